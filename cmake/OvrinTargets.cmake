@@ -1,0 +1,18 @@
+# One warning list and one language level for every target of ours.
+set(OVRIN_WARNINGS -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual
+    -Wcast-align -Wnull-dereference -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough)
+
+set(OVRIN_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+
+function(ovrin_setup_target target)
+  target_compile_features(${target} PUBLIC cxx_std_20)
+  set_target_properties(${target} PROPERTIES CXX_EXTENSIONS OFF)
+  target_compile_options(${target} PRIVATE ${OVRIN_WARNINGS})
+  if(OVRIN_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+  if(OVRIN_SANITIZE)
+    target_compile_options(${target} PRIVATE ${OVRIN_SANITIZER_FLAGS})
+    target_link_options(${target} PRIVATE ${OVRIN_SANITIZER_FLAGS})
+  endif()
+endfunction()

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string_view>
+
+#include "framework/Export.h"
+#include "framework/UTF16String.h"
+#include "framework/UTF8String.h"
+
+namespace Ovrin {
+
+// Path helpers accept both "/" and "\" as separators.
+class OVRIN_API StringUtil {
+ public:
+  // "dir/name.ext" -> "name.ext".
+  static UTF16String ExtractFileName(const UTF16String& path);
+  // "dir/name.ext" -> "name"; only the last extension is dropped.
+  static UTF16String ExtractFileNameNoExtension(const UTF16String& path);
+  // "dir/name.ext" -> "dir", without trailing separator; "." for a bare name,
+  // so that it resolves against the working directory; "/" for "/name".
+  static UTF16String ExtractBranchPath(const UTF16String& path);
+  // Locale-independent conversion of the longest leading number (white space
+  // skipped, as strtod in the "C" locale). 0 and ok = false when none starts there.
+  static double ToDouble(std::string_view text, bool* ok = nullptr) noexcept;
+  static double ToDouble(const UTF8String& text, bool* ok = nullptr) noexcept { return ToDouble(text.View(), ok); }
+};
+
+}  // namespace Ovrin

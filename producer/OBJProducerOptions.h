@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "framework/BaseOptions.h"
+#include "framework/Enums.h"
+#include "producer/OBJProducerExport.h"
+
+namespace Ovrin {
+
+// What the host sets before BeginProcess: how groups and objects of the file
+// become meshes, and the length unit every mesh reports. Values are stored
+// as given, unvalidated.
+class OVRIN_OBJ_API OBJProducerOptions : public BaseOptions {
+ public:
+  enum HierarchyTypeEnum : std::int32_t {
+    kNoHierarchy = 0,      // one mesh for the whole file
+    kGroupHierarchy = 1,   // one mesh per group
+    kObjectHierarchy = 2,  // one mesh per object
+  };
+
+  OBJProducerOptions();
+  ~OBJProducerOptions() override;
+  OBJProducerOptions(const OBJProducerOptions&) = delete;
+  OBJProducerOptions& operator=(const OBJProducerOptions&) = delete;
+
+  HierarchyTypeEnum RespectHierarchy() const;
+  void SetRespectHierarchy(const HierarchyTypeEnum& value);
+  // Another view of the hierarchy setting: true exactly for kGroupHierarchy.
+  bool SplitGroups() const;
+  void SetSplitGroups(bool split);
+  UnitTypeEnum UnitType() const;
+  void SetUnitType(UnitTypeEnum value);
+
+ private:
+  struct Data;
+  std::unique_ptr<Data> data;
+};
+
+}  // namespace Ovrin

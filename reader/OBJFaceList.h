@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "reader/OBJFaceVertex.h"
+
+namespace Ovrin {
+
+// All faces of a model in one array of corners with an offset per face, so a
+// face costs no heap block of its own.
+class OBJFaceList {
+ public:
+  using Face = std::span<const OBJFaceVertex>;
+
+  std::size_t size() const noexcept { return offsets.size() - 1; }
+  bool empty() const noexcept { return offsets.size() == 1; }
+  Face operator[](std::size_t face) const noexcept {
+    return {corners.data() + offsets[face], offsets[face + 1] - offsets[face]};
+  }
+  std::size_t CornerCount() const noexcept { return corners.size(); }
+
+  void Append(std::span<const OBJFaceVertex> face);
+  void Reserve(std::size_t faceCount, std::size_t cornerCount);
+  // Releases every face; used by a consumer that has taken all it needs.
+  void Clear() noexcept;
+
+ private:
+  std::vector<OBJFaceVertex> corners;
+  std::vector<std::uint32_t> offsets{0};
+};
+
+}  // namespace Ovrin

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace Ovrin {
+
+// Face index -> material name, answering as an ordered map would, but stored
+// as runs of consecutive faces that share one interned name: files switch
+// material rarely, and a node per face would cost more than the face itself.
+class OBJFaceMaterials {
+ public:
+  static constexpr std::uint32_t kNoName = 0xFFFFFFFFu;
+
+  // Faces arrive in increasing order; a face set twice keeps the later name.
+  void Set(std::uint32_t face, std::string_view name);
+
+  // The name of a face, or null when it has none.
+  const std::string* Find(std::uint32_t face) const noexcept;
+  // Index of the face's name in Names(), or kNoName.
+  std::uint32_t NameIndex(std::uint32_t face) const noexcept;
+  bool Contains(std::uint32_t face) const noexcept { return NameIndex(face) != kNoName; }
+  // Number of faces that have a name (the size of the equivalent map).
+  std::size_t size() const noexcept;
+  bool empty() const noexcept { return runs.empty(); }
+  const std::vector<std::string>& Names() const noexcept { return names; }
+
+ private:
+  struct Run {
+    std::uint32_t firstFace;
+    std::uint32_t endFace;  // one past the last face of the run
+    std::uint32_t name;
+  };
+  std::vector<Run> runs;
+  std::vector<std::string> names;
+  std::unordered_map<std::string, std::uint32_t> nameIndex;
+};
+
+}  // namespace Ovrin

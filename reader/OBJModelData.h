@@ -1,0 +1,26 @@
+#pragma once
+
+#include <vector>
+
+#include "framework/MeshTextureVertex3D.h"
+#include "framework/Normal.h"
+#include "framework/PolygonVertex.h"
+#include "reader/OBJFaceList.h"
+#include "reader/OBJFaceMaterials.h"
+#include "reader/OBJGroup.h"
+#include "reader/OBJObject.h"
+
+namespace Ovrin {
+
+// Everything one OBJ file says about geometry and its organisation.
+struct OBJModelData {
+  std::vector<PolygonVertex> positions;          // v
+  std::vector<Normal> normals;                   // vn
+  std::vector<MeshTextureVertex3D> textureVertices;  // vt; w is always 0
+  OBJFaceList faces;                             // f
+  std::vector<OBJGroup> groups;                  // g
+  std::vector<OBJObject> objects;                // o
+  OBJFaceMaterials faceMaterials;                // usemtl
+};
+
+}  // namespace Ovrin
