@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "framework/Export.h"
+#include "framework/MeshTextureVertex2D.h"
+
+namespace Ovrin {
+
+// One set of 2-D texture vertices of a mesh; polygons index into it.
+class OVRIN_API TextureVertexSet2D {
+ public:
+  TextureVertexSet2D() = default;
+  TextureVertexSet2D(const TextureVertexSet2D&) = delete;
+  TextureVertexSet2D& operator=(const TextureVertexSet2D&) = delete;
+  virtual ~TextureVertexSet2D();
+
+  // checkDuplicate: when true, a vertex equal to one already held is not
+  // added again and the held one's index is returned; producers that keep
+  // their own numbering pass false. Returns the vertex's index.
+  std::uint32_t AddVertex(const MeshTextureVertex2D& vertex, bool checkDuplicate);
+  void Reserve(std::size_t count) { vertices.reserve(count); }
+  std::uint32_t VertexCount() const noexcept { return static_cast<std::uint32_t>(vertices.size()); }
+  // Throws GeneralException("Invalid texture vertex index.") past the end.
+  const MeshTextureVertex2D& VertexAt(std::uint32_t index) const;
+
+ private:
+  std::vector<MeshTextureVertex2D> vertices;
+};
+
+}  // namespace Ovrin
