@@ -1,5 +1,10 @@
 #pragma once
 
+#include <cstdint>
+
+#include "framework/Color.h"
+#include "framework/Enums.h"
+#include "framework/IMaterialTexture.h"
 #include "framework/IdSet.h"
 #include "framework/UTF16String.h"
 #include "framework/UTF8String.h"
@@ -7,7 +12,46 @@
 
 namespace Ovrin {
 
-// (class OBJTexture is declared here)
+// The image texture of a material's diffuse map. Only the path, the image
+// type (from the extension), the kind and the map's offset and scale are
+// known; every other texture query answers not specified.
+class OBJTexture : public IMaterialTexture {
+ public:
+  OBJTexture(const UTF8String& textureId, const UTF16String& fullImagePath, const MTLMaterial& mapMaterial);
+  ~OBJTexture() override;
+
+  UTF8String ObjectId() const override;
+  // The image's file name without its extension.
+  UTF16String ObjectName() const override;
+
+  IsValueSpecifiedEnum TextureKind(TextureKindEnum& kind) const override;
+  // Asks the file system at every call; a missing image answers not
+  // specified and is reported to the run's event manager each time.
+  IsValueSpecifiedEnum ImagePath(UTF16String& path) const override;
+  IsValueSpecifiedEnum ImageData(const unsigned char*& bytes, std::uint64_t& size) const override;
+  IsValueSpecifiedEnum ImageDimensions(std::uint32_t& width, std::uint32_t& height) const override;
+  // From the text after the path's last dot, compared without case.
+  IsValueSpecifiedEnum ImageType(ImageTypeEnum& type) const override;
+  IsValueSpecifiedEnum WrapMode(TextureWrapEnum& u, TextureWrapEnum& v) const override;
+  // Offset and scale are both answered once "-o" or "-s" was given, the one
+  // not given with its default.
+  IsValueSpecifiedEnum UVOffset(double& u, double& v) const override;
+  IsValueSpecifiedEnum UVRotation(double& radians) const override;
+  IsValueSpecifiedEnum UVScale(double& u, double& v) const override;
+  IsValueSpecifiedEnum BlendMode(TextureBlendEnum& mode) const override;
+  IsValueSpecifiedEnum BlendColor(Color& color) const override;
+  IsValueSpecifiedEnum Channel(TextureChannelEnum& channel) const override;
+  IsValueSpecifiedEnum Projection(TextureProjectionEnum& projection) const override;
+  IsValueSpecifiedEnum Intensity(double& intensity) const override;
+  IsValueSpecifiedEnum BumpMultiplier(double& multiplier) const override;
+  IsValueSpecifiedEnum IsEnvironmentMap(bool& environment) const override;
+  IsValueSpecifiedEnum TextureTransform(double (&matrix)[9]) const override;
+
+ private:
+  UTF8String id;
+  UTF16String imagePath;
+  MTLMaterial material;
+};
 
 // The texture of a material's diffuse map, created and registered once per
 // identifier (material name, "_", image file name); empty when the material
