@@ -1,0 +1,42 @@
+#include "objects/OBJFile.h"
+
+#include <memory>
+
+#include "framework/GeneralException.h"
+#include "framework/ObjectCollector.h"
+#include "framework/StringUtil.h"
+#include "objects/OBJFileId.h"
+#include "objects/OBJPart.h"
+#include "producer/OBJProducerImpl.h"
+
+namespace Ovrin {
+
+OBJFile::OBJFile(const OBJProducerImpl& run) : path(run.path) {}
+
+OBJFile::~OBJFile() = default;
+
+void OBJFile::LoadPart() {
+  auto part = std::make_unique<OBJPart>(path);
+  if (!part->Load()) return;
+  children.emplace_back(part.get());
+  OBJProducerImpl::Instance()->collector->AddObject(part.release());
+}
+
+IdSet OBJFile::StyleSet() const { return *OBJProducerImpl::Instance()->styleIds; }
+
+IdSet OBJFile::TextureSet() const { return *OBJProducerImpl::Instance()->textureIds; }
+
+std::uint64_t OBJFile::ReservedQuery() const { return 0; }
+
+std::uint64_t OBJFile::ChildCount() const { return children.size(); }
+
+FileChildId OBJFile::ChildIdAt(std::uint64_t index) const {
+  if (index >= children.size()) throw GeneralException("Invalid index to child of OBJFile.");
+  return children[index];
+}
+
+UTF8String OBJFile::ObjectId() const { return LowerCaseFileName(path); }
+
+UTF16String OBJFile::ObjectName() const { return StringUtil::ExtractFileNameNoExtension(path); }
+
+}  // namespace Ovrin

@@ -1,0 +1,22 @@
+#include "objects/OBJIndexMap.h"
+
+namespace Ovrin {
+
+void OBJIndexMap::Resize(std::size_t modelCount) {
+  entered.clear();
+  meshIndices.assign(modelCount, kNone);
+}
+
+bool OBJIndexMap::Enter(std::int32_t modelIndex, std::uint32_t meshIndex) {
+  if (Find(modelIndex) != kNone || !InRange(modelIndex)) return false;
+  entered.push_back(modelIndex);
+  meshIndices[static_cast<std::size_t>(modelIndex)] = meshIndex;
+  return true;
+}
+
+void OBJIndexMap::Clear() noexcept {
+  for (const std::int32_t modelIndex : entered) meshIndices[static_cast<std::size_t>(modelIndex)] = kNone;
+  entered.clear();
+}
+
+}  // namespace Ovrin

@@ -1,0 +1,370 @@
+#include "objects/OBJPart.h"
+
+#include <memory>
+#include <utility>
+
+#include "framework/GeneralException.h"
+#include "framework/IdSet.h"
+#include "framework/MeshTextureVertex2D.h"
+#include "framework/NumericConverter.h"
+#include "framework/ObjectCollector.h"
+#include "framework/PolygonFactory.h"
+#include "framework/PolygonIndexSet.h"
+#include "framework/StringUtil.h"
+#include "materials/OBJStyle.h"
+#include "materials/OBJTexture.h"
+#include "objects/OBJFileId.h"
+#include "objects/OBJPolygonMesh.h"
+#include "producer/OBJProducerImpl.h"
+#include "reader/OBJFileReader.h"
+
+namespace Ovrin {
+
+namespace {
+
+constexpr std::uint32_t kUnresolved = OBJIndexMap::kNone;
+
+bool AllResolved(const std::vector<std::uint32_t>& indices) noexcept {
+  for (const std::uint32_t index : indices) {
+    if (index == kUnresolved) return false;
+  }
+  return true;
+}
+
+// An index in the model's own numbering counts when it designates one of
+// count elements.
+std::uint32_t InRangeOrUnresolved(std::int32_t index, std::size_t count) noexcept {
+  return index >= 0 && static_cast<std::size_t>(index) < count ? static_cast<std::uint32_t>(index) : kUnresolved;
+}
+
+bool InRange(std::int32_t index, std::size_t count) noexcept {
+  return index >= 0 && static_cast<std::size_t>(index) < count;
+}
+
+UTF8String MeshId(const std::string& key) { return UTF8String("Mesh.") + UTF8String(key); }
+
+}  // namespace
+
+OBJPart::OBJPart(const UTF16String& filePath)
+    : path(filePath), hierarchy(OBJProducerImpl::Instance()->options->RespectHierarchy()) {}
+
+OBJPart::~OBJPart() = default;
+
+UTF8String OBJPart::ObjectId() const { return UTF8String("Part.") + LowerCaseFileName(path); }
+
+UTF16String OBJPart::ObjectName() const { return StringUtil::ExtractFileNameNoExtension(path); }
+
+std::uint64_t OBJPart::ReservedQuery() const { return 0; }
+
+std::uint64_t OBJPart::ChildCount() const { return children.size(); }
+
+PartChildId OBJPart::ChildIdAt(std::uint64_t index) const {
+  if (index >= children.size()) throw GeneralException("Invalid index to child of OBJPart.");
+  return children[index];
+}
+
+bool OBJPart::Load() {
+  struct ScratchGuard {
+    OBJPart& part;
+    ~ScratchGuard() { part.ReleaseScratch(); }
+  } guard{*this};
+
+  auto reader = std::make_unique<OBJFileReader>(OBJProducerImpl::Instance()->options->RespectHierarchy());
+  if (!reader->Read(path)) return false;
+  OBJModelData* model = reader->ModelData();
+  const MTLMaterialTable* materials = reader->Materials();
+  if (model == nullptr || model->faces.empty()) return false;
+
+  if (hierarchy == OBJProducerOptions::kGroupHierarchy && !model->groups.empty()) {
+    LoadGroups(*model, materials);
+  } else if (hierarchy == OBJProducerOptions::kObjectHierarchy && !model->objects.empty()) {
+    LoadObjects(*model, materials);
+  } else if (hierarchy == OBJProducerOptions::kObjectHierarchy && !model->groups.empty()) {
+    LoadGroupsAsOneMesh(*model, materials);
+  } else {
+    LoadWholeFile(*model, materials);
+  }
+  return true;
+}
+
+void OBJPart::ReleaseScratch() noexcept {
+  indexMaps = OBJIndexMaps();
+  cornerPositions = {};
+  cornerNormals = {};
+  cornerTextures = {};
+}
+
+void OBJPart::LoadGroups(const OBJModelData& model, const MTLMaterialTable* materials) {
+  for (const OBJGroup& group : model.groups) {
+    if (group.faceIndices.empty()) continue;
+    StartMeshMaps();
+    OBJMeshContent content;
+    content.id = MeshId(group.key);
+    content.name = UTF16String::FromUTF8(group.name);
+    content.polygons.reserve(group.faceIndices.size());
+    AddGroupFaces(model, indexMaps, group.faceIndices, content, materials, false);
+    RegisterMesh(content);
+  }
+}
+
+void OBJPart::LoadObjects(const OBJModelData& model, const MTLMaterialTable* materials) {
+  for (const OBJObject& object : model.objects) {
+    StartMeshMaps();
+    OBJMeshContent content;
+    content.id = MeshId(object.key);
+    content.name = UTF16String::FromUTF8(object.name);
+    if (object.groupIndices.empty()) {
+      content.polygons.reserve(object.faceIndices.size());
+      AddGroupFaces(model, indexMaps, object.faceIndices, content, materials, false);
+    } else {
+      // One reservation for the whole mesh: growing it group by group would
+      // copy the polygons once per group.
+      std::size_t faceCount = 0;
+      for (const std::int64_t group : object.groupIndices) {
+        if (group >= 0 && static_cast<std::size_t>(group) < model.groups.size()) {
+          faceCount += model.groups[static_cast<std::size_t>(group)].faceIndices.size();
+        }
+      }
+      content.polygons.reserve(faceCount);
+      for (const std::int64_t group : object.groupIndices) {
+        if (group >= 0 && static_cast<std::size_t>(group) < model.groups.size()) {
+          AddGroupFaces(model, indexMaps, model.groups[static_cast<std::size_t>(group)].faceIndices, content,
+                        materials, true);
+        }
+      }
+    }
+    RegisterMesh(content);
+  }
+}
+
+void OBJPart::LoadGroupsAsOneMesh(const OBJModelData& model, const MTLMaterialTable* materials) {
+  const UTF16String fileName = StringUtil::ExtractFileName(path);
+  OBJMeshContent content;
+  content.id = UTF8String("Mesh.") + UTF8String(fileName);
+  content.name = fileName;
+  std::size_t faceCount = 0;
+  for (const OBJGroup& group : model.groups) faceCount += group.faceIndices.size();
+  content.polygons.reserve(faceCount);
+  for (const OBJGroup& group : model.groups) {
+    AddGroupFaces(model, indexMaps, group.faceIndices, content, materials, true);
+  }
+  RegisterMesh(content);
+}
+
+void OBJPart::LoadWholeFile(OBJModelData& model, const MTLMaterialTable* materials) {
+  const UTF16String fileName = StringUtil::ExtractFileName(path);
+  OBJMeshContent content;
+  content.id = UTF8String("Mesh.") + UTF8String(fileName);
+  content.name = fileName;
+  // The mesh keeps the file's numbering, so the model's sequences are taken
+  // whole instead of copied: the same result at half the peak memory. The
+  // texture vertices are converted first and the model's copy is released
+  // before the faces are turned into polygons.
+  content.positions = std::move(model.positions);
+  model.positions = {};
+  content.normals = std::move(model.normals);
+  model.normals = {};
+  if (!model.textureVertices.empty()) {
+    auto set = std::make_unique<TextureVertexSet2D>();
+    set->Reserve(model.textureVertices.size());
+    for (const MeshTextureVertex3D& vertex : model.textureVertices) {
+      set->AddVertex(MeshTextureVertex2D(vertex.U(), vertex.V()), false);
+    }
+    content.textureVertexSets.push_back(std::move(set));
+    model.textureVertices = {};
+  }
+
+  const std::uint32_t faceCount = NumericConverter::SizeToULong(model.faces.size());
+  content.polygons.reserve(faceCount);
+  bool allTriangles = true;
+  const bool hasNormals = !content.normals.empty();
+  const bool hasTextureVertices = !content.textureVertexSets.empty();
+  for (std::uint32_t face = 0; face < faceCount; ++face) {
+    AddFace(model, face, true, allTriangles, hasNormals, hasTextureVertices, content, materials, nullptr, nullptr);
+  }
+  content.allTriangles = allTriangles ? 1 : 0;
+  RegisterMesh(content);
+}
+
+void OBJPart::StartMeshMaps() noexcept {
+  // Each mesh numbers its vertices from 0: clearing costs only what the
+  // previous mesh entered.
+  indexMaps.positionMap.Clear();
+  indexMaps.normalMap.Clear();
+}
+
+void OBJPart::RegisterMesh(OBJMeshContent& content) {
+  OBJProducerImpl* run = OBJProducerImpl::Instance();
+  content.unit = run->options->UnitType();
+  auto mesh = std::make_unique<OBJPolygonMesh>(content);
+  children.push_back(PartChildId::Create(mesh.get()));
+  run->collector->AddObject(mesh.release());
+}
+
+void OBJPart::AddGroupFaces(const OBJModelData& model, OBJIndexMaps& maps, std::span<const std::int32_t> faceIndices,
+                            OBJMeshContent& content, const MTLMaterialTable* materials, bool makeFaceSegment) {
+  const std::size_t firstPolygon = content.polygons.size();
+  TextureVertexSet2D* set = content.textureVertexSets.empty() ? nullptr : content.textureVertexSets.front().get();
+  const std::size_t firstTexture = set == nullptr ? 0 : set->VertexCount();
+  OBJIndexMap& textureMap = maps.textureMap;
+  textureMap.Clear();
+  // Maps made for another model (or none yet) are made anew for this one.
+  if (maps.positionMap.Size() != model.positions.size()) maps.positionMap.Resize(model.positions.size());
+  if (maps.normalMap.Size() != model.normals.size()) maps.normalMap.Resize(model.normals.size());
+  if (textureMap.Size() != model.textureVertices.size()) textureMap.Resize(model.textureVertices.size());
+
+  for (const std::int32_t face : faceIndices) {
+    if (!InRange(face, model.faces.size())) continue;
+    for (const OBJFaceVertex& corner : model.faces[static_cast<std::size_t>(face)]) {
+      // A corner whose position designates no vertex (an unreadable word, or
+      // an index past the last vertex) is left out of its polygon, and so are
+      // its normal and texture vertex.
+      if (!maps.positionMap.InRange(corner.position)) continue;
+      if (maps.positionMap.Find(corner.position) == OBJIndexMap::kNone) {
+        content.positions.push_back(model.positions[static_cast<std::size_t>(corner.position)]);
+        maps.positionMap.Enter(corner.position, NumericConverter::SizeToULong(content.positions.size() - 1));
+      }
+      if (maps.normalMap.InRange(corner.normal) && maps.normalMap.Find(corner.normal) == OBJIndexMap::kNone) {
+        content.normals.push_back(model.normals[static_cast<std::size_t>(corner.normal)]);
+        maps.normalMap.Enter(corner.normal, NumericConverter::SizeToULong(content.normals.size() - 1));
+      }
+      if (textureMap.InRange(corner.texture) && textureMap.Find(corner.texture) == OBJIndexMap::kNone) {
+        textureMap.Enter(corner.texture, NumericConverter::SizeToULong(firstTexture + textureMap.Entered().size()));
+      }
+    }
+  }
+
+  if (!textureMap.IsEmpty()) {
+    if (set == nullptr) {
+      content.textureVertexSets.push_back(std::make_unique<TextureVertexSet2D>());
+      set = content.textureVertexSets.front().get();
+    }
+    for (const std::int32_t texture : textureMap.Entered()) {
+      const MeshTextureVertex3D& vertex = model.textureVertices[static_cast<std::size_t>(texture)];
+      set->AddVertex(MeshTextureVertex2D(vertex.U(), vertex.V()), false);
+    }
+  }
+
+  bool allTriangles = firstPolygon == 0 ? true : content.allTriangles != 0;
+  for (const std::int32_t face : faceIndices) {
+    if (!InRange(face, model.faces.size())) continue;
+    // Whether the polygon takes normals and texture vertices is decided in
+    // AddFace, on the corners it keeps.
+    AddFace(model, static_cast<std::uint32_t>(face), false, allTriangles, true, true, content, materials, &maps,
+            &textureMap);
+  }
+
+  if (makeFaceSegment && content.polygons.size() > firstPolygon) {
+    PolygonIndexSet polygons;
+    for (std::size_t polygon = firstPolygon; polygon < content.polygons.size(); ++polygon) {
+      polygons.Add(NumericConverter::SizeToULong(polygon));
+    }
+    FaceSegmentInfo segment;
+    segment.SetPolygonIndexSet(polygons);
+    content.faceSegments.push_back(segment);
+  }
+  content.allTriangles = allTriangles ? 1 : 0;
+  textureMap.Clear();
+}
+
+void OBJPart::AddFace(const OBJModelData& model, std::uint32_t faceIndex, bool dropRepeatedCorners,
+                      bool& allTriangles, bool hasNormals, bool hasTextureVertices, OBJMeshContent& content,
+                      const MTLMaterialTable* materials, const OBJIndexMaps* maps, const OBJIndexMap* textureMap) {
+  if (faceIndex >= model.faces.size()) return;
+  const std::size_t textureCount =
+      content.textureVertexSets.empty() ? 0 : content.textureVertexSets.front()->VertexCount();
+
+  cornerPositions.clear();
+  cornerNormals.clear();
+  cornerTextures.clear();
+  for (const OBJFaceVertex& corner : model.faces[faceIndex]) {
+    const std::uint32_t position = maps != nullptr ? maps->positionMap.Find(corner.position)
+                                                   : InRangeOrUnresolved(corner.position, content.positions.size());
+    // Left out: a corner that designates no vertex, such as the "#" of a
+    // comment behind a face, or an index past the last vertex.
+    if (position == kUnresolved) continue;
+    // Degenerate edges from repeated consecutive corners are dropped.
+    if (dropRepeatedCorners && !cornerPositions.empty() && cornerPositions.back() == position) continue;
+    cornerPositions.push_back(position);
+    cornerNormals.push_back(maps != nullptr ? maps->normalMap.Find(corner.normal)
+                                            : InRangeOrUnresolved(corner.normal, content.normals.size()));
+    cornerTextures.push_back(textureMap != nullptr ? textureMap->Find(corner.texture)
+                                                   : InRangeOrUnresolved(corner.texture, textureCount));
+  }
+  if (dropRepeatedCorners && cornerPositions.size() >= 2 && cornerPositions.back() == cornerPositions.front()) {
+    cornerPositions.pop_back();
+    cornerNormals.pop_back();
+    cornerTextures.pop_back();
+  }
+
+  const std::uint32_t cornerCount = NumericConverter::SizeToUInt(cornerPositions.size());
+  if (cornerCount < 3) return;
+  if (cornerCount >= 4) allTriangles = false;
+  // Every corner kept must have one: a single corner without a normal would
+  // otherwise hand the polygon an index that designates nothing.
+  const bool usesNormals = hasNormals && AllResolved(cornerNormals);
+  const bool usesTextureVertices = hasTextureVertices && AllResolved(cornerTextures);
+
+  std::unique_ptr<EditablePolygon, PolygonDestroyer> polygon(
+      PolygonFactory::Create(cornerCount, usesNormals, usesTextureVertices));
+  polygon->SetVertexIndices(cornerCount, cornerPositions.data());
+  if (usesNormals) polygon->SetNormalIndices(cornerCount, cornerNormals.data());
+  if (usesTextureVertices) {
+    const std::uint32_t setIndex = 0;
+    polygon->SetTextureVertexIndices(1, 1, &setIndex, cornerCount, cornerTextures.data());
+  }
+  content.polygons.push_back(std::move(polygon));
+  AssignPolygonStyle(model, faceIndex, NumericConverter::SizeToULong(content.polygons.size() - 1), content,
+                     materials);
+}
+
+void OBJPart::AssignPolygonStyle(const OBJModelData& model, std::uint32_t faceIndex, std::uint32_t polygonIndex,
+                                 OBJMeshContent& content, const MTLMaterialTable* materials) {
+  if (materials == nullptr) return;
+  const std::uint32_t nameIndex = model.faceMaterials.NameIndex(faceIndex);
+  if (nameIndex == OBJFaceMaterials::kNoName) return;
+
+  OBJMeshContent::StyleCache& cache = content.styleCache;
+  std::uint32_t entry;
+  if (nameIndex == cache.lastNameIndex) {
+    entry = cache.lastEntry;
+  } else {
+    const auto found = cache.entries.find(nameIndex);
+    entry = found != cache.entries.end() ? found->second : StyleEntry(model, nameIndex, content, *materials);
+    cache.entries.emplace(nameIndex, entry);
+    cache.lastNameIndex = nameIndex;
+    cache.lastEntry = entry;
+  }
+
+  std::vector<std::uint32_t>& entries = content.polygonStyleIndices;
+  // Once any polygon has an entry, entry i belongs to polygon i.
+  if (entries.empty()) entries.reserve(content.polygons.capacity());
+  if (entries.size() < polygonIndex) entries.resize(polygonIndex, OBJMeshContent::kNoStyle);
+  entries.push_back(entry);
+}
+
+std::uint32_t OBJPart::StyleEntry(const OBJModelData& model, std::uint32_t nameIndex, OBJMeshContent& content,
+                                  const MTLMaterialTable& materials) {
+  const std::string& name = model.faceMaterials.Names()[nameIndex];
+  const auto material = materials.find(name);
+  // A name that no library defines leaves the polygon without a style, and
+  // creates nothing.
+  if (material == materials.end()) return OBJMeshContent::kNoStyle;
+
+  OBJProducerImpl* run = OBJProducerImpl::Instance();
+  const UTF8String materialName(name);
+  const UTF8String textureId =
+      CreateTexture(*run->textureIds, materialName, material->second, StringUtil::ExtractBranchPath(path));
+  const UTF8String styleId = CreateStyle(*run->styleIds, materialName, material->second, textureId);
+
+  IdSet styleSet;
+  styleSet.AddWithUniquenessCheck(styleId);
+  std::size_t index = 0;
+  if (!content.styleSets.Query(styleSet, index)) {
+    content.styleSets.AddWithoutUniquenessCheck(styleSet);
+    index = content.styleSets.Size() - 1;
+  }
+  return NumericConverter::SizeToULong(index);
+}
+
+}  // namespace Ovrin

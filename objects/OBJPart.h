@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "framework/IPart.h"
+#include "framework/PartChildId.h"
+#include "materials/MTLMaterial.h"
+#include "objects/OBJIndexMaps.h"
+#include "objects/OBJMeshContent.h"
+#include "producer/OBJProducerOptions.h"
+#include "reader/OBJModelData.h"
+
+namespace Ovrin {
+
+// The single part under the file. Its Load reads the OBJ file and makes the
+// meshes: one for the whole file, one per group or one per object, as the
+// hierarchy option says.
+class OBJPart : public IPart {
+ public:
+  // Reads the hierarchy option of the run that is processing.
+  explicit OBJPart(const UTF16String& filePath);
+  ~OBJPart() override;
+
+  // Reads the file and registers the meshes with their styles and textures;
+  // false, with nothing registered, when the file cannot be read or has no
+  // face.
+  bool Load();
+
+  UTF8String ObjectId() const override;
+  UTF16String ObjectName() const override;
+  std::uint64_t ReservedQuery() const override;
+  std::uint64_t ChildCount() const override;
+  // Throws GeneralException for an index at or past ChildCount().
+  PartChildId ChildIdAt(std::uint64_t index) const override;
+
+  // Adds the faces of one group (or of an object without groups) to a mesh
+  // made from groups or objects: copies the vertices, normals and texture
+  // vertices they use into the mesh, renumbered through indexMaps, then adds
+  // a polygon per face. With makeFaceSegment, the polygons added form one
+  // face segment.
+  void AddGroupFaces(const OBJModelData& model, OBJIndexMaps& indexMaps, std::span<const std::int32_t> faceIndices,
+                     OBJMeshContent& content, const MTLMaterialTable* materials, bool makeFaceSegment);
+
+  // Adds one face as one polygon. Without indexMaps the model's numbering is
+  // kept and the content must hold the model's vertices (and normals and
+  // texture vertices). A corner counts only when its position designates a
+  // vertex of the mesh; normals and texture vertices are used only when every
+  // corner kept has one. A face left with fewer than 3 corners adds nothing.
+  void AddFace(const OBJModelData& model, std::uint32_t faceIndex, bool dropRepeatedCorners, bool& allTriangles,
+               bool hasNormals, bool hasTextureVertices, OBJMeshContent& content, const MTLMaterialTable* materials,
+               const OBJIndexMaps* indexMaps, const OBJIndexMap* textureMap);
+
+  // Records the style of polygon polygonIndex from the face's material,
+  // creating the material's texture and style on their first use in the run.
+  void AssignPolygonStyle(const OBJModelData& model, std::uint32_t faceIndex, std::uint32_t polygonIndex,
+                          OBJMeshContent& content, const MTLMaterialTable* materials);
+
+ private:
+  void LoadGroups(const OBJModelData& model, const MTLMaterialTable* materials);
+  void LoadObjects(const OBJModelData& model, const MTLMaterialTable* materials);
+  void LoadGroupsAsOneMesh(const OBJModelData& model, const MTLMaterialTable* materials);
+  void LoadWholeFile(OBJModelData& model, const MTLMaterialTable* materials);
+  void StartMeshMaps() noexcept;
+  void RegisterMesh(OBJMeshContent& content);
+  std::uint32_t StyleEntry(const OBJModelData& model, std::uint32_t nameIndex, OBJMeshContent& content,
+                           const MTLMaterialTable& materials);
+  void ReleaseScratch() noexcept;
+
+  UTF16String path;
+  std::vector<PartChildId> children;
+  OBJProducerOptions::HierarchyTypeEnum hierarchy;
+
+  // Scratch of the load, reused from face to face and released with it.
+  OBJIndexMaps indexMaps;
+  std::vector<std::uint32_t> cornerPositions;
+  std::vector<std::uint32_t> cornerNormals;
+  std::vector<std::uint32_t> cornerTextures;
+};
+
+}  // namespace Ovrin

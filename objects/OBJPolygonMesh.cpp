@@ -1,0 +1,113 @@
+#include "objects/OBJPolygonMesh.h"
+
+#include <utility>
+
+#include "framework/GeneralException.h"
+#include "framework/NumericConverter.h"
+
+namespace Ovrin {
+
+namespace {
+// Moves a sequence out and leaves the source empty whatever the library's
+// moved-from state.
+template <typename T>
+T TakeOver(T& source) {
+  T taken = std::move(source);
+  source = T();
+  return taken;
+}
+}  // namespace
+
+OBJPolygonMesh::OBJPolygonMesh(OBJMeshContent& source) {
+  content.unit = source.unit;
+  content.allTriangles = source.allTriangles;
+  content.id = TakeOver(source.id);
+  content.name = TakeOver(source.name);
+  content.positions = TakeOver(source.positions);
+  content.normals = TakeOver(source.normals);
+  content.textureVertexSets = TakeOver(source.textureVertexSets);
+  content.polygons = TakeOver(source.polygons);
+  content.polygonStyleIndices = TakeOver(source.polygonStyleIndices);
+  content.faceSegments = TakeOver(source.faceSegments);
+  content.styleSets = TakeOver(source.styleSets);
+}
+
+OBJPolygonMesh::~OBJPolygonMesh() = default;
+
+UTF8String OBJPolygonMesh::ObjectId() const { return content.id; }
+
+UTF16String OBJPolygonMesh::ObjectName() const { return content.name; }
+
+double OBJPolygonMesh::SurfaceArea() const { return -1.0; }
+
+double OBJPolygonMesh::Volume() const { return -1.0; }
+
+double OBJPolygonMesh::ChordTolerance() const { return -1.0; }
+
+std::uint32_t OBJPolygonMesh::VertexCount() const { return NumericConverter::SizeToULong(content.positions.size()); }
+
+PolygonVertex OBJPolygonMesh::VertexAt(std::uint32_t index) const {
+  if (index >= VertexCount()) throw GeneralException("Invalid vertex index.");
+  return content.positions[index];
+}
+
+std::uint32_t OBJPolygonMesh::NormalCount() const { return NumericConverter::SizeToULong(content.normals.size()); }
+
+Normal OBJPolygonMesh::NormalAt(std::uint32_t index) const {
+  if (index >= NormalCount()) throw GeneralException("Invalid vertex normal index.");
+  return content.normals[index];
+}
+
+std::uint32_t OBJPolygonMesh::TextureVertexSetCount() const {
+  return NumericConverter::SizeToULong(content.textureVertexSets.size());
+}
+
+const TextureVertexSet2D* OBJPolygonMesh::TextureVertexSetAt(std::uint32_t index) const {
+  if (index >= TextureVertexSetCount()) throw GeneralException("Invalid vertex texture index.");
+  return content.textureVertexSets[index].get();
+}
+
+std::uint32_t OBJPolygonMesh::PolygonCount() const { return NumericConverter::SizeToULong(content.polygons.size()); }
+
+IsValueSpecifiedEnum OBJPolygonMesh::PolygonAt(std::uint32_t index, const EditablePolygon*& polygon) const {
+  if (index >= PolygonCount()) throw GeneralException("Invalid polygon index.");
+  polygon = content.polygons[index].get();
+  return kValueSpecified;
+}
+
+std::uint32_t OBJPolygonMesh::AllTriangles() const { return content.allTriangles; }
+
+std::uint32_t OBJPolygonMesh::FaceSegmentCount() const {
+  return NumericConverter::SizeToULong(content.faceSegments.size());
+}
+
+IsValueSpecifiedEnum OBJPolygonMesh::FaceSegmentAt(std::uint32_t index, FaceSegmentInfo& segment) const {
+  if (index >= FaceSegmentCount()) return kValueNotSpecified;
+  segment = content.faceSegments[index];
+  return kValueSpecified;
+}
+
+IsValueSpecifiedEnum OBJPolygonMesh::PolygonStyleIndex(std::uint32_t polygon, std::uint32_t& styleIndex) const {
+  if (content.styleSets.IsEmpty()) return kValueNotSpecified;
+  if (polygon >= content.polygonStyleIndices.size()) return kValueNotSpecified;
+  const std::uint32_t entry = content.polygonStyleIndices[polygon];
+  // kNoStyle lies past every set as well.
+  if (entry >= content.styleSets.Size()) return kValueNotSpecified;
+  styleIndex = entry;
+  return kValueSpecified;
+}
+
+IsValueSpecifiedEnum OBJPolygonMesh::PolygonStyles(IdSetSet& styles) const {
+  if (content.styleSets.IsEmpty()) return kValueNotSpecified;
+  styles = content.styleSets;
+  return kValueSpecified;
+}
+
+IsValueSpecifiedEnum OBJPolygonMesh::LengthUnit(UnitTypeEnum& unit) const {
+  unit = content.unit;
+  return kValueSpecified;
+}
+
+IsValueSpecifiedEnum OBJPolygonMesh::DisplayLengthUnit(UnitTypeEnum& unit) const { return LengthUnit(unit); }
+
+}  // namespace Ovrin

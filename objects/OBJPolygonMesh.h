@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+
+#include "framework/IPolygonMesh.h"
+#include "objects/OBJMeshContent.h"
+
+namespace Ovrin {
+
+// A polygon mesh made for the whole file, one group or one object. It takes
+// its content over complete and never changes afterwards.
+class OBJPolygonMesh : public IPolygonMesh {
+ public:
+  // Moves everything out of content but the style cache; content is left
+  // empty and may be destroyed at once.
+  explicit OBJPolygonMesh(OBJMeshContent& content);
+  ~OBJPolygonMesh() override;
+
+  UTF8String ObjectId() const override;
+  UTF16String ObjectName() const override;
+
+  double SurfaceArea() const override;
+  double Volume() const override;
+  double ChordTolerance() const override;
+
+  std::uint32_t VertexCount() const override;
+  // Each element query throws GeneralException for an index at or past the end.
+  PolygonVertex VertexAt(std::uint32_t index) const override;
+  std::uint32_t NormalCount() const override;
+  Normal NormalAt(std::uint32_t index) const override;
+  std::uint32_t TextureVertexSetCount() const override;
+  const TextureVertexSet2D* TextureVertexSetAt(std::uint32_t index) const override;
+  std::uint32_t PolygonCount() const override;
+  IsValueSpecifiedEnum PolygonAt(std::uint32_t index, const EditablePolygon*& polygon) const override;
+  std::uint32_t AllTriangles() const override;
+  std::uint32_t FaceSegmentCount() const override;
+  // Answers not specified past the end instead of throwing.
+  IsValueSpecifiedEnum FaceSegmentAt(std::uint32_t index, FaceSegmentInfo& segment) const override;
+  IsValueSpecifiedEnum PolygonStyleIndex(std::uint32_t polygon, std::uint32_t& styleIndex) const override;
+  IsValueSpecifiedEnum PolygonStyles(IdSetSet& styles) const override;
+
+  // Always specified, 0 included: the host's unit option labels the mesh.
+  IsValueSpecifiedEnum LengthUnit(UnitTypeEnum& unit) const override;
+  IsValueSpecifiedEnum DisplayLengthUnit(UnitTypeEnum& unit) const override;
+
+ private:
+  OBJMeshContent content;
+};
+
+}  // namespace Ovrin

@@ -1,0 +1,54 @@
+#include "producer/OBJProducer.h"
+
+#include <memory>
+
+#include "framework/GeneralException.h"
+#include "objects/OBJFile.h"
+#include "producer/OBJProducerImpl.h"
+
+namespace Ovrin {
+
+OBJProducer::OBJProducer(const UTF16String& path, OBJProducerOptions* options)
+    : impl(std::make_unique<OBJProducerImpl>(path, options)) {}
+
+OBJProducer::~OBJProducer() { impl.reset(); }
+
+RootId OBJProducer::RootObjectId() const {
+  if (impl->rootId == nullptr) throw GeneralException("Could not find the root object id.");
+  return *impl->rootId;
+}
+
+const IUniverse* OBJProducer::LoadUniverse() { return nullptr; }
+
+const ProducerWorkdata* OBJProducer::WorkdataForAnalytics() { return nullptr; }
+
+IObject* OBJProducer::Load(const UTF8String& id) { return impl->collector->QueryObject(id); }
+
+void OBJProducer::Dispose(const UTF8String& id) { impl->collector->Dispose(id); }
+
+void OBJProducer::BeginProcess(const IdSet& /*ids*/, const FilterOptions* /*filter*/, const EventManager* events) {
+  impl->eventManager = events;
+  // Everything built below reaches the run through Instance().
+  OBJProducerImpl::SetInstance(impl.get());
+
+  auto file = std::make_unique<OBJFile>(*impl);
+  file->LoadPart();
+  auto root = std::make_unique<RootId>(file.get());
+  delete impl->rootId;
+  impl->rootId = root.release();
+  impl->collector->AddObject(file.release());
+}
+
+void OBJProducer::EndProcess() {}
+
+void OBJProducer::WorkflowId(const UTF8String& /*id*/) {}
+
+UTF8String OBJProducer::SerializedJournalString() const { return IProducer::SerializedJournalString(); }
+
+IsValueSpecifiedEnum OBJProducer::ParseSerializedJournalString(const UTF8String& journal) {
+  return IProducer::ParseSerializedJournalString(journal);
+}
+
+void OBJProducer::ModelSize(const UTF16String& /*path*/, float* const /*out*/) {}
+
+}  // namespace Ovrin

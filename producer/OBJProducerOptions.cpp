@@ -1,0 +1,26 @@
+#include "producer/OBJProducerOptions.h"
+
+namespace Ovrin {
+
+struct OBJProducerOptions::Data {
+  HierarchyTypeEnum hierarchy = kNoHierarchy;
+  UnitTypeEnum unit = kUnitUnknown;
+};
+
+OBJProducerOptions::OBJProducerOptions() : data(std::make_unique<Data>()) {}
+
+OBJProducerOptions::~OBJProducerOptions() = default;
+
+OBJProducerOptions::HierarchyTypeEnum OBJProducerOptions::RespectHierarchy() const { return data->hierarchy; }
+
+void OBJProducerOptions::SetRespectHierarchy(const HierarchyTypeEnum& value) { data->hierarchy = value; }
+
+bool OBJProducerOptions::SplitGroups() const { return data->hierarchy == kGroupHierarchy; }
+
+void OBJProducerOptions::SetSplitGroups(bool split) { data->hierarchy = split ? kGroupHierarchy : kNoHierarchy; }
+
+UnitTypeEnum OBJProducerOptions::UnitType() const { return data->unit; }
+
+void OBJProducerOptions::SetUnitType(UnitTypeEnum value) { data->unit = value; }
+
+}  // namespace Ovrin
