@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "framework/GeneralException.h"
+#include "modelsize/ModelSizeScan.h"
 #include "objects/OBJFile.h"
 #include "producer/OBJProducerImpl.h"
 
@@ -49,6 +50,6 @@ IsValueSpecifiedEnum OBJProducer::ParseSerializedJournalString(const UTF8String&
   return IProducer::ParseSerializedJournalString(journal);
 }
 
-void OBJProducer::ModelSize(const UTF16String& /*path*/, float* const /*out*/) {}
+void OBJProducer::ModelSize(const UTF16String& path, float* const out) { ScanModelSize(path, out); }
 
 }  // namespace Ovrin
