@@ -1,0 +1,79 @@
+# What `cmake --install` puts where, the exported CMake package, the
+# pkg-config files and the Debian package. Included at the end of the top
+# CMakeLists.txt, once every target exists.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(OVRIN_PACKAGE_NAME ovrin_obj_producer)
+set(OVRIN_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/${OVRIN_PACKAGE_NAME})
+# Headers go one level down so that hosts keep writing "framework/IFile.h"
+# and "producer/OBJProducer.h" without clashing with other projects' folders.
+set(OVRIN_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/ovrin)
+
+# The same names in a build that adds this project as a subdirectory.
+add_library(ovrin::api ALIAS ovrin_api)
+add_library(ovrin::obj_producer ALIAS ovrin_obj_producer)
+set_target_properties(ovrin_api PROPERTIES EXPORT_NAME api)
+set_target_properties(ovrin_obj_producer PROPERTIES EXPORT_NAME obj_producer)
+
+# Installed binaries find the libraries next to them (plug-in beside the
+# framework library, tool one folder over), so an unpacked tree runs as is.
+file(RELATIVE_PATH ovrin_bin_to_lib ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
+set_target_properties(ovrin_obj_producer PROPERTIES INSTALL_RPATH "$ORIGIN")
+
+# The plug-in's private static and Boost dependencies are linked into the
+# shared library and stay out of the export: a host needs only the two
+# libraries below.
+install(TARGETS ovrin_api ovrin_obj_producer
+  EXPORT ovrin_obj_producerTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  INCLUDES DESTINATION ${OVRIN_INSTALL_INCLUDEDIR})
+
+# Every framework header is host API; of the plug-in's, only the exported
+# classes (OBJProducerImpl.h is the run's inner state).
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/framework/
+  DESTINATION ${OVRIN_INSTALL_INCLUDEDIR}/framework
+  FILES_MATCHING PATTERN "*.h")
+install(FILES
+  ${PROJECT_SOURCE_DIR}/producer/OBJProducer.h
+  ${PROJECT_SOURCE_DIR}/producer/OBJProducerExport.h
+  ${PROJECT_SOURCE_DIR}/producer/OBJProducerOptions.h
+  DESTINATION ${OVRIN_INSTALL_INCLUDEDIR}/producer)
+
+if(TARGET obj-inspect)
+  set_target_properties(obj-inspect PROPERTIES INSTALL_RPATH "$ORIGIN/${ovrin_bin_to_lib}")
+  install(TARGETS obj-inspect RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
+install(EXPORT ovrin_obj_producerTargets
+  NAMESPACE ovrin::
+  DESTINATION ${OVRIN_INSTALL_CMAKEDIR})
+configure_package_config_file(
+  ${CMAKE_CURRENT_LIST_DIR}/ovrin_obj_producerConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/${OVRIN_PACKAGE_NAME}Config.cmake
+  INSTALL_DESTINATION ${OVRIN_INSTALL_CMAKEDIR})
+# The shared libraries carry SOVERSION = major version, so the package
+# promises the same compatibility.
+write_basic_package_version_file(
+  ${PROJECT_BINARY_DIR}/${OVRIN_PACKAGE_NAME}ConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES
+  ${PROJECT_BINARY_DIR}/${OVRIN_PACKAGE_NAME}Config.cmake
+  ${PROJECT_BINARY_DIR}/${OVRIN_PACKAGE_NAME}ConfigVersion.cmake
+  DESTINATION ${OVRIN_INSTALL_CMAKEDIR})
+
+# pkg-config files locate the prefix from their own folder, so that a tree
+# installed with --prefix, DESTDIR or unpacked elsewhere stays usable.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  set(OVRIN_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+else()
+  file(RELATIVE_PATH ovrin_pc_to_prefix /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+  string(REGEX REPLACE "/$" "" ovrin_pc_to_prefix "${ovrin_pc_to_prefix}")
+  set(OVRIN_PC_PREFIX "\${pcfiledir}/${ovrin_pc_to_prefix}")
+endif()
+foreach(pc ovrin_api ovrin_obj_producer)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/${pc}.pc.in ${PROJECT_BINARY_DIR}/pkgconfig/${pc}.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/${pc}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endforeach()
+
+include(${PROJECT_SOURCE_DIR}/packaging/OvrinCPack.cmake)
