@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iterator>
 #include <limits>
+#include <ostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,8 @@ struct OpacityCase {
   IsValueSpecifiedEnum expected;
   double opacity;
 };
+
+void PrintTo(const OpacityCase& c, std::ostream* out) { *out << c.label; }
 
 class OBJStyleOpacity : public testing::TestWithParam<OpacityCase> {};
 

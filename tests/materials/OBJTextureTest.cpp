@@ -214,7 +214,7 @@ TEST_F(OBJTextureRun, IdentifierPathAndNameFollowTheMapAsWritten) {
     EXPECT_EQ(texture->ObjectName(), UTF16String(c.name));
 
     const fs::path image(UTF16String(c.path).ToUTF8());
-    fs::create_directories(image.parent_path());
+    if (!fs::exists(image.parent_path())) fs::create_directories(image.parent_path());
     std::ofstream(image, std::ios::binary) << "PNG";
     UTF16String path(u"untouched");
     EXPECT_EQ(texture->ImagePath(path), kValueSpecified);
