@@ -14,11 +14,12 @@ namespace Ovrin {
 // time on average whatever the size.
 class OVRIN_API IdSet {
  public:
-  IdSet() = default;
+  // Defined where Index is complete.
+  IdSet();
   IdSet(const IdSet& other);
   IdSet& operator=(const IdSet& other);
-  IdSet(IdSet&&) noexcept = default;
-  IdSet& operator=(IdSet&&) noexcept = default;
+  IdSet(IdSet&&) noexcept;
+  IdSet& operator=(IdSet&&) noexcept;
   ~IdSet();
 
   // Adds id unless present; true when it was added.

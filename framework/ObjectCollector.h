@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "framework/Export.h"
@@ -24,17 +25,28 @@ class OVRIN_API ObjectCollector {
   // same identifier, the first one stays registered and the new one is deleted
   // at once; the result is then false. A null object is ignored (false).
   bool AddObject(IObject* object);
+  // Each lookup also takes literals and std::string, which would otherwise
+  // convert equally well to string_view and to UTF8String. A null const char*
+  // is the empty identifier.
   bool HasObject(std::string_view id) const;
   bool HasObject(const UTF8String& id) const { return HasObject(id.View()); }
+  bool HasObject(const std::string& id) const { return HasObject(std::string_view(id)); }
+  bool HasObject(const char* id) const { return HasObject(SafeView(id)); }
   // The registered object, or null. Ownership stays here.
   IObject* QueryObject(std::string_view id) const;
   IObject* QueryObject(const UTF8String& id) const { return QueryObject(id.View()); }
+  IObject* QueryObject(const std::string& id) const { return QueryObject(std::string_view(id)); }
+  IObject* QueryObject(const char* id) const { return QueryObject(SafeView(id)); }
   // Releases one object; false when none is registered under id.
   bool Dispose(std::string_view id);
   bool Dispose(const UTF8String& id) { return Dispose(id.View()); }
+  bool Dispose(const std::string& id) { return Dispose(std::string_view(id)); }
+  bool Dispose(const char* id) { return Dispose(SafeView(id)); }
   std::size_t Count() const noexcept;
 
  private:
+  static std::string_view SafeView(const char* id) noexcept { return id ? std::string_view(id) : std::string_view(); }
+
   struct Registry;
   std::unique_ptr<Registry> registry;
 };

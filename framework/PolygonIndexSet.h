@@ -26,6 +26,7 @@ class OVRIN_API PolygonIndexSet {
   struct Run {
     std::uint32_t first;
     std::uint32_t count;
+    std::size_t start;  // position of first in the whole set, for At's binary search
     friend bool operator==(const Run&, const Run&) = default;
   };
   std::vector<Run> runs;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "framework/Export.h"
@@ -11,7 +13,7 @@ namespace Ovrin {
 // One set of 2-D texture vertices of a mesh; polygons index into it.
 class OVRIN_API TextureVertexSet2D {
  public:
-  TextureVertexSet2D() = default;
+  TextureVertexSet2D();
   TextureVertexSet2D(const TextureVertexSet2D&) = delete;
   TextureVertexSet2D& operator=(const TextureVertexSet2D&) = delete;
   virtual ~TextureVertexSet2D();
@@ -26,7 +28,10 @@ class OVRIN_API TextureVertexSet2D {
   const MeshTextureVertex2D& VertexAt(std::uint32_t index) const;
 
  private:
+  struct Index;  // built on the first duplicate check, then kept up to date
+
   std::vector<MeshTextureVertex2D> vertices;
+  std::unique_ptr<Index> index;
 };
 
 }  // namespace Ovrin

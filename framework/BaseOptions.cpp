@@ -1,0 +1,7 @@
+#include "framework/BaseOptions.h"
+
+namespace Ovrin {
+
+BaseOptions::~BaseOptions() = default;
+
+}  // namespace Ovrin

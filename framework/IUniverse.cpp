@@ -1,0 +1,7 @@
+#include "framework/IUniverse.h"
+
+namespace Ovrin {
+
+IUniverse::~IUniverse() = default;
+
+}  // namespace Ovrin

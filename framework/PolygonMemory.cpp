@@ -1,0 +1,99 @@
+#include "framework/PolygonMemory.h"
+
+#include <atomic>
+#include <cstdint>
+#include <new>
+
+namespace Ovrin::PolygonMemory {
+
+namespace {
+
+// A slab's reference count starts at this bias instead of being incremented
+// per polygon: its owning thread carves blocks without atomic operations and,
+// when it lets the slab go, takes back the bias less the blocks it carved.
+// The count thus reaches zero exactly when the owner has let go and the
+// last block is released. The bias exceeds any number of blocks per slab.
+constexpr std::uint64_t kOwnerBias = std::uint64_t{1} << 40;
+
+struct alignas(16) SlabHeader {
+  std::atomic<std::uint64_t> references{kOwnerBias};
+};
+
+constexpr std::size_t kFirstBlockOffset = (sizeof(SlabHeader) + 7) & ~std::size_t{7};
+static_assert(kLargestSlabBlock * 16 <= kSlabSize);
+
+std::atomic<std::size_t> liveSlabs{0};
+
+void FreeSlab(SlabHeader* slab) noexcept {
+  slab->~SlabHeader();
+  ::operator delete(static_cast<void*>(slab), kSlabSize, std::align_val_t{kSlabSize});
+  liveSlabs.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void DropReferences(SlabHeader* slab, std::uint64_t count) noexcept {
+  // acq_rel: whoever frees the slab must see every other thread's last
+  // writes to its blocks.
+  if (slab->references.fetch_sub(count, std::memory_order_acq_rel) == count) FreeSlab(slab);
+}
+
+// The slab the calling thread carves from; let go when full or when the
+// thread ends, so no slab outlives its blocks and its thread.
+class ThreadSlab {
+ public:
+  ThreadSlab() = default;
+  ThreadSlab(const ThreadSlab&) = delete;
+  ThreadSlab& operator=(const ThreadSlab&) = delete;
+  ~ThreadSlab() { LetGo(); }
+
+  void* Carve(std::size_t bytes) {
+    if (!slab || used + bytes > kSlabSize) {
+      LetGo();
+      void* memory = ::operator new(kSlabSize, std::align_val_t{kSlabSize});
+      slab = new (memory) SlabHeader;
+      liveSlabs.fetch_add(1, std::memory_order_relaxed);
+      used = kFirstBlockOffset;
+      carved = 0;
+    }
+    void* block = reinterpret_cast<unsigned char*>(slab) + used;
+    used += bytes;
+    ++carved;
+    return block;
+  }
+
+ private:
+  void LetGo() noexcept {
+    if (!slab) return;
+    SlabHeader* const current = slab;
+    slab = nullptr;
+    DropReferences(current, kOwnerBias - carved);
+  }
+
+  SlabHeader* slab = nullptr;
+  std::size_t used = 0;
+  std::uint64_t carved = 0;
+};
+
+thread_local ThreadSlab threadSlab;
+
+}  // namespace
+
+void* Allocate(std::size_t bytes, bool& standalone) {
+  bytes = (bytes + 7) & ~std::size_t{7};
+  standalone = bytes > kLargestSlabBlock;
+  if (standalone) return ::operator new(bytes);
+  return threadSlab.Carve(bytes);
+}
+
+void Release(void* block, bool standalone) noexcept {
+  if (standalone) {
+    ::operator delete(block);
+    return;
+  }
+  const auto address = reinterpret_cast<std::uintptr_t>(block);
+  auto* slab = reinterpret_cast<SlabHeader*>(address & ~(static_cast<std::uintptr_t>(kSlabSize) - 1));
+  DropReferences(slab, 1);
+}
+
+std::size_t LiveSlabCount() noexcept { return liveSlabs.load(std::memory_order_relaxed); }
+
+}  // namespace Ovrin::PolygonMemory

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "framework/Export.h"
+
+// Memory of polygons, shared by PolygonFactory and EditablePolygon. Not part
+// of the public API; tests include it to see that slabs are returned.
+namespace Ovrin::PolygonMemory {
+
+// Layout bits kept in a polygon's header.
+inline constexpr std::uint8_t kRoomForNormals = 0x01;
+inline constexpr std::uint8_t kRoomForTextureVertices = 0x02;
+inline constexpr std::uint8_t kNormalsSet = 0x04;
+inline constexpr std::uint8_t kTextureVerticesSet = 0x08;
+inline constexpr std::uint8_t kStandalone = 0x10;
+
+// Slabs are this large and aligned to their size, so that the slab of a
+// polygon is found by masking the polygon's address.
+inline constexpr std::size_t kSlabSize = 256 * 1024;
+// Blocks above this size are allocated on their own: a slab then wastes at
+// most this much at its end.
+inline constexpr std::size_t kLargestSlabBlock = 4096;
+
+// A block of at least bytes bytes, aligned to 8. standalone tells which
+// release it needs.
+OVRIN_API void* Allocate(std::size_t bytes, bool& standalone);
+// Safe from any thread.
+OVRIN_API void Release(void* block, bool standalone) noexcept;
+
+// Slabs currently allocated, over all threads.
+OVRIN_API std::size_t LiveSlabCount() noexcept;
+
+}  // namespace Ovrin::PolygonMemory
