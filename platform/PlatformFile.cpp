@@ -36,7 +36,16 @@ const void* MapFileRegion(PlatformFileHandle file, std::uint64_t offset, std::ui
   }
   void* base = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_SHARED, file,
                       static_cast<off_t>(offset));
-  return base == MAP_FAILED ? nullptr : base;
+  if (base == MAP_FAILED) {
+    return nullptr;
+  }
+  // Callers read every byte of a region and nothing around it. Left to itself
+  // the kernel reads far around each faulting page, which for windows sampled
+  // from a large file means reading most of the file; instead the region
+  // alone is read ahead. Both are hints: failing, they change nothing.
+  ::madvise(base, static_cast<std::size_t>(size), MADV_RANDOM);
+  ::madvise(base, static_cast<std::size_t>(size), MADV_WILLNEED);
+  return base;
 }
 
 bool UnmapFileRegion(const void* base, std::uint64_t size) noexcept {

@@ -19,7 +19,8 @@ PlatformFileHandle OpenFileForReading(const std::string& utf8Path) noexcept;
 bool CloseFile(PlatformFileHandle file) noexcept;
 
 // Maps `size` bytes of the file read-only from `offset`, which must lie on the
-// allocation granularity. Null when the region cannot be mapped.
+// allocation granularity. Null when the region cannot be mapped. The region is
+// read ahead whole, and only it: callers read all of it.
 const void* MapFileRegion(PlatformFileHandle file, std::uint64_t offset, std::uint64_t size) noexcept;
 
 // Releases a region given by MapFileRegion with the size it was mapped with.

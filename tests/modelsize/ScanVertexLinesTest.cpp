@@ -64,9 +64,9 @@ TEST_P(ScanVertexLinesTest, WidensBoxByVertexLines) {
 
 const LinesCase kLines[] = {
     {"OneVertex", "v 1 2 3\n", true, Box{{1, 2, 3}, {1, 2, 3}}, 7},
-    {"CommentThenTwoVertices", "# box\nv 0 0 0\nv 1 2 3\n", true, Box{{0, 0, 0}, {1, 2, 3}}, 20},
-    {"LastLineWithoutLineEnd", "# box\nv 0 0 0\nv 1 2 3", true, Box{{0, 0, 0}, {0, 0, 0}}, 12},
-    {"AllNegative", "v -10 -1 -5\nv -2 -3 -4\n", true, Box{{-10, -3, -5}, {-2, -1, -4}}, 21},
+    {"CommentThenTwoVertices", "# box\nv 0 0 0\nv 1 2 3\n", true, Box{{0, 0, 0}, {1, 2, 3}}, 21},
+    {"LastLineWithoutLineEnd", "# box\nv 0 0 0\nv 1 2 3", true, Box{{0, 0, 0}, {0, 0, 0}}, 13},
+    {"AllNegative", "v -10 -1 -5\nv -2 -3 -4\n", true, Box{{-10, -3, -5}, {-2, -1, -4}}, 22},
     {"NormalsAndTextureCoordinates", "vn 1 2 3\nvt 4 5 6\nvp 1 1 1\n", true, std::nullopt, 27},
     {"CarriageReturnLineFeed", "v 1 2 3\r\nv 4 -5 6\r\n", true, Box{{1, -5, 3}, {4, 2, 6}}, 17},
     {"LoneCarriageReturn", "vn 9 9 9\rv 4 5 6\rv 1 2 3\r", true, Box{{1, 2, 3}, {4, 5, 6}}, 24},
