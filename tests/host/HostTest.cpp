@@ -1,0 +1,341 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/Color.h"
+#include "framework/EditablePolygon.h"
+#include "framework/Event.h"
+#include "framework/EventManager.h"
+#include "framework/GeneralException.h"
+#include "framework/IFile.h"
+#include "framework/IMaterialTexture.h"
+#include "framework/IPart.h"
+#include "framework/IPolygonMesh.h"
+#include "framework/IRenderStyle.h"
+#include "framework/TextureVertexSet2D.h"
+#include "producer/OBJProducer.h"
+#include "producer/OBJProducerOptions.h"
+
+namespace Ovrin {
+namespace {
+
+namespace fs = std::filesystem;
+using Indices = std::vector<std::uint32_t>;
+using Ids = std::vector<std::string>;
+
+const std::string kDataDir = OVRIN_TEST_DATA_DIR "/host";
+const char* const kMissingImage = "Texture referencing image is not existed.";
+
+UTF16String PathOf(const fs::path& file) { return UTF16String::FromUTF8(file.string()); }
+
+// A host: its event manager records every message it receives.
+class Host : public ::testing::Test {
+ protected:
+  Host() {
+    events.AddListener([this](const Event& event) { messages.push_back(event.Message().Str()); });
+  }
+
+  std::unique_ptr<OBJProducer> Import(const UTF16String& path) {
+    auto producer = std::make_unique<OBJProducer>(path, &options);
+    producer->BeginProcess(IdSet(), nullptr, &events);
+    return producer;
+  }
+  template <typename T>
+  T& Get(OBJProducer& producer, const UTF8String& id) {
+    T* object = dynamic_cast<T*>(producer.Load(id));
+    if (object == nullptr) throw std::runtime_error("no such object: " + id.Str());
+    return *object;
+  }
+
+  OBJProducerOptions options;
+  EventManager events;
+  std::vector<std::string> messages;
+};
+
+// A fresh directory of the test's own, removed afterwards.
+class HostWithFiles : public Host {
+ protected:
+  HostWithFiles() {
+    directory = fs::temp_directory_path() /
+                ("ovrin-host-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(directory);
+    fs::create_directories(directory);
+  }
+  ~HostWithFiles() override { fs::remove_all(directory); }
+
+  fs::path directory;
+};
+
+TEST_F(Host, ImportsAnExistingFileAndReleasesIt) {
+  auto producer = Import(UTF16String::FromUTF8(kDataDir + "/garden.obj"));
+  const RootId root = producer->RootObjectId();
+  EXPECT_EQ(root.Id(), UTF8String("garden.obj"));
+  auto& file = Get<IFile>(*producer, root.Id());
+  EXPECT_EQ(file.ObjectName(), UTF16String(u"garden"));
+  EXPECT_EQ(file.ChildCount(), 1u);
+  producer->Dispose(root.Id());
+  EXPECT_EQ(producer->Load(root.Id()), nullptr);
+  producer->EndProcess();
+  producer.reset();
+}
+
+TEST_F(Host, PathThatDoesNotExistGivesAChildlessFile) {
+  auto producer = Import(UTF16String::FromUTF8(kDataDir + "/Nowhere.OBJ"));
+  const RootId root = producer->RootObjectId();
+  EXPECT_EQ(root.Id(), UTF8String("nowhere.obj"));
+  auto& file = Get<IFile>(*producer, root.Id());
+  EXPECT_EQ(file.ObjectName(), UTF16String(u"Nowhere"));
+  EXPECT_EQ(file.ChildCount(), 0u);
+  try {
+    file.ChildIdAt(0);
+    ADD_FAILURE() << "no exception";
+  } catch (const GeneralException& e) {
+    EXPECT_STREQ(e.what(), "Invalid index to child of OBJFile.");
+  }
+  producer->Dispose(root.Id());
+  producer.reset();
+  EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(HostWithFiles, NonAsciiFileNamesGiveLowerCasedIdentifiersEndToEnd) {
+  struct Case {
+    std::string fileName;
+    std::string fileId;
+    std::u16string name;
+  };
+  const std::vector<Case> cases = {
+      {"Café.OBJ", "café.obj", u"Café"},
+      {"模型.obj", "模型.obj", u"模型"},
+      {"ÆØÅ Модель.Obj", "æøå модель.obj", u"ÆØÅ Модель"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fileName);
+    const fs::path file = directory / c.fileName;
+    std::ofstream(file) << "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    auto producer = Import(PathOf(file));
+    EXPECT_EQ(producer->RootObjectId().Id(), UTF8String(c.fileId));
+    auto& root = Get<IFile>(*producer, c.fileId);
+    EXPECT_EQ(root.ObjectName(), UTF16String(c.name));
+    ASSERT_EQ(root.ChildCount(), 1u);
+    EXPECT_EQ(root.ChildIdAt(0).Id(), UTF8String("Part." + c.fileId));
+    auto& part = Get<IPart>(*producer, root.ChildIdAt(0).Id());
+    ASSERT_EQ(part.ChildCount(), 1u);
+    // The whole-file mesh is named after the file as written.
+    EXPECT_EQ(part.ChildIdAt(0).Id(), UTF8String("Mesh." + c.fileName));
+    auto& mesh = Get<IPolygonMesh>(*producer, part.ChildIdAt(0).Id());
+    EXPECT_EQ(mesh.ObjectName(), UTF16String::FromUTF8(c.fileName));
+    EXPECT_EQ(mesh.PolygonCount(), 1u);
+  }
+}
+
+// What one mesh of the garden model must answer, worked out from the file.
+struct MeshFacts {
+  std::string id;
+  std::string name;
+  std::uint32_t vertices;
+  std::uint32_t normals;
+  std::uint32_t textureVertices;  // in the one set; 0: no set
+  std::vector<Indices> polygonVertices;
+  std::vector<Indices> polygonNormals;
+  std::vector<Indices> polygonTextures;
+  std::uint32_t allTriangles;
+  std::vector<Indices> segments;
+  std::vector<std::string> styles;  // per polygon; "" for none
+};
+
+struct HierarchyCase {
+  const char* label;
+  OBJProducerOptions::HierarchyTypeEnum hierarchy;
+  std::vector<MeshFacts> meshes;
+};
+
+std::ostream& operator<<(std::ostream& out, const HierarchyCase& c) { return out << c.label; }
+
+const std::vector<HierarchyCase> kGardenCases = {
+    {"WholeFile",
+     OBJProducerOptions::kNoHierarchy,
+     {{"Mesh.garden.obj",
+       "garden.obj",
+       9,
+       2,
+       4,
+       {{0, 1, 2, 3}, {0, 1, 5}, {0, 5, 4}, {6, 7, 8}, {6, 8, 7}},
+       {{0, 0, 0, 0}, {1, 1, 1}, {1, 1, 1}, {}, {}},
+       {{0, 1, 2, 3}, {}, {}, {0, 1, 2}, {}},
+       0,
+       {},
+       {"oak", "iron", "iron", "brass", ""}}}},
+    {"Groups",
+     OBJProducerOptions::kGroupHierarchy,
+     {{"Mesh.seat", "seat", 4, 1, 4, {{0, 1, 2, 3}}, {{0, 0, 0, 0}}, {{0, 1, 2, 3}}, 0, {}, {"oak"}},
+      {"Mesh.legs",
+       "legs",
+       4,
+       1,
+       0,
+       {{0, 1, 2}, {0, 2, 3}},
+       {{0, 0, 0}, {0, 0, 0}},
+       {{}, {}},
+       1,
+       {},
+       {"iron", "iron"}},
+      {"Mesh.post", "post", 3, 0, 3, {{0, 1, 2}, {0, 2, 1}}, {{}, {}}, {{0, 1, 2}, {}}, 1, {}, {"brass", ""}}}},
+    {"Objects",
+     OBJProducerOptions::kObjectHierarchy,
+     {{"Mesh.bench",
+       "bench",
+       6,
+       2,
+       4,
+       {{0, 1, 2, 3}, {0, 1, 4}, {0, 4, 5}},
+       {{0, 0, 0, 0}, {1, 1, 1}, {1, 1, 1}},
+       {{0, 1, 2, 3}, {}, {}},
+       0,
+       {{0}, {1, 2}},
+       {"oak", "iron", "iron"}},
+      {"Mesh.lamp", "lamp", 3, 0, 3, {{0, 1, 2}, {0, 2, 1}}, {{}, {}}, {{0, 1, 2}, {}}, 1, {{0, 1}}, {"brass", ""}}}},
+};
+
+class HostGarden : public Host, public ::testing::WithParamInterface<HierarchyCase> {};
+
+Indices VertexIndicesOf(const EditablePolygon& p) { return {p.VertexIndices(), p.VertexIndices() + p.VertexCount()}; }
+Indices NormalIndicesOf(const EditablePolygon& p) {
+  return p.HasNormals() ? Indices(p.NormalIndices(), p.NormalIndices() + p.VertexCount()) : Indices();
+}
+Indices TextureIndicesOf(const EditablePolygon& p) {
+  return p.HasTextureVertices() ? Indices(p.TextureVertexIndices(), p.TextureVertexIndices() + p.VertexCount())
+                                : Indices();
+}
+
+TEST_P(HostGarden, TreeAnswersEveryQueryAsTheFileSays) {
+  const HierarchyCase& c = GetParam();
+  options.SetRespectHierarchy(c.hierarchy);
+  options.SetUnitType(kUnitCentimeter);
+  auto producer = Import(UTF16String::FromUTF8(kDataDir + "/garden.obj"));
+
+  auto& file = Get<IFile>(*producer, producer->RootObjectId().Id());
+  ASSERT_EQ(file.ChildCount(), 1u);
+  Ids styleIds;
+  const IdSet styles = file.StyleSet();
+  for (const auto& id : styles.Ids()) styleIds.push_back(id.Str());
+  EXPECT_EQ(styleIds, (Ids{"oak", "iron", "brass"}));
+  Ids textureIds;
+  const IdSet textures = file.TextureSet();
+  for (const auto& id : textures.Ids()) textureIds.push_back(id.Str());
+  EXPECT_EQ(textureIds, (Ids{"oak_oak.png", "brass_textures\\brass.jpg"}));
+
+  auto& part = Get<IPart>(*producer, file.ChildIdAt(0).Id());
+  EXPECT_EQ(part.ObjectId(), UTF8String("Part.garden.obj"));
+  EXPECT_EQ(part.ObjectName(), UTF16String(u"garden"));
+  ASSERT_EQ(part.ChildCount(), c.meshes.size());
+  for (std::uint64_t m = 0; m < part.ChildCount(); ++m) {
+    const MeshFacts& facts = c.meshes[m];
+    SCOPED_TRACE(facts.id);
+    EXPECT_EQ(part.ChildIdAt(m).Id(), UTF8String(facts.id));
+    auto& mesh = Get<IPolygonMesh>(*producer, part.ChildIdAt(m).Id());
+    EXPECT_EQ(mesh.ObjectName(), UTF16String::FromUTF8(facts.name));
+    EXPECT_EQ(mesh.VertexCount(), facts.vertices);
+    EXPECT_EQ(mesh.NormalCount(), facts.normals);
+    if (facts.textureVertices == 0) {
+      EXPECT_EQ(mesh.TextureVertexSetCount(), 0u);
+    } else {
+      ASSERT_EQ(mesh.TextureVertexSetCount(), 1u);
+      EXPECT_EQ(mesh.TextureVertexSetAt(0)->VertexCount(), facts.textureVertices);
+    }
+    EXPECT_EQ(mesh.AllTriangles(), facts.allTriangles);
+    UnitTypeEnum unit = kUnitUnknown;
+    EXPECT_EQ(mesh.LengthUnit(unit), kValueSpecified);
+    EXPECT_EQ(unit, kUnitCentimeter);
+
+    ASSERT_EQ(mesh.PolygonCount(), facts.polygonVertices.size());
+    IdSetSet styleSets;
+    const bool hasStyles = mesh.PolygonStyles(styleSets) == kValueSpecified;
+    for (std::uint32_t p = 0; p < mesh.PolygonCount(); ++p) {
+      SCOPED_TRACE(p);
+      const EditablePolygon* polygon = nullptr;
+      ASSERT_EQ(mesh.PolygonAt(p, polygon), kValueSpecified);
+      EXPECT_EQ(VertexIndicesOf(*polygon), facts.polygonVertices[p]);
+      EXPECT_EQ(NormalIndicesOf(*polygon), facts.polygonNormals[p]);
+      EXPECT_EQ(TextureIndicesOf(*polygon), facts.polygonTextures[p]);
+      std::uint32_t styleIndex = 0;
+      if (facts.styles[p].empty()) {
+        EXPECT_EQ(mesh.PolygonStyleIndex(p, styleIndex), kValueNotSpecified);
+      } else {
+        ASSERT_TRUE(hasStyles);
+        ASSERT_EQ(mesh.PolygonStyleIndex(p, styleIndex), kValueSpecified);
+        ASSERT_EQ(styleSets.At(styleIndex).Size(), 1u);
+        EXPECT_EQ(styleSets.At(styleIndex).At(0), UTF8String(facts.styles[p]));
+      }
+    }
+    ASSERT_EQ(mesh.FaceSegmentCount(), facts.segments.size());
+    for (std::uint32_t s = 0; s < mesh.FaceSegmentCount(); ++s) {
+      FaceSegmentInfo segment;
+      ASSERT_EQ(mesh.FaceSegmentAt(s, segment), kValueSpecified);
+      EXPECT_EQ(segment.PolygonIndices().ToVector(), facts.segments[s]);
+    }
+  }
+
+  auto& oak = Get<IRenderStyle>(*producer, "oak");
+  Color color;
+  ASSERT_EQ(oak.DiffuseColor(color), kValueSpecified);
+  EXPECT_EQ(color, [] {
+    Color expected;
+    expected.SetFractionalRGB(0.5, 0.25, 0.125);
+    return expected;
+  }());
+  UTF8String textureId;
+  ASSERT_EQ(oak.DiffuseTexture(textureId), kValueSpecified);
+  EXPECT_EQ(textureId, UTF8String("oak_oak.png"));
+
+  auto& iron = Get<IRenderStyle>(*producer, "iron");
+  double value = 0;
+  ASSERT_EQ(iron.Shininess(value), kValueSpecified);
+  EXPECT_DOUBLE_EQ(value, 0.2);
+  ASSERT_EQ(iron.Opacity(value), kValueSpecified);
+  EXPECT_EQ(value, 0.5);
+  EXPECT_EQ(iron.DiffuseTexture(textureId), kValueNotSpecified);
+
+  auto& brass = Get<IRenderStyle>(*producer, "brass");
+  ASSERT_EQ(brass.DiffuseTexture(textureId), kValueSpecified);
+  EXPECT_EQ(textureId, UTF8String("brass_textures\\brass.jpg"));
+  EXPECT_EQ(producer->Load("ghost"), nullptr);
+
+  auto& oakTexture = Get<IMaterialTexture>(*producer, "oak_oak.png");
+  EXPECT_EQ(oakTexture.ObjectName(), UTF16String(u"oak"));
+  ImageTypeEnum type = kImageTypeUnknown;
+  ASSERT_EQ(oakTexture.ImageType(type), kValueSpecified);
+  EXPECT_EQ(type, kImageTypePNG);
+  auto& brassTexture = Get<IMaterialTexture>(*producer, "brass_textures\\brass.jpg");
+  ASSERT_EQ(brassTexture.ImageType(type), kValueSpecified);
+  EXPECT_EQ(type, kImageTypeJPEG);
+  // Walking the tree reports nothing; only image queries do.
+  EXPECT_TRUE(messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(EachHierarchy, HostGarden, ::testing::ValuesIn(kGardenCases),
+                         [](const auto& param) { return std::string(param.param.label); });
+
+TEST_F(Host, MissingImageIsReportedAtEachQueryAndAnExistingOneAnswersItsPath) {
+  auto producer = Import(UTF16String::FromUTF8(kDataDir + "/garden.obj"));
+  auto& brass = Get<IMaterialTexture>(*producer, "brass_textures\\brass.jpg");
+  auto& oak = Get<IMaterialTexture>(*producer, "oak_oak.png");
+
+  UTF16String path(u"untouched");
+  EXPECT_EQ(brass.ImagePath(path), kValueNotSpecified);
+  EXPECT_EQ(path, UTF16String(u"untouched"));
+  EXPECT_EQ(messages, (Ids{kMissingImage}));
+  EXPECT_EQ(brass.ImagePath(path), kValueNotSpecified);
+  EXPECT_EQ(messages, (Ids{kMissingImage, kMissingImage}));
+
+  ASSERT_EQ(oak.ImagePath(path), kValueSpecified);
+  EXPECT_EQ(path, UTF16String::FromUTF8(kDataDir + "/oak.png"));
+  EXPECT_EQ(messages.size(), 2u);
+}
+
+}  // namespace
+}  // namespace Ovrin
