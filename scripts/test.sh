@@ -68,4 +68,10 @@ cmake -S "$root" -B "$build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 cmake --build "$build/asan" -j "$jobs"
 ctest --test-dir "$build/asan" --output-on-failure -j "$jobs" --timeout 900
 
+# ---- fuzzing ---------------------------------------------------------------
+# Each libFuzzer target for a bounded time (OVRIN_FUZZ_SECONDS, default 120 s)
+# on top of its seed and regression corpora; any finding fails.
+echo "== fuzzing"
+OVRIN_FUZZ_BUILD_DIR="$build/fuzz" bash "$root/scripts/fuzz.sh" "${OVRIN_FUZZ_SECONDS:-120}"
+
 echo "== all tests passed"
