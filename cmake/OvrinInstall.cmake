@@ -21,24 +21,22 @@ set_target_properties(ovrin_obj_producer PROPERTIES EXPORT_NAME obj_producer)
 file(RELATIVE_PATH ovrin_bin_to_lib ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
 set_target_properties(ovrin_obj_producer PROPERTIES INSTALL_RPATH "$ORIGIN")
 
-# The plug-in's private static and Boost dependencies are linked into the
-# shared library and stay out of the export: a host needs only the two
-# libraries below.
+# The plug-in's private dependencies (the platform seam, Boost.Filesystem)
+# are linked into it and stay out of its link interface: a host needs only
+# the two libraries below.
 install(TARGETS ovrin_api ovrin_obj_producer
   EXPORT ovrin_obj_producerTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   INCLUDES DESTINATION ${OVRIN_INSTALL_INCLUDEDIR})
 
-# Every framework header is host API; of the plug-in's, only the exported
-# classes (OBJProducerImpl.h is the run's inner state).
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/framework/
-  DESTINATION ${OVRIN_INSTALL_INCLUDEDIR}/framework
-  FILES_MATCHING PATTERN "*.h")
-install(FILES
-  ${PROJECT_SOURCE_DIR}/producer/OBJProducer.h
-  ${PROJECT_SOURCE_DIR}/producer/OBJProducerExport.h
-  ${PROJECT_SOURCE_DIR}/producer/OBJProducerOptions.h
-  DESTINATION ${OVRIN_INSTALL_INCLUDEDIR}/producer)
+include(${CMAKE_CURRENT_LIST_DIR}/OvrinPublicHeaders.cmake)
+file(GLOB ovrin_framework_headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/framework/*.h)
+foreach(header IN LISTS OVRIN_FRAMEWORK_PRIVATE_HEADERS)
+  list(REMOVE_ITEM ovrin_framework_headers ${PROJECT_SOURCE_DIR}/framework/${header})
+endforeach()
+install(FILES ${ovrin_framework_headers} DESTINATION ${OVRIN_INSTALL_INCLUDEDIR}/framework)
+list(TRANSFORM OVRIN_PRODUCER_PUBLIC_HEADERS PREPEND ${PROJECT_SOURCE_DIR}/producer/ OUTPUT_VARIABLE ovrin_producer_headers)
+install(FILES ${ovrin_producer_headers} DESTINATION ${OVRIN_INSTALL_INCLUDEDIR}/producer)
 
 if(TARGET obj-inspect)
   set_target_properties(obj-inspect PROPERTIES INSTALL_RPATH "$ORIGIN/${ovrin_bin_to_lib}")
@@ -71,6 +69,13 @@ else()
   string(REGEX REPLACE "/$" "" ovrin_pc_to_prefix "${ovrin_pc_to_prefix}")
   set(OVRIN_PC_PREFIX "\${pcfiledir}/${ovrin_pc_to_prefix}")
 endif()
+foreach(dir CMAKE_INSTALL_LIBDIR OVRIN_INSTALL_INCLUDEDIR)
+  if(IS_ABSOLUTE "${${dir}}")
+    set(OVRIN_PC_${dir} "${${dir}}")
+  else()
+    set(OVRIN_PC_${dir} "\${prefix}/${${dir}}")
+  endif()
+endforeach()
 foreach(pc ovrin_api ovrin_obj_producer)
   configure_file(${PROJECT_SOURCE_DIR}/packaging/${pc}.pc.in ${PROJECT_BINARY_DIR}/pkgconfig/${pc}.pc @ONLY)
   install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/${pc}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

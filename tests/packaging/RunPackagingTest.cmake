@@ -57,11 +57,6 @@ if(STEP STREQUAL "Install")
   run(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 
   set(expected
-    ${includedir}/framework/IFile.h
-    ${includedir}/framework/Export.h
-    ${includedir}/producer/OBJProducer.h
-    ${includedir}/producer/OBJProducerOptions.h
-    ${includedir}/producer/OBJProducerExport.h
     ${cmakedir}/ovrin_obj_producerConfig.cmake
     ${cmakedir}/ovrin_obj_producerConfigVersion.cmake
     ${cmakedir}/ovrin_obj_producerTargets.cmake
@@ -70,19 +65,28 @@ if(STEP STREQUAL "Install")
   foreach(lib ovrin_api ovrin_obj_producer)
     list(APPEND expected ${libdir}/lib${lib}.so ${libdir}/lib${lib}.so.${major} ${libdir}/lib${lib}.so.${VERSION})
   endforeach()
+
+  # Exactly the host's headers: all of the framework's but its private ones,
+  # and the plug-in's exported ones.
+  include(${SOURCE_DIR}/cmake/OvrinPublicHeaders.cmake)
+  file(GLOB framework_headers RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/framework/*.h)
+  list(TRANSFORM OVRIN_FRAMEWORK_PRIVATE_HEADERS PREPEND framework/)
+  list(REMOVE_ITEM framework_headers ${OVRIN_FRAMEWORK_PRIVATE_HEADERS})
+  list(TRANSFORM OVRIN_PRODUCER_PUBLIC_HEADERS PREPEND producer/)
+  set(public_headers ${framework_headers} ${OVRIN_PRODUCER_PUBLIC_HEADERS})
+  list(TRANSFORM public_headers PREPEND ${includedir}/ OUTPUT_VARIABLE installed_headers)
+  list(APPEND expected ${installed_headers})
   foreach(f IN LISTS expected)
     if(NOT EXISTS ${f})
       fail("not installed: ${f}")
     endif()
   endforeach()
 
-  # Only the host's headers: the framework's and the plug-in's exported ones.
-  # Each header's quoted includes must resolve inside the installed tree, or a
-  # host cannot compile it.
+  # A host must be able to compile every installed header: its quoted
+  # includes have to resolve inside the installed tree.
   file(GLOB_RECURSE headers RELATIVE ${includedir} ${prefix}/include/*)
   foreach(h IN LISTS headers)
-    if(NOT h MATCHES "^framework/[A-Za-z0-9]+\\.h$"
-       AND NOT h MATCHES "^producer/(OBJProducer|OBJProducerOptions|OBJProducerExport)\\.h$")
+    if(NOT h IN_LIST public_headers)
       fail("installed header is not part of the host API: ${h}")
     endif()
     file(STRINGS ${includedir}/${h} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
@@ -104,9 +108,14 @@ if(STEP STREQUAL "Install")
 
   # The installed package must stand on its own: no path into the source or
   # build tree, and none of the targets that stay inside the plug-in.
+  # IMPORTED_LINK_DEPENDENT_LIBRARIES is exempt: it names the plug-in's own
+  # shared dependencies only as a hint for -rpath-link, and is skipped when
+  # the host has no such target.
   file(GLOB configs ${cmakedir}/*.cmake ${libdir}/pkgconfig/*.pc)
   foreach(f IN LISTS configs)
-    file(READ ${f} text)
+    file(STRINGS ${f} lines)
+    list(FILTER lines EXCLUDE REGEX "^[ \t]*IMPORTED_LINK_DEPENDENT_LIBRARIES_[A-Z]+ ")
+    string(JOIN "\n" text ${lines})
     foreach(word ${BUILD_DIR} ${SOURCE_DIR} ovrin_platform ovrin_obj_objects ovrin_obj_internal Boost)
       string(FIND "${text}" "${word}" at)
       if(NOT at EQUAL -1)
