@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -195,6 +196,10 @@ const std::vector<FaceCase> kCornerCases = {
 
 enum class MeshKind { kWholeFile, kGroup };
 
+std::ostream& operator<<(std::ostream& out, MeshKind kind) {
+  return out << (kind == MeshKind::kWholeFile ? "whole-file mesh" : "group mesh");
+}
+
 class OBJPartCorners : public OBJPartAssembly, public ::testing::WithParamInterface<std::tuple<MeshKind, FaceCase>> {};
 
 TEST_P(OBJPartCorners, PolygonKeepsTheCornersThatDesignateAVertex) {
@@ -226,7 +231,15 @@ INSTANTIATE_TEST_SUITE_P(BothMeshKinds, OBJPartCorners,
                                             ::testing::ValuesIn(kCornerCases)),
                          [](const auto& param) {
                            std::string name = std::get<0>(param.param) == MeshKind::kWholeFile ? "WholeFile" : "Group";
-                           name += std::to_string(param.index % kCornerCases.size());
+                           bool upper = true;
+                           for (const char* c = std::get<1>(param.param).label; *c != 0; ++c) {
+                             if (std::isalnum(static_cast<unsigned char>(*c)) == 0) {
+                               upper = true;
+                             } else {
+                               name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*c))) : *c;
+                               upper = false;
+                             }
+                           }
                            return name;
                          });
 
