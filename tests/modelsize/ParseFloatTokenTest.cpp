@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
+#include <string_view>
 
+#include "framework/NumericConverter.h"
 #include "modelsize/ModelSizeScan.h"
 
 namespace Ovrin {
@@ -125,6 +129,127 @@ TEST(ParseFloatToken, StopsAtGivenLength) {
   EXPECT_EQ(ParseFloatToken(text, 7), 1234500.0F);
   EXPECT_EQ(ParseFloatToken(text, 0), 0.0F);
   EXPECT_EQ(ParseFloatToken(nullptr, 0), 0.0F);
+}
+
+// The rule digit by digit, as plainly as it can be written: every digit goes
+// through value * 10 + digit in double precision, and the power of ten comes
+// from repeated squaring.
+float DigitByDigit(std::string_view word) {
+  std::size_t i = 0;
+  const auto digitAt = [&word](std::size_t at) { return at < word.size() && word[at] >= '0' && word[at] <= '9'; };
+  while (i < word.size() && word[i] == ' ') {
+    ++i;
+  }
+  if (i == word.size()) {
+    return 0.0F;
+  }
+  bool negative = false;
+  if (word[i] == '+' || word[i] == '-') {
+    negative = word[i] == '-';
+    if (++i == word.size()) {
+      return 0.0F;
+    }
+  }
+  double value = 0.0;
+  long digits = 0;
+  long exponent = 0;
+  for (; digitAt(i); ++i, ++digits) {
+    value = value * 10.0 + (word[i] - '0');
+  }
+  if (i < word.size() && word[i] == '.') {
+    for (++i; digitAt(i); ++i, ++digits, --exponent) {
+      value = value * 10.0 + (word[i] - '0');
+    }
+  }
+  if (digits == 0) {
+    return 0.0F;
+  }
+  if (negative) {
+    value = -value;
+  }
+  if (i < word.size() && (word[i] == 'e' || word[i] == 'E')) {
+    ++i;
+    bool negativeExponent = false;
+    if (i < word.size() && (word[i] == '+' || word[i] == '-')) {
+      negativeExponent = word[i++] == '-';
+    }
+    long written = 0;
+    for (; digitAt(i); ++i) {
+      written = std::min(written * 10 + (word[i] - '0'), 1000000000L);
+    }
+    exponent += negativeExponent ? -written : written;
+  }
+  if (value == 0.0) {
+    return static_cast<float>(value);
+  }
+  if (exponent < -1021) {
+    return negative ? -0.0F : 0.0F;
+  }
+  if (exponent > 1024) {
+    return negative ? -FLT_MAX : FLT_MAX;
+  }
+  double power = 1.0;
+  double base = 10.0;
+  for (unsigned long n = static_cast<unsigned long>(exponent < 0 ? -exponent : exponent); n != 0; n >>= 1U) {
+    if ((n & 1U) != 0) {
+      power *= base;
+    }
+    base *= base;
+  }
+  return NumericConverter::DoubleToFloat(exponent >= 0 ? value * power : value / power);
+}
+
+std::string RandomWord(std::mt19937& random) {
+  const auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  std::string word;
+  const auto digits = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      word += static_cast<char>('0' + pick(10));
+    }
+  };
+  if (pick(4) == 0) {
+    static constexpr char kAlphabet[] = "0123456789012345678901234567890123456789.-+eEx ";
+    const int length = pick(30);
+    for (int i = 0; i < length; ++i) {
+      word += kAlphabet[pick(sizeof kAlphabet - 1)];
+    }
+    return word;
+  }
+  if (pick(3) == 0) {
+    word += "-+"[pick(2)];
+  }
+  digits(pick(5) == 0 ? pick(26) : pick(7));
+  if (pick(4) != 0) {
+    word += '.';
+    digits(pick(5) == 0 ? pick(26) : pick(10));
+  }
+  if (pick(4) == 0) {
+    word += "eE"[pick(2)];
+    if (pick(2) == 0) {
+      word += "-+"[pick(2)];
+    }
+    digits(1 + pick(4));
+  }
+  if (pick(8) == 0) {
+    word += "x.-e"[pick(4)];
+    digits(pick(3));
+  }
+  return word;
+}
+
+// Long runs of digits cross from exact integer gathering into rounding double
+// steps; every word sits in a buffer of its own length.
+TEST(ParseFloatToken, MatchesDigitByDigitRule) {
+  std::mt19937 random(20240613);
+  for (int i = 0; i < 200000; ++i) {
+    const std::string word = RandomWord(random);
+    const auto buffer = std::make_unique<char[]>(word.size());
+    std::memcpy(buffer.get(), word.data(), word.size());
+    const float expected = DigitByDigit(word);
+    const float actual = ParseFloatToken(buffer.get(), word.size());
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(actual), std::bit_cast<std::uint32_t>(expected))
+        << '"' << word << "\" gave " << actual << ", expected " << expected;
+  }
 }
 
 }  // namespace
