@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "framework/Export.h"
@@ -22,6 +23,14 @@ class OVRIN_API StringUtil {
   // skipped, as strtod in the "C" locale). 0 and ok = false when none starts there.
   static double ToDouble(std::string_view text, bool* ok = nullptr) noexcept;
   static double ToDouble(const UTF8String& text, bool* ok = nullptr) noexcept { return ToDouble(text.View(), ok); }
+  // These two keep std::string and literals from being ambiguous between the
+  // overloads above; a null pointer is empty text.
+  static double ToDouble(const std::string& text, bool* ok = nullptr) noexcept {
+    return ToDouble(std::string_view(text), ok);
+  }
+  static double ToDouble(const char* text, bool* ok = nullptr) noexcept {
+    return ToDouble(text ? std::string_view(text) : std::string_view(), ok);
+  }
 };
 
 }  // namespace Ovrin

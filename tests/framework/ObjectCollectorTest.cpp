@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/IObject.h"
+#include "framework/ObjectCollector.h"
+
+namespace Ovrin {
+namespace {
+
+// Records its own deletion, so the tests see who owns what.
+class TrackedObject : public IObject {
+ public:
+  TrackedObject(std::string objectId, std::vector<std::string>& deletedLog)
+      : id(std::move(objectId)), deleted(deletedLog) {}
+  ~TrackedObject() override { deleted.push_back(id); }
+  UTF8String ObjectId() const override { return UTF8String(id); }
+  UTF16String ObjectName() const override { return UTF16String(UTF8String(id)); }
+
+ private:
+  std::string id;
+  std::vector<std::string>& deleted;
+};
+
+TEST(ObjectCollector, KeepsTheFirstObjectOfAnIdentifierAndDeletesLaterOnesAtOnce) {
+  std::vector<std::string> deleted;
+  ObjectCollector collector;
+  auto* first = new TrackedObject("mesh", deleted);
+  ASSERT_TRUE(collector.AddObject(first));
+  EXPECT_FALSE(collector.AddObject(new TrackedObject("mesh", deleted)));
+  EXPECT_EQ(deleted, std::vector<std::string>{"mesh"});
+  EXPECT_EQ(collector.QueryObject("mesh"), first);
+  EXPECT_EQ(collector.Count(), 1U);
+  EXPECT_FALSE(collector.AddObject(nullptr));
+  EXPECT_EQ(collector.Count(), 1U);
+}
+
+TEST(ObjectCollector, FindsObjectsByEveryFormOfIdentifier) {
+  std::vector<std::string> deleted;
+  ObjectCollector collector;
+  auto* style = new TrackedObject("wood", deleted);
+  auto* empty = new TrackedObject("", deleted);
+  ASSERT_TRUE(collector.AddObject(style));
+  ASSERT_TRUE(collector.AddObject(empty));
+  EXPECT_EQ(collector.QueryObject(UTF8String("wood")), style);
+  EXPECT_EQ(collector.QueryObject(std::string("wood")), style);
+  EXPECT_EQ(collector.QueryObject(std::string_view("wood_x").substr(0, 4)), style);
+  EXPECT_TRUE(collector.HasObject("wood"));
+  // A null identifier is the empty one.
+  EXPECT_EQ(collector.QueryObject(static_cast<const char*>(nullptr)), empty);
+  for (const char* unknown : {"Wood", "wood ", "woo", "mesh"}) {
+    SCOPED_TRACE(unknown);
+    EXPECT_FALSE(collector.HasObject(unknown));
+    EXPECT_EQ(collector.QueryObject(unknown), nullptr);
+    EXPECT_FALSE(collector.Dispose(unknown));
+  }
+  EXPECT_TRUE(deleted.empty());
+}
+
+TEST(ObjectCollector, DisposeReleasesOneObjectAndDestructionTheRest) {
+  std::vector<std::string> deleted;
+  {
+    ObjectCollector collector;
+    for (const char* id : {"file", "part", "mesh"}) ASSERT_TRUE(collector.AddObject(new TrackedObject(id, deleted)));
+    EXPECT_TRUE(collector.Dispose("part"));
+    EXPECT_EQ(deleted, std::vector<std::string>{"part"});
+    EXPECT_FALSE(collector.Dispose("part"));
+    EXPECT_EQ(collector.QueryObject("part"), nullptr);
+    EXPECT_NE(collector.QueryObject("mesh"), nullptr);
+    // The identifier is free again.
+    EXPECT_TRUE(collector.AddObject(new TrackedObject("part", deleted)));
+    EXPECT_EQ(collector.Count(), 3U);
+  }
+  std::sort(deleted.begin(), deleted.end());
+  EXPECT_EQ(deleted, (std::vector<std::string>{"file", "mesh", "part", "part"}));
+}
+
+TEST(ObjectCollector, HoldsManyObjects) {
+  std::vector<std::string> deleted;
+  ObjectCollector collector;
+  constexpr int kObjects = 200000;
+  for (int i = 0; i < kObjects; ++i) collector.AddObject(new TrackedObject("Mesh." + std::to_string(i), deleted));
+  ASSERT_EQ(collector.Count(), static_cast<std::size_t>(kObjects));
+  for (int i = 0; i < kObjects; i += 9973) {
+    const std::string id = "Mesh." + std::to_string(i);
+    ASSERT_NE(collector.QueryObject(id), nullptr);
+    EXPECT_EQ(collector.QueryObject(id)->ObjectId().Str(), id);
+  }
+}
+
+// An object whose destructor asks the registry, as a host's might.
+class CuriousObject : public IObject {
+ public:
+  CuriousObject(const ObjectCollector& registry, std::vector<std::size_t>& seenCounts)
+      : collector(registry), counts(seenCounts) {}
+  ~CuriousObject() override { counts.push_back(collector.Count() + (collector.HasObject("curious") ? 100 : 0)); }
+  UTF8String ObjectId() const override { return "curious"; }
+  UTF16String ObjectName() const override { return UTF16String(); }
+
+ private:
+  const ObjectCollector& collector;
+  std::vector<std::size_t>& counts;
+};
+
+TEST(ObjectCollector, AnObjectIsUnlistedBeforeItIsDeleted) {
+  std::vector<std::size_t> counts;
+  {
+    ObjectCollector collector;
+    ASSERT_TRUE(collector.AddObject(new CuriousObject(collector, counts)));
+    EXPECT_TRUE(collector.Dispose("curious"));
+    ASSERT_TRUE(collector.AddObject(new CuriousObject(collector, counts)));
+  }
+  EXPECT_EQ(counts, (std::vector<std::size_t>{0, 0}));
+}
+
+}  // namespace
+}  // namespace Ovrin

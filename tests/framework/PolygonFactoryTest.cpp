@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <numeric>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "framework/EditablePolygon.h"
+#include "framework/GeneralException.h"
+#include "framework/PolygonFactory.h"
+#include "framework/PolygonMemory.h"
+
+namespace Ovrin {
+namespace {
+
+using PolygonPtr = std::unique_ptr<EditablePolygon, PolygonDestroyer>;
+
+std::vector<std::uint32_t> Sequence(std::uint32_t count, std::uint32_t first) {
+  std::vector<std::uint32_t> values(count);
+  std::iota(values.begin(), values.end(), first);
+  return values;
+}
+
+std::vector<std::uint32_t> Read(const std::uint32_t* values, std::uint32_t count) {
+  return values ? std::vector<std::uint32_t>(values, values + count) : std::vector<std::uint32_t>{};
+}
+
+template <class Action>
+std::string MessageOf(Action action) {
+  try {
+    action();
+  } catch (const GeneralException& e) {
+    return e.Message().Str();
+  }
+  return "no exception";
+}
+
+struct Layout {
+  std::uint32_t corners;
+  bool normals;
+  bool textures;
+};
+
+class PolygonLayout : public ::testing::TestWithParam<Layout> {};
+
+TEST_P(PolygonLayout, KeepsEachKindOfIndexApart) {
+  const Layout layout = GetParam();
+  const std::uint32_t c = layout.corners;
+  PolygonPtr polygon(PolygonFactory::Create(c, layout.normals, layout.textures));
+  ASSERT_NE(polygon, nullptr);
+  EXPECT_EQ(polygon->VertexCount(), c);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(polygon->VertexIndices()) % alignof(std::uint32_t), 0U);
+  EXPECT_EQ(Read(polygon->VertexIndices(), c), std::vector<std::uint32_t>(c, 0));
+  EXPECT_FALSE(polygon->HasNormals());
+  EXPECT_FALSE(polygon->HasTextureVertices());
+  EXPECT_EQ(polygon->NormalIndices(), nullptr);
+  EXPECT_EQ(polygon->TextureVertexIndices(), nullptr);
+
+  const auto vertices = Sequence(c, 100);
+  const auto normals = Sequence(c, 200000);
+  const auto textures = Sequence(c, 3000000);
+  const std::uint32_t setIndex = 0;
+  polygon->SetVertexIndices(c, vertices.data());
+  if (layout.textures) polygon->SetTextureVertexIndices(1, 1, &setIndex, c, textures.data());
+  if (layout.normals) polygon->SetNormalIndices(c, normals.data());
+
+  EXPECT_EQ(Read(polygon->VertexIndices(), c), vertices);
+  EXPECT_EQ(polygon->HasNormals(), layout.normals);
+  EXPECT_EQ(polygon->HasTextureVertices(), layout.textures);
+  EXPECT_EQ(Read(polygon->NormalIndices(), c), layout.normals ? normals : std::vector<std::uint32_t>{});
+  EXPECT_EQ(Read(polygon->TextureVertexIndices(), c), layout.textures ? textures : std::vector<std::uint32_t>{});
+}
+
+const Layout kLayouts[] = {
+    {1, false, false}, {3, false, false}, {3, true, false}, {3, false, true}, {3, true, true},
+    {4, true, true},   {5, false, true},  {1000, true, true}, {5000, true, false},  // too large for a slab
+};
+
+INSTANTIATE_TEST_SUITE_P(Layouts, PolygonLayout, ::testing::ValuesIn(kLayouts),
+                         [](const ::testing::TestParamInfo<Layout>& param) {
+                           return "Corners" + std::to_string(param.param.corners) +
+                                  (param.param.normals ? "Normals" : "") + (param.param.textures ? "Textures" : "");
+                         });
+
+TEST(PolygonFactory, CreateWithoutLayoutHasRoomForEverything) {
+  PolygonPtr polygon(PolygonFactory::Create(3));
+  const std::uint32_t indices[] = {7, 8, 9};
+  const std::uint32_t setIndex = 0;
+  polygon->SetNormalIndices(3, indices);
+  polygon->SetTextureVertexIndices(1, 1, &setIndex, 3, indices);
+  EXPECT_EQ(Read(polygon->NormalIndices(), 3), Read(indices, 3));
+  EXPECT_EQ(Read(polygon->TextureVertexIndices(), 3), Read(indices, 3));
+}
+
+TEST(PolygonFactory, RejectsWhatThePolygonCannotHold) {
+  EXPECT_EQ(MessageOf([] { PolygonFactory::Create(0); }), "A polygon needs at least one corner.");
+  EXPECT_EQ(MessageOf([] { PolygonFactory::Create(0, false, false); }), "A polygon needs at least one corner.");
+
+  PolygonPtr bare(PolygonFactory::Create(3, false, false));
+  PolygonPtr full(PolygonFactory::Create(3, true, true));
+  const std::uint32_t indices[] = {1, 2, 3, 4};
+  const std::uint32_t setZero = 0;
+  const std::uint32_t setOne = 1;
+  const std::uint32_t twoSets[] = {0, 1};
+  struct Case {
+    const char* what;
+    std::function<void()> action;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"vertex count", [&] { full->SetVertexIndices(4, indices); },
+       "Cannot set vertex indices: 4 indices given for a polygon of 3 corners."},
+      {"normal count", [&] { full->SetNormalIndices(2, indices); },
+       "Cannot set normal indices: 2 indices given for a polygon of 3 corners."},
+      {"texture count", [&] { full->SetTextureVertexIndices(1, 1, &setZero, 0, indices); },
+       "Cannot set texture vertex indices: 0 indices given for a polygon of 3 corners."},
+      {"no room for normals", [&] { bare->SetNormalIndices(3, indices); },
+       "Cannot set normal indices: the polygon has no room for them."},
+      {"no room for textures", [&] { bare->SetTextureVertexIndices(1, 1, &setZero, 3, indices); },
+       "Cannot set texture vertex indices: the polygon has no room for them."},
+      {"two sets", [&] { full->SetTextureVertexIndices(2, 1, twoSets, 3, indices); },
+       "Cannot set texture vertex indices: only one set (index 0) of dimension 1 is supported."},
+      {"dimension 2", [&] { full->SetTextureVertexIndices(1, 2, &setZero, 3, indices); },
+       "Cannot set texture vertex indices: only one set (index 0) of dimension 1 is supported."},
+      {"set index 1", [&] { full->SetTextureVertexIndices(1, 1, &setOne, 3, indices); },
+       "Cannot set texture vertex indices: only one set (index 0) of dimension 1 is supported."},
+      {"null set indices", [&] { full->SetTextureVertexIndices(1, 1, nullptr, 3, indices); },
+       "Cannot set texture vertex indices: only one set (index 0) of dimension 1 is supported."},
+      {"null vertices", [&] { full->SetVertexIndices(3, nullptr); }, "Cannot set vertex indices from a null array."},
+      {"null normals", [&] { full->SetNormalIndices(3, nullptr); }, "Cannot set normal indices from a null array."},
+      {"null textures", [&] { full->SetTextureVertexIndices(1, 1, &setZero, 3, nullptr); },
+       "Cannot set texture vertex indices from a null array."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(MessageOf(c.action), c.message);
+  }
+  // A rejected call changes nothing.
+  EXPECT_FALSE(full->HasNormals());
+  EXPECT_FALSE(full->HasTextureVertices());
+  EXPECT_EQ(Read(full->VertexIndices(), 3), std::vector<std::uint32_t>(3, 0));
+}
+
+// Polygons made on a thread of their own, so that no slab stays with the
+// thread that checks the count.
+std::vector<EditablePolygon*> CreateOnAnotherThread(std::uint32_t count) {
+  std::vector<EditablePolygon*> polygons;
+  std::thread maker([&] {
+    polygons.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const std::uint32_t corners = 3 + i % 6;
+      EditablePolygon* polygon = PolygonFactory::Create(corners, i % 2 == 0, i % 3 == 0);
+      const auto values = Sequence(corners, i * 16);
+      polygon->SetVertexIndices(corners, values.data());
+      polygons.push_back(polygon);
+    }
+  });
+  maker.join();
+  return polygons;
+}
+
+void ExpectIntact(const std::vector<EditablePolygon*>& polygons) {
+  for (std::uint32_t i = 0; i < polygons.size(); ++i) {
+    const std::uint32_t corners = 3 + i % 6;
+    ASSERT_EQ(polygons[i]->VertexCount(), corners) << i;
+    ASSERT_EQ(Read(polygons[i]->VertexIndices(), corners), Sequence(corners, i * 16)) << i;
+  }
+}
+
+TEST(PolygonFactory, SlabsAreReturnedOnceTheirLastPolygonIsDestroyedInAnyOrder) {
+  const std::size_t before = PolygonMemory::LiveSlabCount();
+  std::vector<EditablePolygon*> polygons = CreateOnAnotherThread(60000);
+  // Some 3 MB of polygons: many slabs, all alive while their polygons are.
+  EXPECT_GT(PolygonMemory::LiveSlabCount(), before + 5);
+  ExpectIntact(polygons);
+  std::shuffle(polygons.begin(), polygons.end(), std::mt19937(12345));
+  const std::size_t half = polygons.size() / 2;
+  for (std::size_t i = 0; i < half; ++i) polygons[i]->Destroy();
+  EXPECT_GT(PolygonMemory::LiveSlabCount(), before);
+  for (std::size_t i = half; i < polygons.size(); ++i) polygons[i]->Destroy();
+  EXPECT_EQ(PolygonMemory::LiveSlabCount(), before);
+}
+
+TEST(PolygonFactory, PolygonsMayBeDestroyedOnOtherThreadsAtOnce) {
+  const std::size_t before = PolygonMemory::LiveSlabCount();
+  const std::vector<EditablePolygon*> polygons = CreateOnAnotherThread(40000);
+  constexpr std::size_t kThreads = 4;
+  std::vector<std::thread> destroyers;
+  for (std::size_t t = 0; t < kThreads; ++t) {
+    // Interleaved shares: neighbours in a slab die on different threads.
+    destroyers.emplace_back([&polygons, t] {
+      for (std::size_t i = t; i < polygons.size(); i += kThreads) polygons[i]->Destroy();
+    });
+  }
+  for (std::thread& destroyer : destroyers) destroyer.join();
+  EXPECT_EQ(PolygonMemory::LiveSlabCount(), before);
+}
+
+TEST(PolygonFactory, ASlabInUseOutlivesItsThreadUntilItsPolygonsGo) {
+  const std::size_t before = PolygonMemory::LiveSlabCount();
+  std::vector<EditablePolygon*> polygons = CreateOnAnotherThread(10);
+  EXPECT_EQ(PolygonMemory::LiveSlabCount(), before + 1);
+  ExpectIntact(polygons);
+  for (EditablePolygon* polygon : polygons) polygon->Destroy();
+  EXPECT_EQ(PolygonMemory::LiveSlabCount(), before);
+
+  // Large polygons take no slab at all.
+  std::vector<EditablePolygon*> large;
+  std::thread maker([&] { large.push_back(PolygonFactory::Create(100000)); });
+  maker.join();
+  EXPECT_EQ(PolygonMemory::LiveSlabCount(), before);
+  large.front()->Destroy();
+}
+
+}  // namespace
+}  // namespace Ovrin

@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "framework/GeneralException.h"
+#include "framework/TextureVertexSet2D.h"
+
+namespace Ovrin {
+namespace {
+
+TEST(TextureVertexSet2D, WithoutCheckEveryVertexIsAppended) {
+  TextureVertexSet2D set;
+  EXPECT_EQ(set.AddVertex({0.5, 0.5}, false), 0U);
+  EXPECT_EQ(set.AddVertex({0.5, 0.5}, false), 1U);
+  EXPECT_EQ(set.AddVertex({1.0, 0.0}, false), 2U);
+  EXPECT_EQ(set.VertexCount(), 3U);
+  EXPECT_TRUE(set.VertexAt(2) == MeshTextureVertex2D(1.0, 0.0));
+}
+
+TEST(TextureVertexSet2D, WithCheckAnEqualHeldVertexIsReturned) {
+  TextureVertexSet2D set;
+  EXPECT_EQ(set.AddVertex({0.25, 0.75}, true), 0U);
+  EXPECT_EQ(set.AddVertex({0.75, 0.25}, true), 1U);
+  EXPECT_EQ(set.AddVertex({0.25, 0.75}, true), 0U);
+  // Equality is that of the values: -0.0 equals 0.0, NaN equals nothing.
+  EXPECT_EQ(set.AddVertex({0.0, -0.0}, true), 2U);
+  EXPECT_EQ(set.AddVertex({-0.0, 0.0}, true), 2U);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_EQ(set.AddVertex({nan, 0.0}, true), 3U);
+  EXPECT_EQ(set.AddVertex({nan, 0.0}, true), 4U);
+  EXPECT_EQ(set.VertexCount(), 5U);
+}
+
+TEST(TextureVertexSet2D, CheckSeesVerticesAddedWithoutCheckAndAnswersTheFirst) {
+  TextureVertexSet2D set;
+  set.AddVertex({1.0, 1.0}, false);
+  set.AddVertex({2.0, 2.0}, false);
+  set.AddVertex({1.0, 1.0}, false);
+  EXPECT_EQ(set.AddVertex({1.0, 1.0}, true), 0U);  // builds the index
+  EXPECT_EQ(set.AddVertex({3.0, 3.0}, false), 3U);
+  EXPECT_EQ(set.AddVertex({3.0, 3.0}, true), 3U);  // found through the kept index
+  EXPECT_EQ(set.AddVertex({2.0, 2.0}, true), 1U);
+  EXPECT_EQ(set.VertexCount(), 4U);
+}
+
+TEST(TextureVertexSet2D, ManyVerticesDeduplicate) {
+  TextureVertexSet2D set;
+  set.Reserve(20000);
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 10000; ++i) {
+      const MeshTextureVertex2D vertex(i * 0.001, (i % 97) * 0.01);
+      ASSERT_EQ(set.AddVertex(vertex, true), static_cast<std::uint32_t>(i));
+    }
+  }
+  EXPECT_EQ(set.VertexCount(), 10000U);
+}
+
+TEST(TextureVertexSet2D, VertexAtPastTheEndThrows) {
+  TextureVertexSet2D set;
+  set.AddVertex({0.0, 0.0}, false);
+  try {
+    set.VertexAt(1);
+    FAIL() << "no exception";
+  } catch (const GeneralException& e) {
+    EXPECT_EQ(e.Message().Str(), "Invalid texture vertex index.");
+  }
+}
+
+}  // namespace
+}  // namespace Ovrin
