@@ -1,0 +1,427 @@
+// Runs the built obj-inspect as a host would be run, on fixtures written to a
+// fresh directory, and checks its exit status, its messages and what it
+// writes.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <boost/filesystem/operations.hpp>
+#include <boost/filesystem/path.hpp>
+#include <boost/process.hpp>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+namespace fs = boost::filesystem;
+namespace bp = boost::process;
+using Json = nlohmann::json;
+using testing::HasSubstr;
+
+struct RunResult {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream stream(path.string(), std::ios::binary);
+  std::ostringstream text;
+  text << stream.rdbuf();
+  return text.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& text) {
+  std::ofstream(path.string(), std::ios::binary) << text;
+}
+
+// A model of two groups with a face before the first, two materials from
+// two libraries (one texture image present, one missing), a face whose
+// material no library defines, and a quadrilateral.
+constexpr const char* kBenchObj =
+    "mtllib paints.mtl\n"
+    "mtllib woods.mtl\n"
+    "v 0 0 0\n"
+    "v 1 0 0\n"
+    "v 1 1 0\n"
+    "v 0 1 0\n"
+    "v 0 0 2\n"
+    "vt 0 0\n"
+    "vt 1 0\n"
+    "vt 1 1\n"
+    "vn 0 0 1\n"
+    "f 1 2 3\n"
+    "g top\n"
+    "usemtl red\n"
+    "f 1/1/1 2/2/1 3/3/1\n"
+    "f 1 2 3 4\n"
+    "g leg\n"
+    "usemtl oak\n"
+    "f 1 2 5\n"
+    "usemtl nowhere\n"
+    "f 2 3 5\n";
+
+constexpr const char* kPaintsMtl =
+    "newmtl red\n"
+    "Kd 1 0 0\n"
+    "d 0.5\n"
+    "Ns 500\n"
+    "map_Kd -o 0.25 0.5 0 missing.png\n";
+
+constexpr const char* kWoodsMtl =
+    "newmtl oak\n"
+    "Ka 0.1 0.2 0.3\n"
+    "Tf 0.5 0.5 0.5\n"
+    "Tr 0.25\n"
+    "map_Kd -s 2 3 1 oak.png\n";
+
+class ObjInspect : public testing::Test {
+ protected:
+  void SetUp() override {
+    directory = fs::temp_directory_path() / fs::unique_path("obj-inspect-%%%%-%%%%-%%%%");
+    fs::create_directories(directory);
+    WriteFile(directory / "bench.obj", kBenchObj);
+    WriteFile(directory / "paints.mtl", kPaintsMtl);
+    WriteFile(directory / "woods.mtl", kWoodsMtl);
+    WriteFile(directory / "oak.png", "\x89PNG");
+  }
+  void TearDown() override { fs::remove_all(directory); }
+
+  std::string PathOf(const std::string& name) const { return (directory / name).string(); }
+
+  RunResult Run(const std::vector<std::string>& arguments) const {
+    const fs::path out = directory / "stdout.txt";
+    const fs::path err = directory / "stderr.txt";
+    const int status = bp::system(bp::exe = OBJ_INSPECT_PATH, bp::args = arguments, bp::std_in < bp::null,
+                                  bp::std_out > out, bp::std_err > err);
+    return {status, ReadFile(out), ReadFile(err)};
+  }
+
+  // A run that must succeed and write one JSON document.
+  Json RunJson(const std::vector<std::string>& arguments) const {
+    const RunResult result = Run(arguments);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    return Json::parse(result.out);
+  }
+
+  fs::path directory;
+};
+
+// Colour components are single-precision values widened by the producer.
+Json Rgb(float r, float g, float b) {
+  return Json::array({static_cast<double>(r), static_cast<double>(g), static_cast<double>(b)});
+}
+
+TEST_F(ObjInspect, JsonReportsTheTreeWithEveryQueryAnswer) {
+  const Json report = RunJson({"--json", "--hierarchy", "group", "--unit", "3", "--size", PathOf("bench.obj")});
+
+  EXPECT_EQ(report["root"], "bench.obj");
+  EXPECT_EQ(report["file"], Json({{"id", "bench.obj"},
+                                  {"name", "bench"},
+                                  {"children", {"Part.bench.obj"}},
+                                  {"styleSet", {"red", "oak"}},
+                                  {"textureSet", {"red_missing.png", "oak_oak.png"}}}));
+  EXPECT_EQ(report["part"],
+            Json({{"id", "Part.bench.obj"}, {"name", "bench"}, {"children", {"Mesh.top", "Mesh.leg"}}}));
+
+  ASSERT_EQ(report["meshes"].size(), 2u);
+  const Json& top = report["meshes"][0];
+  EXPECT_EQ(top["id"], "Mesh.top");
+  EXPECT_EQ(top["name"], "top");
+  EXPECT_EQ(top["vertexCount"], 4);
+  EXPECT_EQ(top["normalCount"], 1);
+  EXPECT_EQ(top["textureVertexSetCount"], 1);
+  EXPECT_EQ(top["textureVertexCounts"], Json({3}));
+  EXPECT_EQ(top["polygonCount"], 2);
+  EXPECT_EQ(top["allTriangles"], 0);
+  EXPECT_EQ(top["faceSegments"], Json::array());
+  EXPECT_EQ(top["lengthUnit"], 3);
+  EXPECT_EQ(top["polygonStyles"], Json({{"red"}}));
+  const Json& leg = report["meshes"][1];
+  EXPECT_EQ(leg["id"], "Mesh.leg");
+  EXPECT_EQ(leg["vertexCount"], 4);
+  EXPECT_EQ(leg["normalCount"], 0);
+  EXPECT_EQ(leg["textureVertexSetCount"], 0);
+  EXPECT_EQ(leg["textureVertexCounts"], Json::array());
+  EXPECT_EQ(leg["allTriangles"], 1);
+  EXPECT_EQ(leg["polygonStyles"], Json({{"oak"}}));
+  for (const Json& mesh : report["meshes"]) {
+    SCOPED_TRACE(mesh["id"].dump());
+    // Element lists are left to --detail.
+    for (const char* key : {"vertices", "normals", "textureVertices", "polygons", "polygonStyleIndex"}) {
+      EXPECT_FALSE(mesh.contains(key)) << key;
+    }
+  }
+
+  EXPECT_EQ(report["styles"], Json::array({
+                                  Json{{"id", "red"},
+                                       {"name", "red"},
+                                       {"diffuse", Rgb(1.0f, 0.0f, 0.0f)},
+                                       {"ambient", nullptr},
+                                       {"specular", nullptr},
+                                       {"transmission", nullptr},
+                                       {"shininess", 0.5},
+                                       {"opacity", 0.5},
+                                       {"diffuseTexture", "red_missing.png"}},
+                                  Json{{"id", "oak"},
+                                       {"name", "oak"},
+                                       {"diffuse", nullptr},
+                                       {"ambient", Rgb(0.1f, 0.2f, 0.3f)},
+                                       {"specular", nullptr},
+                                       {"transmission", Rgb(0.5f, 0.5f, 0.5f)},
+                                       {"shininess", nullptr},
+                                       {"opacity", 0.75},
+                                       {"diffuseTexture", "oak_oak.png"}},
+                              }));
+
+  ASSERT_EQ(report["textures"].size(), 2u);
+  const Json& missing = report["textures"][0];
+  EXPECT_EQ(missing["id"], "red_missing.png");
+  EXPECT_EQ(missing["name"], "missing");
+  EXPECT_EQ(missing["textureKind"], 0);
+  EXPECT_EQ(missing["imagePath"], nullptr);
+  EXPECT_EQ(missing["imageType"], 4);
+  EXPECT_EQ(missing["uvOffset"], Json({0.25, 0.5}));
+  EXPECT_EQ(missing["uvScale"], Json({1.0, 1.0}));
+  const Json& oak = report["textures"][1];
+  EXPECT_EQ(oak["id"], "oak_oak.png");
+  EXPECT_EQ(oak["name"], "oak");
+  EXPECT_EQ(oak["textureKind"], 0);
+  EXPECT_EQ(oak["imagePath"], PathOf("oak.png"));
+  EXPECT_EQ(oak["imageType"], 4);
+  EXPECT_EQ(oak["uvOffset"], Json({0.0, 0.0}));
+  EXPECT_EQ(oak["uvScale"], Json({2.0, 3.0}));
+
+  // The missing image is reported when the tool asks for it, once.
+  EXPECT_EQ(report["events"],
+            Json::array({Json{{"type", 0}, {"severity", 1}, {"message", "Texture referencing image is not existed."}}}));
+  EXPECT_EQ(report["modelSize"], Json({1.0, 1.0, 2.0}));
+}
+
+TEST_F(ObjInspect, DetailListsEveryElementOfEveryMesh) {
+  const Json report = RunJson({"--json", "--detail", "--hierarchy", "group", PathOf("bench.obj")});
+  ASSERT_EQ(report["meshes"].size(), 2u);
+  const Json& top = report["meshes"][0];
+  EXPECT_EQ(top["vertices"], Json::parse("[[0, 0, 0], [1, 0, 0], [1, 1, 0], [0, 1, 0]]"));
+  EXPECT_EQ(top["normals"], Json::parse("[[0, 0, 1]]"));
+  EXPECT_EQ(top["textureVertices"], Json::parse("[[[0, 0], [1, 0], [1, 1]]]"));
+  EXPECT_EQ(top["polygons"], Json::parse(R"([{"v": [0, 1, 2], "n": [0, 0, 0], "t": [0, 1, 2]},
+                                             {"v": [0, 1, 2, 3], "n": null, "t": null}])"));
+  EXPECT_EQ(top["polygonStyleIndex"], Json::parse("[0, 0]"));
+
+  const Json& leg = report["meshes"][1];
+  EXPECT_EQ(leg["vertices"], Json::parse("[[0, 0, 0], [1, 0, 0], [0, 0, 2], [1, 1, 0]]"));
+  EXPECT_EQ(leg["normals"], Json::array());
+  EXPECT_EQ(leg["textureVertices"], Json::array());
+  EXPECT_EQ(leg["polygons"], Json::parse(R"([{"v": [0, 1, 2], "n": null, "t": null},
+                                             {"v": [1, 3, 2], "n": null, "t": null}])"));
+  // The material no library defines leaves its polygon without a style.
+  EXPECT_EQ(leg["polygonStyleIndex"], Json::parse("[0, null]"));
+}
+
+TEST_F(ObjInspect, NonFiniteCoordinatesAreWrittenAsStrings) {
+  WriteFile(directory / "odd.obj", "v inf -inf nan\nv 0 0 0\nv 1 1 1\nf 1 2 3\n");
+  const Json report = RunJson({"--json", "--detail", PathOf("odd.obj")});
+  ASSERT_EQ(report["meshes"].size(), 1u);
+  EXPECT_EQ(report["meshes"][0]["vertices"], Json::parse(R"([["inf", "-inf", "nan"], [0, 0, 0], [1, 1, 1]])"));
+}
+
+TEST_F(ObjInspect, HierarchyValueDecidesTheMeshes) {
+  struct Case {
+    std::vector<std::string> option;
+    std::vector<std::string> meshIds;
+    Json firstSegments;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{}, {"Mesh.bench.obj"}, Json::array()},
+           {{"--hierarchy", "none"}, {"Mesh.bench.obj"}, Json::array()},
+           {{"--hierarchy", "group"}, {"Mesh.top", "Mesh.leg"}, Json::array()},
+           // Groups without objects: one mesh, a face segment per group.
+           {{"--hierarchy", "object"}, {"Mesh.bench.obj"}, Json::parse("[[0, 1], [2, 3]]")},
+           {{"--hierarchy", "1"}, {"Mesh.top", "Mesh.leg"}, Json::array()},
+           {{"--hierarchy", "7"}, {"Mesh.bench.obj"}, Json::array()},
+           {{"--hierarchy=-1"}, {"Mesh.bench.obj"}, Json::array()},
+       }) {
+    std::vector<std::string> arguments = c.option;
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    arguments.insert(arguments.end(), {"--json", PathOf("bench.obj")});
+    const Json report = RunJson(arguments);
+    EXPECT_EQ(report["part"]["children"], Json(c.meshIds));
+    ASSERT_FALSE(report["meshes"].empty());
+    EXPECT_EQ(report["meshes"][0]["faceSegments"], c.firstSegments);
+  }
+}
+
+TEST_F(ObjInspect, UnitIsHandedToTheProducerUnchanged) {
+  for (const std::string unit : {"0", "5", "-7", "2147483647"}) {
+    SCOPED_TRACE(unit);
+    const Json report = RunJson({"--json", "--unit=" + unit, PathOf("bench.obj")});
+    ASSERT_EQ(report["meshes"].size(), 1u);
+    EXPECT_EQ(report["meshes"][0]["lengthUnit"], std::stoll(unit));
+  }
+}
+
+TEST_F(ObjInspect, BadUseEndsWithStatusTwoAndAMessage) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"--bogus"}, "The following argument was not expected: --bogus"},
+           {{"--hierarchy", "sideways"}, "--hierarchy: expected none, group, object or an integer"},
+           {{"--hierarchy", "4294967296"}, "--hierarchy: expected none, group, object or an integer"},
+           {{"--hierarchy", "1.5"}, "--hierarchy: expected none, group, object or an integer"},
+           {{"--hierarchy"}, "--hierarchy: 1 required"},
+           {{"--unit", "metre"}, "--unit"},
+           {{"--unit", "9999999999"}, "--unit"},
+           {{"--json=yes"}, "--json"},
+           {{"a.obj", "b.obj"}, "b.obj"},
+       }) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    std::vector<std::string> arguments = c.arguments;
+    if (c.arguments.front() != "a.obj") arguments.push_back(PathOf("bench.obj"));
+    const RunResult result = Run(arguments);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_THAT(result.err, HasSubstr(c.message));
+    EXPECT_THAT(result.err, HasSubstr("Run with --help for more information."));
+    EXPECT_EQ(result.out, "");
+  }
+}
+
+TEST_F(ObjInspect, UnreadableFileIsSaidAndTheChildlessFileStillShown) {
+  fs::create_directories(directory / "folder.obj");
+  struct Case {
+    std::string name;
+    std::string reason;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"missing.obj", "does not exist"},
+           {"folder.obj", "is a directory"},
+       }) {
+    SCOPED_TRACE(c.name);
+    const RunResult result = Run({"--json", PathOf(c.name)});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "obj-inspect: " + PathOf(c.name) + ": " + c.reason + "\n");
+    const Json report = Json::parse(result.out);
+    EXPECT_EQ(report["root"], c.name);
+    EXPECT_EQ(report["file"]["id"], c.name);
+    EXPECT_EQ(report["file"]["children"], Json::array());
+    EXPECT_EQ(report["file"]["styleSet"], Json::array());
+    EXPECT_EQ(report["part"], nullptr);
+    EXPECT_EQ(report["meshes"], Json::array());
+    EXPECT_EQ(report["events"], Json::array());
+  }
+}
+
+TEST_F(ObjInspect, FileWithoutReadPermissionIsUnreadable) {
+  WriteFile(directory / "locked.obj", "v 0 0 0\n");
+  fs::permissions(directory / "locked.obj", fs::no_perms);
+  if (std::ifstream(PathOf("locked.obj"))) GTEST_SKIP() << "this user reads files without read permission";
+  const RunResult result = Run({PathOf("locked.obj")});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "obj-inspect: " + PathOf("locked.obj") + ": cannot be read\n");
+  EXPECT_THAT(result.out, HasSubstr("file locked.obj \"locked\", no children\n"));
+}
+
+TEST_F(ObjInspect, SizeOnlyRunsNoImport) {
+  const RunResult json = Run({"--size-only", "--json", PathOf("bench.obj")});
+  EXPECT_EQ(json.status, 0);
+  EXPECT_EQ(json.err, "");
+  EXPECT_EQ(Json::parse(json.out), Json({{"modelSize", {1.0, 1.0, 2.0}}}));
+
+  const RunResult summary = Run({"--size-only", PathOf("bench.obj")});
+  EXPECT_EQ(summary.status, 0);
+  EXPECT_EQ(summary.out, "obj-inspect " OVRIN_VERSION ": " + PathOf("bench.obj") + "\nmodel size: 1 1 2\n");
+}
+
+TEST_F(ObjInspect, ModelSizeOfAFileWithoutVerticesIsInfinite) {
+  WriteFile(directory / "empty-box.obj", "# no vertices\n");
+  EXPECT_EQ(RunJson({"--size-only", "--json", PathOf("empty-box.obj")}),
+            Json::parse(R"({"modelSize": ["inf", "inf", "inf"]})"));
+}
+
+TEST_F(ObjInspect, ExceptionOfThePlugInIsReportedWithStatusThree) {
+  // The size scan refuses an empty file with a file exception.
+  WriteFile(directory / "empty.obj", "");
+  const RunResult result = Run({"--json", "--size", PathOf("empty.obj")});
+  EXPECT_EQ(result.status, 3);
+  const Json report = Json::parse(result.out);
+  EXPECT_EQ(report["modelSize"], nullptr);
+  ASSERT_EQ(report["errors"].size(), 1u);
+  EXPECT_EQ(report["errors"][0]["object"], "ModelSize");
+  EXPECT_THAT(report["errors"][0]["message"].get<std::string>(), HasSubstr("(error code 5)"));
+  EXPECT_EQ(result.err, "obj-inspect: ModelSize: " + report["errors"][0]["message"].get<std::string>() + "\n");
+  EXPECT_EQ(report["file"]["children"], Json::array());
+}
+
+TEST_F(ObjInspect, HelpAndVersionSucceed) {
+  const RunResult version = Run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "obj-inspect " OVRIN_VERSION "\n");
+
+  const RunResult help = Run({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.err, "");
+  for (const char* option : {"--hierarchy", "--unit", "--json", "--detail", "--size", "--size-only", "--version",
+                             "FILE", "Exit status: 0 success, 1"}) {
+    EXPECT_THAT(help.out, HasSubstr(option));
+  }
+}
+
+TEST_F(ObjInspect, SummaryShowsTreeStylesTexturesEventsAndSize) {
+  const RunResult result = Run({"--hierarchy", "group", "--size", PathOf("bench.obj")});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  for (const std::string& line : {
+           "obj-inspect " OVRIN_VERSION ": " + PathOf("bench.obj") + "\n",
+           std::string("hierarchy group, unit 0\n"),
+           std::string("\nfile bench.obj \"bench\"\n"),
+           std::string("\n  part Part.bench.obj \"bench\", 2 meshes\n"),
+           std::string("\n    mesh Mesh.top \"top\"\n      4 vertices, 1 normal, 1 texture vertex set (3), 2 polygons, "
+                       "all triangles: no, length unit 0\n      face segments: none\n"
+                       "      styles: red (2 polygons)\n"),
+           std::string("\n      styles: oak (1 polygon), no style (1 polygon)\n"),
+           std::string("\n  style set: red, oak\n  texture set: red_missing.png, oak_oak.png\n"),
+           std::string("\nrender styles (2)\n  red \"red\"\n    diffuse 1 0 0, ambient -, specular -, transmission -\n"
+                       "    shininess 0.5, opacity 0.5, diffuse texture red_missing.png\n"),
+           std::string("\ntextures (2)\n  red_missing.png \"missing\"\n    image missing\n"
+                       "    type png (4), kind image (0), offset 0.25 0.5, scale 1 1\n"),
+           "\n  oak_oak.png \"oak\"\n    image " + PathOf("oak.png") + " (exists)\n",
+           std::string("\nevents (1)\n  exception (0), warning (1): Texture referencing image is not existed.\n"),
+           std::string("\nmodel size: 1 1 2\n"),
+       }) {
+    EXPECT_THAT(result.out, HasSubstr(line));
+  }
+}
+
+TEST_F(ObjInspect, DetailSummaryListsElements) {
+  const RunResult result = Run({"--detail", "--hierarchy", "group", PathOf("bench.obj")});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_THAT(result.out, HasSubstr("      vertices:\n        0: 0 0 0\n        1: 1 0 0\n"));
+  EXPECT_THAT(result.out, HasSubstr("      texture vertices of set 0:\n        0: 0 0\n"));
+  EXPECT_THAT(result.out, HasSubstr("      polygons:\n        0: v 0 1 2 | n 0 0 0 | t 0 1 2 | style 0\n"
+                                    "        1: v 0 1 2 3 | n - | t - | style 0\n"));
+  EXPECT_THAT(result.out, HasSubstr("        1: v 1 3 2 | n - | t - | style -\n"));
+}
+
+TEST_F(ObjInspect, ExampleModelIsTheDefault) {
+  const RunResult implicit = Run({"--json"});
+  const RunResult given = Run({"--json", OVRIN_EXAMPLES_DIR "/workshop.obj"});
+  EXPECT_EQ(implicit.status, 0) << implicit.err;
+  EXPECT_EQ(implicit.out, given.out);
+  const Json report = Json::parse(implicit.out);
+  EXPECT_EQ(report["root"], "workshop.obj");
+  EXPECT_EQ(report["file"]["styleSet"], Json({"oak", "steel"}));
+  EXPECT_EQ(report["file"]["textureSet"], Json({"oak_textures/oak.png", "steel_textures/brushed_steel.png"}));
+  ASSERT_EQ(report["textures"].size(), 2u);
+  EXPECT_EQ(report["textures"][0]["imagePath"], OVRIN_EXAMPLES_DIR "/textures/oak.png");
+  EXPECT_EQ(report["textures"][1]["imagePath"], nullptr);
+  EXPECT_EQ(report["events"].size(), 1u);
+}
+
+}  // namespace
