@@ -26,7 +26,7 @@ std::atomic<std::size_t> liveSlabs{0};
 
 void FreeSlab(SlabHeader* slab) noexcept {
   slab->~SlabHeader();
-  ::operator delete(static_cast<void*>(slab), kSlabSize, std::align_val_t{kSlabSize});
+  ::operator delete(static_cast<void*>(slab), std::align_val_t{kSlabSize});
   liveSlabs.fetch_sub(1, std::memory_order_relaxed);
 }
 

@@ -26,11 +26,6 @@ constexpr bool IsHexDigit(char c) noexcept {
 // White space of the "C" locale.
 constexpr bool IsSpace(char c) noexcept { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-constexpr int HexValue(char c) noexcept {
-  if (IsDigit(c)) return c - '0';
-  return (c | 0x20) - 'a' + 10;
-}
-
 // Adds a digit to an exponent, saturating far beyond any double's range.
 constexpr std::int64_t kExponentCap = 1'000'000'000;
 constexpr std::int64_t AddDigit(std::int64_t value, int digit) noexcept {

@@ -62,7 +62,8 @@ TEST(IdSet, CopiesAndMovesStayIndependentAndSearchable) {
   EXPECT_FALSE(assigned.Contains("old"));
   EXPECT_TRUE(assigned.Contains("only-in-copy"));
   EXPECT_FALSE(assigned.AddWithUniquenessCheck("o7"));
-  assigned = assigned;  // NOLINT: self-assignment must keep the identifiers
+  IdSet& alias = assigned;  // through a reference, as self-assignment happens in practice
+  assigned = alias;
   EXPECT_EQ(assigned.Size(), 51U);
 
   // A move carries the index along; it must still describe the identifiers.
