@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -25,7 +26,7 @@ class OBJFaceMaterials {
   std::uint32_t NameIndex(std::uint32_t face) const noexcept;
   bool Contains(std::uint32_t face) const noexcept { return NameIndex(face) != kNoName; }
   // Number of faces that have a name (the size of the equivalent map).
-  std::size_t size() const noexcept;
+  std::size_t size() const noexcept { return namedFaces; }
   bool empty() const noexcept { return runs.empty(); }
   const std::vector<std::string>& Names() const noexcept { return names; }
 
@@ -35,9 +36,16 @@ class OBJFaceMaterials {
     std::uint32_t endFace;  // one past the last face of the run
     std::uint32_t name;
   };
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>{}(name); }
+  };
+
   std::vector<Run> runs;
   std::vector<std::string> names;
-  std::unordered_map<std::string, std::uint32_t> nameIndex;
+  // Transparent, so that looking a name up costs no string.
+  std::unordered_map<std::string, std::uint32_t, NameHash, std::equal_to<>> nameIndex;
+  std::size_t namedFaces = 0;
 };
 
 }  // namespace Ovrin

@@ -2,16 +2,23 @@
 
 // Public surface fixed for the rest of the plug-in; the reading itself is
 // declared and built in this folder.
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "framework/UTF16String.h"
 #include "materials/MTLMaterial.h"
 #include "producer/OBJProducerOptions.h"
 #include "reader/OBJModelData.h"
+#include "reader/TextLineReader.h"
 
 namespace Ovrin {
 
 class MTLFileReader;
+class WordStream;
 
 class OBJFileReader {
  public:
@@ -30,8 +37,47 @@ class OBJFileReader {
   const MTLMaterialTable* Materials() const noexcept;
 
  private:
+  struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
+  };
+  using KeyIndex = std::unordered_map<std::string, std::int32_t, KeyHash, std::equal_to<>>;
+
+  bool CountElements(const UTF16String& path);
+  bool ParseElements(const UTF16String& path);
+
+  void ParsePositionLine(std::string_view line);
+  void ParseNormalLine(std::string_view line);
+  void ParseTextureVertexLine(std::string_view line);
+  void ParseFaceLine(std::string_view line);
+  OBJFaceVertex ParseFaceVertex(WordStream& stream) const noexcept;
+  static bool ParseIndex(std::int32_t& out, std::string_view word, std::size_t& pos) noexcept;
+  void ParseGroupLine(std::string_view line);
+  void ParseObjectLine(std::string_view line);
+  void ParseUseMtlLine(std::string_view line);
+  void ParseMtlLibLine(std::string_view line);
+  // The words after a "g " or "o " keyword joined by single blanks into
+  // `key`; returns the last word.
+  std::string_view ReadKey(std::string_view line);
+
   std::unique_ptr<OBJModelData> modelData;
-  // (the reader's remaining members and handlers are added here)
+  std::int32_t currentGroup = -1;
+  std::int32_t currentObject = -1;
+  OBJProducerOptions::HierarchyTypeEnum hierarchy;
+  std::int32_t positionCount = 0;
+  std::int32_t textureVertexCount = 0;
+  std::int32_t normalCount = 0;
+  UTF16String directory;
+  std::unique_ptr<MTLFileReader> mtlReader;
+  std::string currentMaterial;
+
+  // Key -> index of the first group or object with that key.
+  KeyIndex groupIndex;
+  KeyIndex objectIndex;
+  TextLineReader lines;
+  // Buffers reused from line to line.
+  std::vector<OBJFaceVertex> corners;
+  std::string key;
 };
 
 }  // namespace Ovrin

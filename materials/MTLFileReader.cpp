@@ -1,0 +1,153 @@
+#include "materials/MTLFileReader.h"
+
+#include <algorithm>
+
+#include "framework/StringUtil.h"
+#include "reader/WordStream.h"
+
+namespace Ovrin {
+namespace {
+
+bool StartsWith(std::string_view line, std::string_view keyword) noexcept {
+  return line.compare(0, keyword.size(), keyword) == 0;
+}
+
+void Store(MTLMaterialTable& table, const std::string& name, const MTLMaterial& material) {
+  if (!name.empty()) {
+    table.try_emplace(name, material);  // the first definition of a name stays
+  }
+}
+
+void Assign(float (&target)[3], const std::array<float, 3>& color) noexcept {
+  std::copy(color.begin(), color.end(), target);
+}
+
+}  // namespace
+
+MTLFileReader::MTLFileReader() : materialTable(std::make_unique<MTLMaterialTable>()) {}
+
+MTLFileReader::~MTLFileReader() = default;
+
+bool MTLFileReader::Read(const UTF16String& path) {
+  if (!lines.Open(path.ToUTF8())) {
+    return false;
+  }
+  std::string name;
+  MTLMaterial material;
+  std::string_view trimmed;
+  while (lines.Next(trimmed)) {
+    const std::string_view line = lines.Normalized();
+    if (StartsWith(line, "newmtl ")) {
+      Store(*materialTable, name, material);
+      name = ParseNewMtlLine(line);
+      material = MTLMaterial();
+    } else if (StartsWith(line, "Ns ")) {
+      material.shininess = ParseScalarLine(line, 3);
+    } else if (StartsWith(line, "d ")) {
+      material.dissolve = ParseScalarLine(line, 2);
+    } else if (StartsWith(line, "Tr ")) {
+      material.transparency = ParseScalarLine(line, 3);
+    } else if (StartsWith(line, "Tf ")) {
+      Assign(material.transmissionFilter, ParseColorLine(line, "Tf"));
+    } else if (StartsWith(line, "Ka ")) {
+      Assign(material.ambient, ParseColorLine(line, "Ka"));
+    } else if (StartsWith(line, "Kd ")) {
+      Assign(material.diffuse, ParseColorLine(line, "Kd"));
+    } else if (StartsWith(line, "Ks ")) {
+      Assign(material.specular, ParseColorLine(line, "Ks"));
+    } else if (StartsWith(line, "map_Kd ")) {
+      ParseMapKdLine(line, material);
+    }
+  }
+  lines.Close();
+  Store(*materialTable, name, material);
+  return true;
+}
+
+std::string MTLFileReader::ParseNewMtlLine(std::string_view line) {
+  WordStream stream(line, 7);
+  std::string name;
+  std::string_view word;
+  while (stream.ReadWord(word)) {
+    if (!name.empty()) {
+      name += ' ';
+    }
+    name += word;
+  }
+  return name;
+}
+
+double MTLFileReader::ParseScalarLine(std::string_view line, std::size_t keywordLength) noexcept {
+  WordStream stream(line, keywordLength);
+  double value = 0.0;
+  stream.ReadDouble(value);
+  return value;
+}
+
+std::array<float, 3> MTLFileReader::ParseColorLine(std::string_view line, std::string_view keyword) noexcept {
+  WordStream stream(line, keyword.size());
+  std::array<float, 3> color = {0.0f, 0.0f, 0.0f};
+  for (float& component : color) {
+    stream.ReadFloat(component);  // once failed, the stream writes nothing more
+  }
+  return color;
+}
+
+void MTLFileReader::ParseMapKdLine(std::string_view line, MTLMaterial& material) {
+  constexpr std::size_t kKeywordLength = 7;  // "map_Kd "
+  WordStream stream(line, kKeywordLength);
+  std::string_view token;
+  double u = 0.0;
+  double v = 0.0;
+  double w = 0.0;
+  while (ParseMapOption(stream, token, u, v, w)) {
+    double* target = token == "-o" ? material.diffuseMapOffset : material.diffuseMapScale;
+    target[0] = u;
+    target[1] = v;
+    target[2] = w;
+    material.diffuseMapTransformed = true;
+  }
+  if (token.empty()) {
+    // The options used up every word: the line names no image.
+    material.diffuseMap.clear();
+    return;
+  }
+  // The name runs to the end of the line, blanks and all. It is searched
+  // after the keyword, so that a name such as "d" is not found inside it.
+  material.diffuseMap.assign(line.substr(line.find(token, kKeywordLength)));
+}
+
+bool MTLFileReader::ParseMapOption(WordStream& stream, std::string_view& token, double& u, double& v,
+                                   double& w) noexcept {
+  // Options taking words that are skipped are passed over in a loop, not by
+  // recursion: a line of a million "-t" options must not exhaust the stack.
+  for (;;) {
+    token = {};
+    if (!stream.ReadWord(token)) {
+      return false;
+    }
+    std::string_view skipped;
+    if (token == "-blendu" || token == "-blendv" || token == "-cc" || token == "-clamp" || token == "-t" ||
+        token == "-texres") {
+      stream.ReadWord(skipped);
+      continue;
+    }
+    if (token == "-mm") {
+      stream.ReadWord(skipped);
+      stream.ReadWord(skipped);
+      continue;
+    }
+    if (token == "-o" || token == "-s") {
+      double* values[3] = {&u, &v, &w};
+      for (double* value : values) {
+        std::string_view word;
+        stream.ReadWord(word);
+        *value = StringUtil::ToDouble(word);
+      }
+      return true;
+    }
+    return false;
+  }
+}
+
+}  // namespace Ovrin

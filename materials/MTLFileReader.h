@@ -1,0 +1,43 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "framework/UTF16String.h"
+#include "materials/MTLMaterial.h"
+#include "reader/TextLineReader.h"
+
+namespace Ovrin {
+
+class WordStream;
+
+// Reads MTL material libraries into one table: the materials of every
+// library read by the same reader collect there, and the first definition of
+// a name stays. Understands "newmtl ", "Ns ", "d ", "Tr ", "Tf ", "Ka ", "Kd ",
+// "Ks " and "map_Kd " with its options; ignores every other statement.
+class MTLFileReader {
+ public:
+  MTLFileReader();
+  virtual ~MTLFileReader();
+  MTLFileReader(const MTLFileReader&) = delete;
+  MTLFileReader& operator=(const MTLFileReader&) = delete;
+
+  // False only when the file cannot be opened; the table is then unchanged.
+  bool Read(const UTF16String& path);
+  const MTLMaterialTable* MaterialTable() const noexcept { return materialTable.get(); }
+
+ private:
+  static std::string ParseNewMtlLine(std::string_view line);
+  static double ParseScalarLine(std::string_view line, std::size_t keywordLength) noexcept;
+  static std::array<float, 3> ParseColorLine(std::string_view line, std::string_view keyword) noexcept;
+  static void ParseMapKdLine(std::string_view line, MTLMaterial& material);
+  static bool ParseMapOption(WordStream& stream, std::string_view& token, double& u, double& v, double& w) noexcept;
+
+  std::unique_ptr<MTLMaterialTable> materialTable;
+  TextLineReader lines;
+};
+
+}  // namespace Ovrin

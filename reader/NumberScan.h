@@ -1,0 +1,187 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace Ovrin {
+
+// Locale-free number conversions that give, bit for bit, what the C library
+// conversions give in the "C" locale, without exceptions and without errno.
+
+enum class ScanStatus : std::uint8_t {
+  kOk,
+  kInvalid,     // no number starts at the position
+  kOutOfRange,  // the C library would report ERANGE
+};
+
+struct DoubleScan {
+  double value = 0.0;
+  std::size_t used = 0;  // characters taken, leading white space included
+  ScanStatus status = ScanStatus::kInvalid;
+};
+
+struct FloatScan {
+  float value = 0.0f;
+  std::size_t used = 0;
+  ScanStatus status = ScanStatus::kInvalid;
+};
+
+struct Int32Scan {
+  std::int32_t value = 0;
+  std::size_t used = 0;
+  ScanStatus status = ScanStatus::kInvalid;
+};
+
+// The white space of the C locale's isspace.
+constexpr bool IsCSpace(char c) noexcept {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+constexpr bool IsDecimalDigit(char c) noexcept { return c >= '0' && c <= '9'; }
+
+// `stream >> value` of an std::istream in the classic locale (num_get, which
+// hands what it gathered to strtod or strtof):
+//   space* [+-]? digit* ( "." digit* )? ( [eE] [+-]? digit* )?
+// gathered greedily, an "e" only after a digit, then converted as a whole.
+// Invalid when the gathered text is no complete number ("", "-", ".", "1e",
+// "1e+"): the value is 0. Out of range on overflow: the value is the largest
+// finite one with the sign of the number. Underflow is no failure: the value
+// is the rounded subnormal or a signed zero. No hexadecimal, infinity or NaN.
+DoubleScan ScanStreamDouble(std::string_view text) noexcept;
+FloatScan ScanStreamFloat(std::string_view text) noexcept;
+
+namespace detail {
+DoubleScan ScanDoubleSlow(const char* begin, const char* afterSign, const char* end, bool negative) noexcept;
+}  // namespace detail
+
+// strtod of the "C" locale, as std::stod uses it:
+//   space* [+-]? ( decimal | "0x" hexadecimal | "inf" "inity"? | "nan" ( "(" [A-Za-z0-9_]* ")" )? )
+//   decimal     = ( digit+ ( "." digit* )? | "." digit+ ) ( [eE] [+-]? digit+ )?
+//   hexadecimal = ( hexdigit+ ( "." hexdigit* )? | "." hexdigit+ ) ( [pP] [+-]? digit+ )?
+// Letters match in any case; an exponent without digits is not taken, nor is
+// "0x" without a hexadecimal digit after it (then only the "0" is). Out of
+// range means overflow, an inexact result below the smallest normal double
+// (tininess detected after rounding, as glibc does on this platform) and a
+// NaN payload that overflows 64 bits. A NaN payload is set as glibc sets it.
+//
+// The common decimal case is converted here exactly (Clinger's fast path:
+// at most 2^53 as mantissa and a power of ten that a double holds exactly,
+// so one correctly rounded operation); anything else takes the full path.
+inline DoubleScan ScanDouble(std::string_view text) noexcept {
+  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                            1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  const char* p = begin;
+  while (p != end && IsCSpace(*p)) {
+    ++p;
+  }
+  bool negative = false;
+  if (p != end && (*p == '+' || *p == '-')) {
+    negative = *p == '-';
+    ++p;
+  }
+  const char* const afterSign = p;
+  std::uint64_t mantissa = 0;
+  int significant = 0;
+  std::int64_t exponent = 0;
+  bool anyDigit = false;
+  while (p != end && IsDecimalDigit(*p)) {
+    const unsigned digit = static_cast<unsigned>(*p - '0');
+    if (mantissa != 0 || digit != 0) {
+      mantissa = mantissa * 10 + digit;
+      ++significant;
+    }
+    anyDigit = true;
+    ++p;
+  }
+  if (p != end && (*p == 'x' || *p == 'X') && p - afterSign == 1 && *afterSign == '0') {
+    return detail::ScanDoubleSlow(begin, afterSign, end, negative);
+  }
+  if (p != end && *p == '.') {
+    ++p;
+    while (p != end && IsDecimalDigit(*p)) {
+      const unsigned digit = static_cast<unsigned>(*p - '0');
+      if (mantissa != 0 || digit != 0) {
+        mantissa = mantissa * 10 + digit;
+        ++significant;
+      }
+      --exponent;
+      anyDigit = true;
+      ++p;
+    }
+  }
+  if (!anyDigit || significant > 19) {
+    return detail::ScanDoubleSlow(begin, afterSign, end, negative);
+  }
+  if (p != end && (*p == 'e' || *p == 'E')) {
+    const char* q = p + 1;
+    bool negativeExponent = false;
+    if (q != end && (*q == '+' || *q == '-')) {
+      negativeExponent = *q == '-';
+      ++q;
+    }
+    if (q != end && IsDecimalDigit(*q)) {
+      std::int64_t written = 0;
+      while (q != end && IsDecimalDigit(*q)) {
+        if (written < 100000) {
+          written = written * 10 + (*q - '0');
+        }
+        ++q;
+      }
+      exponent += negativeExponent ? -written : written;
+      p = q;
+    }
+  }
+  double value;
+  if (mantissa == 0) {
+    value = 0.0;
+  } else if (mantissa <= (std::uint64_t{1} << 53) && exponent >= -22 && exponent <= 22) {
+    value = static_cast<double>(mantissa);
+    value = exponent < 0 ? value / kPowersOfTen[-exponent] : value * kPowersOfTen[exponent];
+  } else {
+    return detail::ScanDoubleSlow(begin, afterSign, end, negative);
+  }
+  return {negative ? -value : value, static_cast<std::size_t>(p - begin), ScanStatus::kOk};
+}
+
+// strtol in base 10 narrowed to 32 bits, as std::stoi does it:
+//   space* [+-]? digit+
+// Out of range when the value does not fit a signed 32-bit integer.
+inline Int32Scan ScanInt32(std::string_view text) noexcept {
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  const char* p = begin;
+  while (p != end && IsCSpace(*p)) {
+    ++p;
+  }
+  bool negative = false;
+  if (p != end && (*p == '+' || *p == '-')) {
+    negative = *p == '-';
+    ++p;
+  }
+  if (p == end || !IsDecimalDigit(*p)) {
+    return {};
+  }
+  // Saturates well above the 32-bit range, so any number of digits is fine.
+  constexpr std::int64_t kCap = std::int64_t{1} << 40;
+  std::int64_t magnitude = 0;
+  while (p != end && IsDecimalDigit(*p)) {
+    if (magnitude < kCap) {
+      magnitude = magnitude * 10 + (*p - '0');
+    }
+    ++p;
+  }
+  const std::int64_t value = negative ? -magnitude : magnitude;
+  Int32Scan result;
+  result.used = static_cast<std::size_t>(p - begin);
+  if (value < INT32_MIN || value > INT32_MAX) {
+    result.status = ScanStatus::kOutOfRange;
+    return result;
+  }
+  result.value = static_cast<std::int32_t>(value);
+  result.status = ScanStatus::kOk;
+  return result;
+}
+
+}  // namespace Ovrin

@@ -1,0 +1,31 @@
+#include "reader/OBJFaceList.h"
+
+#include <limits>
+#include <new>
+#include <stdexcept>
+
+namespace Ovrin {
+
+void OBJFaceList::Append(std::span<const OBJFaceVertex> face) {
+  if (corners.size() + face.size() > std::numeric_limits<std::uint32_t>::max()) {
+    throw std::length_error("OBJFaceList: more corners than 32-bit offsets hold");
+  }
+  corners.insert(corners.end(), face.begin(), face.end());
+  offsets.push_back(static_cast<std::uint32_t>(corners.size()));
+}
+
+void OBJFaceList::Reserve(std::size_t faceCount, std::size_t cornerCount) {
+  offsets.reserve(faceCount + 1);
+  corners.reserve(cornerCount);
+}
+
+void OBJFaceList::Clear() noexcept {
+  corners = {};
+  try {
+    std::vector<std::uint32_t>(1, 0).swap(offsets);
+  } catch (const std::bad_alloc&) {
+    offsets.resize(1);  // keeps the capacity, but never fails
+  }
+}
+
+}  // namespace Ovrin

@@ -1,0 +1,71 @@
+#include "reader/OBJFaceMaterials.h"
+
+#include <algorithm>
+
+namespace Ovrin {
+
+void OBJFaceMaterials::Set(std::uint32_t face, std::string_view name) {
+  std::uint32_t index;
+  if (!runs.empty() && names[runs.back().name] == name) {
+    index = runs.back().name;
+  } else {
+    const auto found = nameIndex.find(name);
+    if (found != nameIndex.end()) {
+      index = found->second;
+    } else {
+      index = static_cast<std::uint32_t>(names.size());
+      names.emplace_back(name);
+      nameIndex.emplace(names.back(), index);
+    }
+  }
+  if (runs.empty() || face >= runs.back().endFace) {
+    if (!runs.empty() && face == runs.back().endFace && runs.back().name == index) {
+      ++runs.back().endFace;
+    } else {
+      runs.push_back({face, face + 1, index});
+    }
+    ++namedFaces;
+    return;
+  }
+  // A face already passed: split the run that holds it, or open a run in the
+  // gap before the run that follows it. Out of the reader's order, so rare.
+  auto after = std::upper_bound(runs.begin(), runs.end(), face,
+                                [](std::uint32_t f, const Run& run) { return f < run.firstFace; });
+  if (after != runs.begin() && face < std::prev(after)->endFace) {
+    auto holder = std::prev(after);
+    if (holder->name == index) {
+      return;
+    }
+    const Run old = *holder;
+    std::vector<Run> pieces;
+    if (old.firstFace < face) {
+      pieces.push_back({old.firstFace, face, old.name});
+    }
+    pieces.push_back({face, face + 1, index});
+    if (face + 1 < old.endFace) {
+      pieces.push_back({face + 1, old.endFace, old.name});
+    }
+    const auto at = runs.erase(holder);
+    runs.insert(at, pieces.begin(), pieces.end());
+    return;
+  }
+  runs.insert(after, {face, face + 1, index});
+  ++namedFaces;
+}
+
+std::uint32_t OBJFaceMaterials::NameIndex(std::uint32_t face) const noexcept {
+  auto after = std::upper_bound(runs.begin(), runs.end(), face,
+                                [](std::uint32_t f, const Run& run) { return f < run.firstFace; });
+  if (after == runs.begin()) {
+    return kNoName;
+  }
+  const Run& run = *std::prev(after);
+  return face < run.endFace ? run.name : kNoName;
+}
+
+const std::string* OBJFaceMaterials::Find(std::uint32_t face) const noexcept {
+  const std::uint32_t index = NameIndex(face);
+  return index == kNoName ? nullptr : &names[index];
+}
+
+}  // namespace Ovrin

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string_view>
+
+#include "framework/MathUtil.h"
+#include "reader/NumberScan.h"
+
+namespace Ovrin {
+
+// The value of a "v ", "vn " or "vt " line: up to three numbers after the
+// keyword, each read where the previous one stopped. Whatever cannot be read
+// is 0, and the first unreadable or out-of-range number ends the reading, so
+// every coordinate line still yields one element and the indices of later
+// faces stay aligned with the file. A "vt " line reads two numbers; its third
+// component is always 0. Values within MathUtil::kZEROTOLERANCE of 0 become 0.
+template <class Value>
+Value ParseVertexLine(std::string_view line, std::string_view keyword) noexcept {
+  double components[3] = {0.0, 0.0, 0.0};
+  const int count = keyword.find("vt") != std::string_view::npos ? 2 : 3;
+  std::string_view rest = line.substr(keyword.size() <= line.size() ? keyword.size() : line.size());
+  for (int i = 0; i < count; ++i) {
+    const DoubleScan scan = ScanDouble(rest);
+    if (scan.status != ScanStatus::kOk) {
+      break;
+    }
+    components[i] = MathUtil::IsEqual(scan.value, 0.0, MathUtil::kZEROTOLERANCE) ? 0.0 : scan.value;
+    rest.remove_prefix(scan.used);
+  }
+  return Value(components[0], components[1], components[2]);
+}
+
+}  // namespace Ovrin

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace Ovrin {
+
+// The logical lines of an OBJ or MTL file, read in large blocks.
+//
+// Comment lines ("#" or "$" first), empty lines and lines of blanks are
+// skipped; a line whose first backslash is its last character is joined with
+// the next non-empty physical line, the backslash becoming a blank. A UTF-8
+// byte-order mark at the start of the file is skipped.
+//
+// For speed, Next() hands out a plain line trimmed at both ends (blanks, tabs,
+// one final carriage return) but otherwise untouched: for everything that
+// splits a line on white space it reads exactly like the normalised line.
+// Normalized() gives the line exactly as NormalizeLine and the joining make
+// it, for statements that keep blanks. A joined line always comes normalised.
+class TextLineReader {
+ public:
+  static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+
+  TextLineReader();
+  ~TextLineReader();
+  TextLineReader(const TextLineReader&) = delete;
+  TextLineReader& operator=(const TextLineReader&) = delete;
+
+  // Opens a regular file by its UTF-8 path; a directory, pipe or device
+  // counts as a file that cannot be opened.
+  bool Open(const std::string& utf8Path);
+  void Close() noexcept;
+
+  // The next logical line, valid until the next call; false at the end of
+  // the file. A read error ends the file.
+  bool Next(std::string_view& line);
+  std::string_view Normalized();
+
+ private:
+  bool NextPhysical(std::string_view& line);
+  void Fill();
+  void Join();
+
+  int file = -1;
+  std::unique_ptr<char[]> buffer;
+  std::size_t capacity = 0;
+  std::size_t head = 0;      // start of the unread text
+  std::size_t tail = 0;      // end of the text read so far
+  std::size_t scanFrom = 0;  // where the search for the next line feed resumes
+  bool endOfFile = true;
+  bool atStart = true;
+  std::string_view physical;  // the current line's first physical line
+  bool joinedLine = false;
+  std::string joined;
+  std::string normalized;
+};
+
+}  // namespace Ovrin
