@@ -11,7 +11,9 @@ namespace Ovrin {
 
 // An ordered set of identifiers, copyable by value. Small sets are searched
 // in place; larger ones keep a hash index, so a uniqueness check is constant
-// time on average whatever the size.
+// time on average whatever the size. The index is built by the first search
+// that needs it, Contains included: concurrent searches of one large set
+// need the caller's lock, as writes do.
 class OVRIN_API IdSet {
  public:
   // Defined where Index is complete.

@@ -9,16 +9,26 @@ namespace Ovrin {
 
 namespace {
 
+// Deliberately not noexcept: libstdc++ then stores each node's hash code, so
+// that lookups and rehashes do not hash every key they pass.
 struct IdHash {
   using is_transparent = void;
-  std::size_t operator()(std::string_view id) const noexcept { return std::hash<std::string_view>{}(id); }
+  std::size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
+  std::size_t operator()(const UTF8String& id) const { return std::hash<std::string_view>{}(id.View()); }
+};
+
+struct IdEqual {
+  using is_transparent = void;
+  bool operator()(const UTF8String& a, const UTF8String& b) const noexcept { return a.View() == b.View(); }
+  bool operator()(std::string_view a, const UTF8String& b) const noexcept { return a == b.View(); }
+  bool operator()(const UTF8String& a, std::string_view b) const noexcept { return a.View() == b; }
 };
 
 }  // namespace
 
 struct ObjectCollector::Registry {
   // Keyed by the identifier's bytes; string_view lookups allocate nothing.
-  std::unordered_map<std::string, std::unique_ptr<IObject>, IdHash, std::equal_to<>> objects;
+  std::unordered_map<UTF8String, std::unique_ptr<IObject>, IdHash, IdEqual> objects;
 };
 
 ObjectCollector::ObjectCollector() : registry(std::make_unique<Registry>()) {}
@@ -35,7 +45,7 @@ bool ObjectCollector::AddObject(IObject* object) {
   // Owned from here on, also when ObjectId or the insertion throws.
   std::unique_ptr<IObject> owned(object);
   UTF8String id = owned->ObjectId();
-  auto [where, inserted] = registry->objects.try_emplace(id.Str());
+  auto [where, inserted] = registry->objects.try_emplace(std::move(id));
   if (!inserted) return false;  // the first object keeps the identifier; owned deletes the new one
   where->second = std::move(owned);
   return true;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace Ovrin::Unicode {
 
@@ -16,24 +17,6 @@ void AppendValidCodePointAsUTF16(char32_t cp, std::u16string& out) {
     cp -= 0x10000;
     out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
     out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-  }
-}
-
-void AppendCodePointAsUTF8(char32_t cp, std::string& out) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
   }
 }
 
@@ -57,15 +40,28 @@ char32_t NextUTF16(std::u16string_view units, std::size_t& i) noexcept {
 }  // namespace
 
 void AppendUTF8AsUTF16(std::string_view bytes, std::u16string& out) {
-  // Never more units than bytes.
-  out.reserve(out.size() + bytes.size());
+  // Never more units than bytes: write into room made once, then trim.
+  const std::size_t start = out.size();
+  out.resize(start + bytes.size());
+  char16_t* const first = out.data() + start;
+  char16_t* dst = first;
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
   std::size_t i = 0;
   while (i < n) {
+    // Paths and names are mostly ASCII: eight bytes at a time while they are.
+    while (i + 8 <= n) {
+      std::uint64_t chunk;
+      std::memcpy(&chunk, p + i, sizeof chunk);
+      if (chunk & 0x8080808080808080ULL) break;
+      for (std::size_t k = 0; k < 8; ++k) dst[k] = p[i + k];
+      dst += 8;
+      i += 8;
+    }
+    if (i >= n) break;
     const unsigned char lead = p[i];
     if (lead < 0x80) {
-      out.push_back(lead);
+      *dst++ = lead;
       ++i;
       continue;
     }
@@ -90,7 +86,7 @@ void AppendUTF8AsUTF16(std::string_view bytes, std::u16string& out) {
       if (lead == 0xF0) low = 0x90;
       if (lead == 0xF4) high = 0x8F;
     } else {
-      out.push_back(static_cast<char16_t>(kReplacementCharacter));
+      *dst++ = static_cast<char16_t>(kReplacementCharacter);
       ++i;
       continue;
     }
@@ -109,25 +105,62 @@ void AppendUTF8AsUTF16(std::string_view bytes, std::u16string& out) {
       }
       cp = (cp << 6) | (byte & 0x3FU);
     }
-    if (complete) {
-      AppendValidCodePointAsUTF16(cp, out);
+    if (!complete) {
+      *dst++ = static_cast<char16_t>(kReplacementCharacter);
+    } else if (cp < 0x10000) {
+      *dst++ = static_cast<char16_t>(cp);
     } else {
-      out.push_back(static_cast<char16_t>(kReplacementCharacter));
+      // Four bytes make two units: still within the room made.
+      cp -= 0x10000;
+      *dst++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+      *dst++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
     }
     i += used;
   }
+  out.resize(start + static_cast<std::size_t>(dst - first));
 }
 
 void AppendUTF16AsUTF8(std::u16string_view units, std::string& out) {
-  out.reserve(out.size() + units.size());
+  // Measured first, so that the result holds no unused room.
+  std::size_t length = 0;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const char16_t unit = units[i];
+    if (unit < 0x80) {
+      length += 1;
+    } else if (unit < 0x800) {
+      length += 2;
+    } else if (IsHighSurrogate(unit) && i + 1 < units.size() && IsLowSurrogate(units[i + 1])) {
+      length += 4;
+      ++i;
+    } else {
+      length += 3;  // also U+FFFD for an unpaired surrogate
+    }
+  }
+  const std::size_t start = out.size();
+  out.resize(start + length);
+  char* dst = out.data() + start;
   std::size_t i = 0;
   while (i < units.size()) {
-    if (units[i] < 0x80) {
-      out.push_back(static_cast<char>(units[i]));
+    const char16_t unit = units[i];
+    if (unit < 0x80) {
+      *dst++ = static_cast<char>(unit);
       ++i;
       continue;
     }
-    AppendCodePointAsUTF8(NextUTF16(units, i), out);
+    const char32_t cp = NextUTF16(units, i);
+    if (cp < 0x800) {
+      *dst++ = static_cast<char>(0xC0 | (cp >> 6));
+      *dst++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      *dst++ = static_cast<char>(0xE0 | (cp >> 12));
+      *dst++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      *dst++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      *dst++ = static_cast<char>(0xF0 | (cp >> 18));
+      *dst++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      *dst++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      *dst++ = static_cast<char>(0x80 | (cp & 0x3F));
+    }
   }
 }
 

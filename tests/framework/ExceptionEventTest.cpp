@@ -59,6 +59,18 @@ TEST(ExceptionEvent, KeepsItsOwnCopyOfTheException) {
   EXPECT_NE(dynamic_cast<const GeneralException*>(&event->GetException()), nullptr);
 }
 
+// A host exception class whose Clone gives nothing.
+class ForgetfulException : public Exception {
+ public:
+  using Exception::Exception;
+  std::unique_ptr<Exception> Clone() const override { return nullptr; }
+};
+
+TEST(ExceptionEvent, KeepsTheBaseOfAnExceptionThatCannotClone) {
+  const ExceptionEvent event(kEventException, ForgetfulException("host failure"));
+  EXPECT_EQ(event.Message().Str(), "host failure");
+}
+
 TEST(Event, DefaultsToAnEmptyInformation) {
   const Event event(kEventMessage);
   EXPECT_EQ(event.Type(), kEventMessage);
