@@ -14,10 +14,13 @@ class OVRIN_API StringUtil {
  public:
   // "dir/name.ext" -> "name.ext".
   static UTF16String ExtractFileName(const UTF16String& path);
-  // "dir/name.ext" -> "name"; only the last extension is dropped.
+  // "dir/name.ext" -> "name"; only the last extension is dropped. A leading
+  // dot is part of a hidden file's name, not an extension: ".obj" stays
+  // ".obj", ".a.obj" gives ".a"; ".." stays "..".
   static UTF16String ExtractFileNameNoExtension(const UTF16String& path);
-  // "dir/name.ext" -> "dir", without trailing separator; "." for a bare name,
-  // so that it resolves against the working directory; "/" for "/name".
+  // "dir/name.ext" -> "dir", without trailing separators; "." for a bare name
+  // (or empty text), so that it resolves against the working directory; a
+  // root keeps its separator: "/" for "/name", "C:\" for "C:\name".
   static UTF16String ExtractBranchPath(const UTF16String& path);
   // Locale-independent conversion of the longest leading number (white space
   // skipped, as strtod in the "C" locale). 0 and ok = false when none starts there.

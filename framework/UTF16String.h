@@ -48,6 +48,7 @@ class OVRIN_API UTF16String {
   std::size_t RFind(std::u16string_view needle) const noexcept;
   std::size_t RFind(char16_t c) const noexcept;
   std::size_t Find(std::u16string_view needle, std::size_t from = 0) const noexcept;
+  // Empty when pos is at or past the end, instead of throwing.
   UTF16String Substr(std::size_t pos, std::size_t length = npos) const;
 
   friend UTF16String operator+(const UTF16String& a, const UTF16String& b);

@@ -38,6 +38,7 @@ class OVRIN_API UTF8String {
   std::size_t RFind(std::string_view needle) const noexcept;
   std::size_t RFind(char c) const noexcept;
   std::size_t Find(std::string_view needle, std::size_t from = 0) const noexcept;
+  // Empty when pos is at or past the end, instead of throwing.
   UTF8String Substr(std::size_t pos, std::size_t length = npos) const;
 
   friend UTF8String operator+(const UTF8String& a, const UTF8String& b);
