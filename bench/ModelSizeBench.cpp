@@ -80,7 +80,7 @@ class BenchFiles {
     if (const auto found = files.find(key); found != files.end()) {
       return found->second;
     }
-    const std::string chunk = MeshChunk(positionsOnly ? 500000 : 150000, 7, positionsOnly);
+    const std::string chunk = MeshChunk(positionsOnly ? 30000 : 4000, 7, positionsOnly);
     BenchFile file{directory / ((positionsOnly ? "positions-" : "mesh-") + std::to_string(bytes) + ".obj"), 0};
     std::FILE* out = std::fopen(file.path.c_str(), "wb");
     if (out == nullptr) {
@@ -186,7 +186,9 @@ class SummaryReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+      // Without repetitions the single run stands for the median.
+      if ((run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") ||
+          (run.run_type == Run::RT_Iteration && run.repetitions <= 1)) {
         medians[run.run_name.function_name] = run;
       }
     }
@@ -215,8 +217,8 @@ class SummaryReporter : public benchmark::ConsoleReporter {
         if (scan == 0.0) {
           continue;
         }
-        std::printf("%-10s %14.2f %14.2f %12.0f %12.0f\n", suffix.c_str(), scan / 1e3,
-                    time("LineFeedPass" + suffix) / 1e3, rate("ModelSize" + suffix), rate("LineFeedPass" + suffix));
+        std::printf("%-10s %14.1f %14.1f %12.0f %12.0f\n", suffix.c_str(), scan,
+                    time("LineFeedPass" + suffix), rate("ModelSize" + suffix), rate("LineFeedPass" + suffix));
       }
     }
     const double big = time("ModelSizeMesh/2GB");

@@ -1,8 +1,16 @@
 #include "modelsize/ModelSizeScan.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "framework/NumericConverter.h"
 #include "modelsize/MappedFileView.h"
@@ -16,10 +24,6 @@ namespace {
 constexpr std::uint64_t kUnsampledWindowMegabytes = 50;
 constexpr std::uint64_t kDefaultPageSize = 4096;
 
-// Digits are gathered in an integer while the value stays below 2^53, where
-// every step of value * 10 + digit in double precision is exact too; beyond
-// that the gathering goes on in double, rounding at each step.
-constexpr std::uint64_t kExactMantissaLimit = ((std::uint64_t{1} << 53) - 9) / 10;
 // An exponent this large is far out of range whatever the digit count, and
 // capping it keeps a run of exponent digits from overflowing.
 constexpr std::int64_t kExponentCap = std::int64_t{1} << 40;
@@ -61,32 +65,100 @@ double PowerOfTen(std::uint64_t n) noexcept {
   return result;
 }
 
-// Parses the number at the start of [p, end) and returns where it stopped.
-const char* ParseNumber(const char* p, const char* const end, float& result) noexcept {
-  while (p < end && *p == ' ') {
-    ++p;
+constexpr bool kWordLoads = std::endian::native == std::endian::little;
+constexpr std::uint64_t kEachByte = 0x0101010101010101;
+constexpr std::uint64_t kHighBits = 0x8080808080808080;
+
+// The eight bytes at p, the first in the lowest byte.
+inline std::uint64_t LoadWord(const char* p) noexcept {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// High bit set in every byte of `word` that equals `byte`. Bits above the
+// first match may be set falsely, so only the lowest set bit is to be used.
+inline std::uint64_t BytesEqual(std::uint64_t word, unsigned char byte) noexcept {
+  const std::uint64_t x = word ^ (kEachByte * byte);
+  return (x - kEachByte) & ~x & kHighBits;
+}
+
+// Digit values of the leading decimal digits of `word`: their count, and the
+// bytes with '0' taken away.
+inline unsigned LeadingDigits(std::uint64_t word, std::uint64_t& values) noexcept {
+  values = word ^ (kEachByte * '0');
+  // A byte is no digit when its high bit is set or its low seven bits reach 10;
+  // adding 0x76 to seven bits carries into the high bit exactly from 10 up.
+  const std::uint64_t noDigit = (((values & ~kHighBits) + kEachByte * 0x76) | values) & kHighBits;
+  return noDigit == 0 ? 8U : static_cast<unsigned>(std::countr_zero(noDigit)) / 8U;
+}
+
+// The number written by the first `count` (1 to 8) digit values of `values`.
+inline std::uint64_t EightDigitValue(std::uint64_t values, unsigned count) noexcept {
+  // Moving the digits to the top fills the front with zeros, which leave the
+  // number as it is.
+  values <<= 8U * (8U - count);
+  values = values * 10 + (values >> 8U);
+  values = (((values & 0x000000FF000000FF) * (100 + (std::uint64_t{1000000} << 32U))) +
+            (((values >> 16U) & 0x000000FF000000FF) * (1 + (std::uint64_t{10000} << 32U)))) >>
+           32U;
+  return values & 0xFFFFFFFF;
+}
+
+constexpr std::uint64_t kIntegerPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+constexpr std::uint64_t kExactLimit = std::uint64_t{1} << 53;
+
+// The largest mantissa that `count` more digits keep below 2^53.
+constexpr auto kMantissaLimits = [] {
+  std::array<std::uint64_t, std::size(kIntegerPowers)> limits{};
+  for (std::size_t count = 0; count < limits.size(); ++count) {
+    limits[count] = (kExactLimit - kIntegerPowers[count]) / kIntegerPowers[count];
   }
-  result = 0.0F;
-  if (p == end) {
+  return limits;
+}();
+
+// Gathers the digits of the mantissa: value = value * 10 + digit for each one,
+// in an integer while that stays exact in double precision (below 2^53), then
+// in double.
+class MantissaDigits {
+ public:
+  // Takes the run of digits at p and returns where it ends.
+  const char* Take(const char* p, const char* const end) noexcept {
+    if constexpr (kWordLoads) {
+      while (end - p >= 8) {
+        std::uint64_t values;
+        const unsigned count = LeadingDigits(LoadWord(p), values);
+        if (count == 0) {
+          return p;
+        }
+        if (!isWide && mantissa <= kMantissaLimits[count]) {
+          mantissa = mantissa * kIntegerPowers[count] + EightDigitValue(values, count);
+        } else {
+          for (unsigned i = 0; i < count; ++i) {
+            Add(static_cast<unsigned>(p[i] - '0'));
+          }
+        }
+        digits += count;
+        p += count;
+        if (count < 8) {
+          return p;
+        }
+      }
+    }
+    for (; p < end && IsDigit(*p); ++p) {
+      Add(static_cast<unsigned>(*p - '0'));
+      ++digits;
+    }
     return p;
   }
-  bool negative = false;
-  if (*p == '+' || *p == '-') {
-    negative = *p == '-';
-    if (++p == end) {
-      return p;
-    }
-  }
 
-  std::uint64_t mantissa = 0;
-  double wide = 0.0;
-  bool isWide = false;
-  std::int64_t digits = 0;
-  std::int64_t exponent = 0;
-  const auto addDigit = [&](char c) {
-    const auto digit = static_cast<unsigned>(c - '0');
+  std::int64_t Count() const noexcept { return digits; }
+  double Value() const noexcept { return isWide ? wide : static_cast<double>(mantissa); }
+
+ private:
+  void Add(unsigned digit) noexcept {
     if (!isWide) {
-      if (mantissa <= kExactMantissaLimit) {
+      if (mantissa <= kMantissaLimits[1]) {
         mantissa = mantissa * 10 + digit;
         return;
       }
@@ -94,25 +166,87 @@ const char* ParseNumber(const char* p, const char* const end, float& result) noe
       isWide = true;
     }
     wide = wide * 10.0 + static_cast<double>(digit);
-  };
+  }
 
-  for (; p < end && IsDigit(*p); ++p) {
-    addDigit(*p);
-    ++digits;
-  }
-  if (p < end && *p == '.') {
-    for (++p; p < end && IsDigit(*p); ++p) {
-      addDigit(*p);
-      ++digits;
-      --exponent;
+  std::uint64_t mantissa = 0;
+  double wide = 0.0;
+  bool isWide = false;
+  std::int64_t digits = 0;
+};
+
+// The common shape of a coordinate, fewer than 8 digits before and after the
+// point with room to load both runs whole: the value is exact in an integer
+// and gathered without a loop. False, with p left as it was, for anything
+// else.
+inline bool TakeShortDecimal(const char*& p, const char* const end, double& value, std::int64_t& exponent) noexcept {
+  if constexpr (kWordLoads) {
+    if (end - p < 17) {
+      return false;
     }
+    std::uint64_t integerValues;
+    const unsigned integerDigits = LeadingDigits(LoadWord(p), integerValues);
+    if (integerDigits == 8 || p[integerDigits] != '.') {
+      return false;
+    }
+    std::uint64_t fractionValues;
+    const unsigned fractionDigits = LeadingDigits(LoadWord(p + integerDigits + 1), fractionValues);
+    if (fractionDigits == 8 || integerDigits + fractionDigits == 0) {
+      return false;
+    }
+    std::uint64_t mantissa = integerDigits == 0 ? 0 : EightDigitValue(integerValues, integerDigits);
+    if (fractionDigits != 0) {
+      mantissa = mantissa * kIntegerPowers[fractionDigits] + EightDigitValue(fractionValues, fractionDigits);
+    }
+    value = static_cast<double>(mantissa);
+    exponent = -static_cast<std::int64_t>(fractionDigits);
+    p += integerDigits + 1 + fractionDigits;
+    return true;
+  } else {
+    static_cast<void>(p);
+    static_cast<void>(end);
+    static_cast<void>(value);
+    static_cast<void>(exponent);
+    return false;
   }
-  if (digits == 0) {
+}
+
+// NumericConverter::DoubleToFloat, with the common case of a value that fits
+// kept inline: there the conversion leaves the value as it is.
+inline float Narrow(double value) noexcept {
+  return std::fabs(value) <= static_cast<double>(FLT_MAX) ? static_cast<float>(value)
+                                                          : NumericConverter::DoubleToFloat(value);
+}
+
+// Parses the number that starts at p, before `end`, and returns where it
+// stopped.
+const char* ParseNumber(const char* p, const char* const end, float& result) noexcept {
+  result = 0.0F;
+  if (p == end) {
     return p;
   }
-  double value = isWide ? wide : static_cast<double>(mantissa);
-  if (negative) {
-    value = -value;
+  // Signs are as common as not in coordinates, so they are taken without a
+  // branch. The value is scaled unsigned and the sign set last: rounding to
+  // nearest is symmetric, so that gives what scaling the signed value would.
+  const bool negative = *p == '-';
+  p += static_cast<int>(negative || *p == '+');
+  if (p == end) {
+    return p;
+  }
+
+  double value = 0.0;
+  std::int64_t exponent = 0;
+  if (!TakeShortDecimal(p, end, value, exponent)) {
+    MantissaDigits mantissa;
+    p = mantissa.Take(p, end);
+    if (p < end && *p == '.') {
+      const std::int64_t before = mantissa.Count();
+      p = mantissa.Take(p + 1, end);
+      exponent = before - mantissa.Count();
+    }
+    if (mantissa.Count() == 0) {
+      return p;
+    }
+    value = mantissa.Value();
   }
 
   if (p < end && (*p == 'e' || *p == 'E')) {
@@ -134,25 +268,58 @@ const char* ParseNumber(const char* p, const char* const end, float& result) noe
   // A zero stays zero whatever its exponent (0 times an overflowed power
   // would be NaN); a decimal exponent past the double range saturates in the
   // direction of the value: huge keeps its sign, tiny becomes zero.
-  if (value == 0.0) {
-    result = NumericConverter::DoubleToFloat(value);
-  } else if (exponent < kLowestExponent) {
-    result = negative ? -0.0F : 0.0F;
+  float magnitude;
+  if (value == 0.0 || exponent < kLowestExponent) {
+    magnitude = 0.0F;
   } else if (exponent > kHighestExponent) {
-    result = negative ? -3.40282347e38F : 3.40282347e38F;
+    magnitude = 3.40282347e38F;
   } else if (exponent >= 0) {
-    result = NumericConverter::DoubleToFloat(value * PowerOfTen(static_cast<std::uint64_t>(exponent)));
+    magnitude = Narrow(value * PowerOfTen(static_cast<std::uint64_t>(exponent)));
   } else {
-    result = NumericConverter::DoubleToFloat(value / PowerOfTen(static_cast<std::uint64_t>(-exponent)));
+    magnitude = Narrow(value / PowerOfTen(static_cast<std::uint64_t>(-exponent)));
+  }
+  result = std::bit_cast<float>(std::bit_cast<std::uint32_t>(magnitude) | (std::uint32_t{negative} << 31U));
+  return p;
+}
+
+// The first line feed or carriage return in [p, end), or end.
+inline const char* FindLineEnd(const char* p, const char* const end) noexcept {
+#if defined(__SSE2__)
+  const __m128i lineFeeds = _mm_set1_epi8('\n');
+  const __m128i carriageReturns = _mm_set1_epi8('\r');
+  while (end - p >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const int found =
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, lineFeeds), _mm_cmpeq_epi8(bytes, carriageReturns)));
+    if (found != 0) {
+      return p + std::countr_zero(static_cast<unsigned>(found));
+    }
+    p += 16;
+  }
+#endif
+  if constexpr (kWordLoads) {
+    while (end - p >= 8) {
+      const std::uint64_t word = LoadWord(p);
+      const std::uint64_t found = BytesEqual(word, '\n') | BytesEqual(word, '\r');
+      if (found != 0) {
+        return p + std::countr_zero(found) / 8;
+      }
+      p += 8;
+    }
+  }
+  while (p < end && !IsLineEnd(*p)) {
+    ++p;
   }
   return p;
 }
 
 // Past the next line end: a line feed, a carriage return, or both in that order.
 inline const char* SkipLine(const char* p, const char* const end) noexcept {
-  while (p < end && !IsLineEnd(*p)) {
-    ++p;
+  // Most vertex lines end right after their last number.
+  if (p < end && *p == '\n') {
+    return p + 1;
   }
+  p = FindLineEnd(p, end);
   if (p < end && *p++ == '\r' && p < end && *p == '\n') {
     ++p;
   }
@@ -189,7 +356,11 @@ inline const char* ReadCoordinate(const char* p, const char* const end, float& v
 float ParseFloatToken(const char* text, std::size_t length) {
   float value = 0.0F;
   if (text != nullptr) {
-    ParseNumber(text, text + length, value);
+    const char* const end = text + length;
+    while (text < end && *text == ' ') {
+      ++text;
+    }
+    ParseNumber(text, end, value);
   }
   return value;
 }
