@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "framework/MeshTextureVertex3D.h"
+#include "framework/Normal.h"
+#include "framework/PolygonVertex.h"
+#include "framework/UTF16String.h"
+#include "reader/OBJFaceVertex.h"
+
+namespace Ovrin {
+
+// Readable failure messages for the model's value types.
+inline void PrintTo(const OBJFaceVertex& c, std::ostream* out) {
+  *out << "(p " << c.position << ", t " << c.texture << ", n " << c.normal << ")";
+}
+inline void PrintTo(const PolygonVertex& v, std::ostream* out) { *out << "(" << v.X() << ", " << v.Y() << ", " << v.Z() << ")"; }
+inline void PrintTo(const Normal& v, std::ostream* out) { *out << "(" << v.X() << ", " << v.Y() << ", " << v.Z() << ")"; }
+inline void PrintTo(const MeshTextureVertex3D& v, std::ostream* out) {
+  *out << "(" << v.U() << ", " << v.V() << ", " << v.W() << ")";
+}
+
+}  // namespace Ovrin
+
+namespace Ovrin::Testing {
+
+// A fresh directory under the system's temporary directory, removed with
+// everything in it when the object goes.
+class TemporaryDirectory {
+ public:
+  TemporaryDirectory() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "ovrin-reader-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      throw std::runtime_error("cannot create a temporary directory");
+    }
+    root = pattern;
+  }
+  ~TemporaryDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+  }
+  TemporaryDirectory(const TemporaryDirectory&) = delete;
+  TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+
+  const std::filesystem::path& Path() const noexcept { return root; }
+
+  // Writes the bytes as they are (no line-end translation) and returns the
+  // full path.
+  std::filesystem::path Write(const std::string& name, std::string_view bytes) const {
+    const std::filesystem::path path = root / name;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+      throw std::runtime_error("cannot write " + path.string());
+    }
+    return path;
+  }
+
+ private:
+  std::filesystem::path root;
+};
+
+inline UTF16String PathOf(const std::filesystem::path& path) { return UTF16String::FromUTF8(path.string()); }
+
+}  // namespace Ovrin::Testing
