@@ -75,7 +75,7 @@ void Report(benchmark::State& state, const BenchFiles::File& file) {
 void ImportBench(benchmark::State& state, HostileKind kind) {
   const BenchFiles::File& file = BenchFiles::Instance().Get(kind, state.range(0) * kMiB);
   const UTF16String path = UTF16String::FromUTF8(file.obj.string());
-  for (auto _ : state) benchmark::DoNotOptimize(ImportAndWalk(path, file.hierarchy));
+  for (auto _ : state) benchmark::DoNotOptimize(ImportAndWalk(path, file.hierarchy).polygons);
   Report(state, file);
 }
 

@@ -1,10 +1,6 @@
 # Time per MB of the whole import on hostile files of growing size, beside
 # tinyobjloader on the same files: linear reading shows as a flat time per MB
 # and an O(N) fit. Run: bounds_linear_bench [--benchmark_filter=...]
-# TEMPORARY: until the reader lands.
-if(NOT EXISTS ${PROJECT_SOURCE_DIR}/reader/OBJFileReader.cpp)
-  return()
-endif()
 find_package(benchmark REQUIRED)
 find_package(tinyobjloader CONFIG QUIET)
 

@@ -25,15 +25,23 @@ constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
 
 // The bound on an import's peak memory, as growth of the peak resident set
 // over the start of the run:
-//   peak <= 4 x the bytes the model holds + 3 x its longest line + 32 MiB.
+//   peak <= 4 x the bytes the model holds + 1 KiB per object produced
+//           + 3 x the longest line + 32 MiB.
 // At the peak the model lives twice, in the reader and in the meshes made
-// from it (with the index maps of group meshes); a line is held whole while
-// it is read and normalised; the constant covers the read buffer, the
+// from it (with the index maps of group meshes). Each mesh, style and texture
+// is a framework object with its identifiers, registry entry and containers,
+// some hundreds of bytes even for one triangle. A line is held whole while it
+// is read and normalised; the constant covers the read buffer, the
 // allocator's arenas and the framework's polygon slabs. The model's bytes are
 // counted by ModelFootprint.
 constexpr std::uint64_t kModelMultiple = 4;
+constexpr std::uint64_t kObjectBytes = 1024;
 constexpr std::uint64_t kLineMultiple = 3;
 constexpr std::uint64_t kSlack = 32 * kMiB;
+
+std::uint64_t ImportBound(std::uint64_t model, std::uint64_t objects, std::uint64_t line) {
+  return kModelMultiple * model + kObjectBytes * objects + kLineMultiple * line + kSlack;
+}
 
 // A small file never reserves more address space than this, whatever it says.
 constexpr std::uint64_t kSmallFileAddressBound = 64 * kMiB;
@@ -111,6 +119,14 @@ class ScratchFiles {
 
 UTF16String Utf16(const fs::path& path) { return UTF16String::FromUTF8(path.string()); }
 
+// In a child of its own, so that the heap of the test program stays small and
+// no measurement reuses pages it freed.
+std::uint64_t FootprintInChild(const fs::path& objPath, OBJProducerOptions::HierarchyTypeEnum hierarchy) {
+  const PeakMemory run = PeakMemory::Measure([&] { return ModelFootprint(Utf16(objPath), hierarchy); }, 64 * kGiB);
+  EXPECT_EQ(run.failure, "");
+  return run.reported;
+}
+
 class HostileBounds : public testing::TestWithParam<HostileKind> {
  protected:
   HostileInput Write(std::uint64_t bytes) {
@@ -128,17 +144,19 @@ TEST_P(HostileBounds, ImportPeakStaysWithinItsMultipleOfTheModel) {
   SKIP_UNDER_ADDRESS_SANITIZER();
   const HostileInput input = Write(kHostileBytes);
   const auto hierarchy = static_cast<OBJProducerOptions::HierarchyTypeEnum>(input.hierarchy);
-  const std::uint64_t model = ModelFootprint(Utf16(objPath), hierarchy);
+  const std::uint64_t model = FootprintInChild(objPath, hierarchy);
   const std::uint64_t line = std::max(LongestLine(input.obj), LongestLine(input.mtl));
-  const std::uint64_t bound = kModelMultiple * model + kLineMultiple * line + kSlack;
+  // The objects are counted by the run itself, so the address limit assumes
+  // one per 16 bytes of input, more than any file can make.
+  const std::uint64_t limit = 4 * ImportBound(model, input.obj.size() / 16, line) + kGiB;
 
   const PeakMemory peak =
-      PeakMemory::Measure([&] { return ImportAndWalk(Utf16(objPath), input.hierarchy); }, 4 * bound + kGiB);
+      PeakMemory::Measure([&] { return ImportAndWalk(Utf16(objPath), input.hierarchy).objects; }, limit);
   ASSERT_EQ(peak.failure, "");
-  RecordProperty("peakResident", std::to_string(peak.residentBytes));
-  RecordProperty("modelBytes", std::to_string(model));
-  EXPECT_LE(peak.residentBytes, bound) << input.name << ": peak " << Mebibytes(peak.residentBytes) << ", model "
-                                       << Mebibytes(model) << ", longest line " << Mebibytes(line);
+  const std::uint64_t objects = peak.reported;
+  std::cout << input.name << ": peak " << Mebibytes(peak.residentBytes) << ", model " << Mebibytes(model) << ", "
+            << objects << " objects, longest line " << Mebibytes(line) << "\n";
+  EXPECT_LE(peak.residentBytes, ImportBound(model, objects, line));
 }
 
 TEST_P(HostileBounds, SmallFileReservesLittle) {
@@ -146,7 +164,7 @@ TEST_P(HostileBounds, SmallFileReservesLittle) {
   const HostileInput input = Write(kSmallBytes);
   // A runaway reservation fails inside the child instead of taking the machine.
   const PeakMemory peak =
-      PeakMemory::Measure([&] { return ImportAndWalk(Utf16(objPath), input.hierarchy); }, kGiB);
+      PeakMemory::Measure([&] { return ImportAndWalk(Utf16(objPath), input.hierarchy).objects; }, kGiB);
   ASSERT_EQ(peak.failure, "");
   EXPECT_LE(peak.addressBytes, kSmallFileAddressBound) << input.name << ": " << Mebibytes(peak.addressBytes);
   EXPECT_LE(peak.residentBytes, kSmallFileAddressBound) << input.name << ": " << Mebibytes(peak.residentBytes);
@@ -252,16 +270,16 @@ TEST(LargeFileBounds, GigabyteImportStaysWithinItsMultipleOfTheModel) {
   for (const int hierarchy : {0, 1}) {
     SCOPED_TRACE(hierarchy);
     const std::uint64_t model =
-        ModelFootprint(Utf16(objPath), static_cast<OBJProducerOptions::HierarchyTypeEnum>(hierarchy));
-    const std::uint64_t bound = kModelMultiple * model + kLineMultiple * 256 + kSlack;
+        FootprintInChild(objPath, static_cast<OBJProducerOptions::HierarchyTypeEnum>(hierarchy));
+    const std::uint64_t limit = 4 * ImportBound(model, fileBytes / 16, 256) + kGiB;
     const PeakMemory peak =
-        PeakMemory::Measure([&] { return ImportAndWalk(Utf16(objPath), hierarchy); }, 4 * bound + kGiB);
+        PeakMemory::Measure([&] { return ImportAndWalk(Utf16(objPath), hierarchy).objects; }, limit);
     ASSERT_EQ(peak.failure, "");
     std::cout << "hierarchy " << hierarchy << ": file " << Mebibytes(fileBytes) << ", model " << Mebibytes(model)
               << ", peak resident " << Mebibytes(peak.residentBytes) << " ("
               << static_cast<double>(peak.residentBytes) / static_cast<double>(model) << " x the model), "
-              << peak.reported << " polygons\n";
-    EXPECT_LE(peak.residentBytes, bound);
+              << peak.reported << " objects\n";
+    EXPECT_LE(peak.residentBytes, ImportBound(model, peak.reported, 256));
   }
 
   const PeakMemory scan = PeakMemory::Measure(

@@ -10,26 +10,29 @@
 
 namespace Ovrin {
 
-std::uint64_t ImportAndWalk(const UTF16String& objPath, int hierarchy) {
+ImportSummary ImportAndWalk(const UTF16String& objPath, int hierarchy) {
   OBJProducerOptions options;
   options.SetRespectHierarchy(static_cast<OBJProducerOptions::HierarchyTypeEnum>(hierarchy));
   OBJProducer producer(objPath, &options);
   producer.BeginProcess(IdSet(), nullptr, nullptr);
-  std::uint64_t polygons = 0;
+  ImportSummary summary;
   auto* file = dynamic_cast<IFile*>(producer.Load(producer.RootObjectId().Id()));
+  if (file) summary.objects = 1 + file->StyleSet().Size() + file->TextureSet().Size();
   for (std::uint64_t p = 0; file && p < file->ChildCount(); ++p) {
     auto* part = dynamic_cast<IPart*>(producer.Load(file->ChildIdAt(p).Id()));
-    for (std::uint64_t m = 0; part && m < part->ChildCount(); ++m) {
+    if (!part) continue;
+    summary.objects += 1 + part->ChildCount();
+    for (std::uint64_t m = 0; m < part->ChildCount(); ++m) {
       auto* mesh = dynamic_cast<IPolygonMesh*>(producer.Load(part->ChildIdAt(m).Id()));
       if (!mesh) continue;
       for (std::uint32_t i = 0; i < mesh->PolygonCount(); ++i) {
         const EditablePolygon* polygon = nullptr;
-        if (mesh->PolygonAt(i, polygon) == kValueSpecified && polygon) ++polygons;
+        if (mesh->PolygonAt(i, polygon) == kValueSpecified && polygon) ++summary.polygons;
       }
     }
   }
   producer.EndProcess();
-  return polygons;
+  return summary;
 }
 
 }  // namespace Ovrin

@@ -6,9 +6,13 @@
 
 namespace Ovrin {
 
+struct ImportSummary {
+  std::uint64_t objects = 0;   // file, part, meshes, styles and textures
+  std::uint64_t polygons = 0;  // over all meshes
+};
+
 // A whole import as a host runs it: BeginProcess, every mesh loaded and each
-// of its polygons fetched, EndProcess, destruction. Returns the number of
-// polygons, so that a caller can tell the run did its work.
-std::uint64_t ImportAndWalk(const UTF16String& objPath, int hierarchy);
+// of its polygons fetched, EndProcess, destruction.
+ImportSummary ImportAndWalk(const UTF16String& objPath, int hierarchy);
 
 }  // namespace Ovrin

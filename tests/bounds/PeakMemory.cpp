@@ -1,5 +1,6 @@
 #include "tests/bounds/PeakMemory.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,10 +47,14 @@ bool WriteAll(int fd, const void* data, std::size_t size) {
 
 [[noreturn]] void RunChild(int fd, const std::function<std::uint64_t()>& work, std::uint64_t addressLimit) {
   ChildReport report{};
-  // Right after fork the kernel starts the child's high-water marks at its
-  // current use, so the peaks below are this work's alone.
-  const std::uint64_t residentStart = StatusBytes("VmRSS");
+  // Right after fork the child's high-water marks start at its current use.
+  // Heap pages the parent freed but kept would serve the work without
+  // raising the resident set, so they are returned first, and the resident
+  // mark is reset to what is left.
   const std::uint64_t addressStart = StatusBytes("VmSize");
+  ::malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";
+  const std::uint64_t residentStart = StatusBytes("VmRSS");
   const rlimit limit{addressStart + addressLimit, addressStart + addressLimit};
   ::setrlimit(RLIMIT_AS, &limit);
   try {
