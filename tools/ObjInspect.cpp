@@ -56,7 +56,7 @@ std::string Describe(const Exception& exception) {
 // payload no arithmetic produces.
 constexpr std::uint32_t kUnwritten = 0x7fa5a5a5u;
 
-Json MeasureModelSize(const UTF16String& path, Json& errors) {
+Json MeasureModelSize(const UTF16String& path, bool readable, Json& errors) {
   std::array<float, 3> extents{};
   extents.fill(std::bit_cast<float>(kUnwritten));
   try {
@@ -69,7 +69,11 @@ Json MeasureModelSize(const UTF16String& path, Json& errors) {
     return nullptr;
   }
   for (const float extent : extents) {
-    if (std::bit_cast<std::uint32_t>(extent) == kUnwritten) return nullptr;
+    if (std::bit_cast<std::uint32_t>(extent) == kUnwritten) {
+      // Said already when the file is unreadable; otherwise the plug-in failed.
+      if (readable) errors.push_back({{"object", "ModelSize"}, {"message", "the file could not be opened"}});
+      return nullptr;
+    }
   }
   return Json::array({JsonFloat(extents[0]), JsonFloat(extents[1]), JsonFloat(extents[2])});
 }
@@ -115,11 +119,7 @@ int Inspect(const InspectOptions& options, std::ostream& out, std::ostream& err)
     report["events"] = EventsOf(events);
   }
   if (options.size || options.sizeOnly) {
-    report["modelSize"] = MeasureModelSize(path, errors);
-    if (report["modelSize"].is_null() && errors.empty() && status == kStatusSuccess) {
-      err << "obj-inspect: " << options.file << ": the model size scan could not open the file\n";
-      status = kStatusUnreadableFile;
-    }
+    report["modelSize"] = MeasureModelSize(path, status == kStatusSuccess, errors);
   }
   report["errors"] = errors;
 

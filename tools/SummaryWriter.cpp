@@ -2,7 +2,9 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -16,16 +18,25 @@ namespace {
 
 constexpr std::string_view kNone = "-";
 
-// Shortest text that reads back as the same double; never the locale's.
+// Shortest text that reads back as the same value, never the locale's. A
+// value that a single-precision float holds exactly (the colours, widened
+// from the library's floats) is written as that float: 0.72, not
+// 0.7200000286102295.
 std::string Number(const Json& value) {
   if (value.is_null()) return std::string(kNone);
   if (value.is_string()) return value.get<std::string>();
   if (value.is_number_unsigned()) return std::to_string(value.get<std::uint64_t>());
   if (value.is_number_integer()) return std::to_string(value.get<std::int64_t>());
   if (value.is_number_float()) {
+    const double number = value.get<double>();
     std::array<char, 32> text{};
-    const auto written = std::to_chars(text.data(), text.data() + text.size(), value.get<double>());
-    return std::string(text.data(), written.ptr);
+    char* const first = text.data();
+    char* const last = first + text.size();
+    const bool fitsFloat = std::fabs(number) <= static_cast<double>(std::numeric_limits<float>::max()) &&
+                           static_cast<double>(static_cast<float>(number)) == number;
+    const auto written = fitsFloat ? std::to_chars(first, last, static_cast<float>(number))
+                                   : std::to_chars(first, last, number);
+    return std::string(first, written.ptr);
   }
   return value.dump();
 }

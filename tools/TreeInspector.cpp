@@ -263,16 +263,24 @@ Json TreeInspector::StyleReport(const IRenderStyle& style) const {
   double shininess = 0.0;
   double opacity = 0.0;
   UTF8String texture;
+  // Each query before its answer is read: arguments of one call are
+  // evaluated in no fixed order.
+  const IsValueSpecifiedEnum hasDiffuse = style.DiffuseColor(diffuse);
+  const IsValueSpecifiedEnum hasAmbient = style.AmbientColor(ambient);
+  const IsValueSpecifiedEnum hasSpecular = style.SpecularColor(specular);
+  const IsValueSpecifiedEnum hasTransmission = style.TransmissionColor(transmission);
+  const IsValueSpecifiedEnum hasShininess = style.Shininess(shininess);
+  const IsValueSpecifiedEnum hasOpacity = style.Opacity(opacity);
   const IsValueSpecifiedEnum hasTexture = style.DiffuseTexture(texture);
   return {
       {"id", style.ObjectId().Str()},
       {"name", style.ObjectName().ToUTF8()},
-      {"diffuse", ColorOrNull(style.DiffuseColor(diffuse), diffuse)},
-      {"ambient", ColorOrNull(style.AmbientColor(ambient), ambient)},
-      {"specular", ColorOrNull(style.SpecularColor(specular), specular)},
-      {"transmission", ColorOrNull(style.TransmissionColor(transmission), transmission)},
-      {"shininess", DoubleOrNull(style.Shininess(shininess), shininess)},
-      {"opacity", DoubleOrNull(style.Opacity(opacity), opacity)},
+      {"diffuse", ColorOrNull(hasDiffuse, diffuse)},
+      {"ambient", ColorOrNull(hasAmbient, ambient)},
+      {"specular", ColorOrNull(hasSpecular, specular)},
+      {"transmission", ColorOrNull(hasTransmission, transmission)},
+      {"shininess", DoubleOrNull(hasShininess, shininess)},
+      {"opacity", DoubleOrNull(hasOpacity, opacity)},
       {"diffuseTexture", hasTexture == kValueSpecified ? Json(texture.Str()) : Json(nullptr)},
   };
 }

@@ -96,6 +96,9 @@ class ObjInspect : public testing::Test {
   RunResult Run(const std::vector<std::string>& arguments) const {
     const fs::path out = directory / "stdout.txt";
     const fs::path err = directory / "stderr.txt";
+    // The redirection writes over a file without truncating it.
+    fs::remove(out);
+    fs::remove(err);
     const int status = bp::system(bp::exe = OBJ_INSPECT_PATH, bp::args = arguments, bp::std_in < bp::null,
                                   bp::std_out > out, bp::std_err > err);
     return {status, ReadFile(out), ReadFile(err)};
@@ -268,27 +271,30 @@ TEST_F(ObjInspect, UnitIsHandedToTheProducerUnchanged) {
 
 TEST_F(ObjInspect, BadUseEndsWithStatusTwoAndAMessage) {
   struct Case {
-    std::vector<std::string> arguments;
+    std::vector<std::string> arguments;  // "FILE" stands for the fixture
     std::string message;
   };
+  const std::string badHierarchy = "--hierarchy: expected none, group, object or an integer";
   for (const Case& c : std::vector<Case>{
-           {{"--bogus"}, "The following argument was not expected: --bogus"},
-           {{"--hierarchy", "sideways"}, "--hierarchy: expected none, group, object or an integer"},
-           {{"--hierarchy", "4294967296"}, "--hierarchy: expected none, group, object or an integer"},
-           {{"--hierarchy", "1.5"}, "--hierarchy: expected none, group, object or an integer"},
-           {{"--hierarchy"}, "--hierarchy: 1 required"},
-           {{"--unit", "metre"}, "--unit"},
-           {{"--unit", "9999999999"}, "--unit"},
-           {{"--json=yes"}, "--json"},
-           {{"a.obj", "b.obj"}, "b.obj"},
+           {{"--bogus", "FILE"}, "The following argument was not expected: --bogus"},
+           {{"--hierarchy", "sideways", "FILE"}, badHierarchy},
+           {{"--hierarchy", "4294967296", "FILE"}, badHierarchy},
+           {{"--hierarchy", "1.5", "FILE"}, badHierarchy},
+           {{"--hierarchy=", "FILE"}, badHierarchy},
+           {{"FILE", "--hierarchy"}, "--hierarchy: 1 required none|group|object|N missing"},
+           {{"--unit", "metre", "FILE"}, "Could not convert: --unit = metre"},
+           {{"--unit", "9999999999", "FILE"}, "Could not convert: --unit = 9999999999"},
+           {{"--detail=maybe", "FILE"}, "Could not convert: --detail = maybe"},
+           {{"FILE", "other.obj"}, "The following argument was not expected: other.obj"},
        }) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));
     std::vector<std::string> arguments = c.arguments;
-    if (c.arguments.front() != "a.obj") arguments.push_back(PathOf("bench.obj"));
+    for (std::string& argument : arguments) {
+      if (argument == "FILE") argument = PathOf("bench.obj");
+    }
     const RunResult result = Run(arguments);
     EXPECT_EQ(result.status, 2);
-    EXPECT_THAT(result.err, HasSubstr(c.message));
-    EXPECT_THAT(result.err, HasSubstr("Run with --help for more information."));
+    EXPECT_EQ(result.err, c.message + "\nRun with --help for more information.\n");
     EXPECT_EQ(result.out, "");
   }
 }
