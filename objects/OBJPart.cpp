@@ -1,5 +1,6 @@
 #include "objects/OBJPart.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -24,13 +25,6 @@ namespace {
 
 constexpr std::uint32_t kUnresolved = OBJIndexMap::kNone;
 
-bool AllResolved(const std::vector<std::uint32_t>& indices) noexcept {
-  for (const std::uint32_t index : indices) {
-    if (index == kUnresolved) return false;
-  }
-  return true;
-}
-
 // An index in the model's own numbering counts when it designates one of
 // count elements.
 std::uint32_t InRangeOrUnresolved(std::int32_t index, std::size_t count) noexcept {
@@ -42,6 +36,12 @@ bool InRange(std::int32_t index, std::size_t count) noexcept {
 }
 
 UTF8String MeshId(const std::string& key) { return UTF8String("Mesh.") + UTF8String(key); }
+
+// Gives a sequence's memory back; assigning {} would keep the capacity.
+template <typename T>
+void ReleaseMemory(T& sequence) noexcept {
+  T().swap(sequence);
+}
 
 }  // namespace
 
@@ -89,9 +89,9 @@ bool OBJPart::Load() {
 
 void OBJPart::ReleaseScratch() noexcept {
   indexMaps = OBJIndexMaps();
-  cornerPositions = {};
-  cornerNormals = {};
-  cornerTextures = {};
+  ReleaseMemory(cornerPositions);
+  ReleaseMemory(cornerNormals);
+  ReleaseMemory(cornerTextures);
 }
 
 void OBJPart::LoadGroups(const OBJModelData& model, const MTLMaterialTable* materials) {
@@ -160,10 +160,8 @@ void OBJPart::LoadWholeFile(OBJModelData& model, const MTLMaterialTable* materia
   // whole instead of copied: the same result at half the peak memory. The
   // texture vertices are converted first and the model's copy is released
   // before the faces are turned into polygons.
-  content.positions = std::move(model.positions);
-  model.positions = {};
-  content.normals = std::move(model.normals);
-  model.normals = {};
+  content.positions.swap(model.positions);
+  content.normals.swap(model.normals);
   if (!model.textureVertices.empty()) {
     auto set = std::make_unique<TextureVertexSet2D>();
     set->Reserve(model.textureVertices.size());
@@ -171,7 +169,7 @@ void OBJPart::LoadWholeFile(OBJModelData& model, const MTLMaterialTable* materia
       set->AddVertex(MeshTextureVertex2D(vertex.U(), vertex.V()), false);
     }
     content.textureVertexSets.push_back(std::move(set));
-    model.textureVertices = {};
+    ReleaseMemory(model.textureVertices);
   }
 
   const std::uint32_t faceCount = NumericConverter::SizeToULong(model.faces.size());
@@ -271,47 +269,63 @@ void OBJPart::AddFace(const OBJModelData& model, std::uint32_t faceIndex, bool d
                       bool& allTriangles, bool hasNormals, bool hasTextureVertices, OBJMeshContent& content,
                       const MTLMaterialTable* materials, const OBJIndexMaps* maps, const OBJIndexMap* textureMap) {
   if (faceIndex >= model.faces.size()) return;
+  const OBJFaceList::Face face = model.faces[faceIndex];
+  if (cornerPositions.size() < face.size()) {
+    cornerPositions.resize(face.size());
+    cornerNormals.resize(face.size());
+    cornerTextures.resize(face.size());
+  }
+  std::uint32_t* const positions = cornerPositions.data();
+  std::uint32_t* const normals = cornerNormals.data();
+  std::uint32_t* const textures = cornerTextures.data();
+  const std::size_t positionCount = content.positions.size();
+  const std::size_t normalCount = content.normals.size();
   const std::size_t textureCount =
       content.textureVertexSets.empty() ? 0 : content.textureVertexSets.front()->VertexCount();
 
-  cornerPositions.clear();
-  cornerNormals.clear();
-  cornerTextures.clear();
-  for (const OBJFaceVertex& corner : model.faces[faceIndex]) {
+  std::size_t kept = 0;
+  for (const OBJFaceVertex& corner : face) {
     const std::uint32_t position = maps != nullptr ? maps->positionMap.Find(corner.position)
-                                                   : InRangeOrUnresolved(corner.position, content.positions.size());
+                                                   : InRangeOrUnresolved(corner.position, positionCount);
     // Left out: a corner that designates no vertex, such as the "#" of a
     // comment behind a face, or an index past the last vertex.
     if (position == kUnresolved) continue;
     // Degenerate edges from repeated consecutive corners are dropped.
-    if (dropRepeatedCorners && !cornerPositions.empty() && cornerPositions.back() == position) continue;
-    cornerPositions.push_back(position);
-    cornerNormals.push_back(maps != nullptr ? maps->normalMap.Find(corner.normal)
-                                            : InRangeOrUnresolved(corner.normal, content.normals.size()));
-    cornerTextures.push_back(textureMap != nullptr ? textureMap->Find(corner.texture)
-                                                   : InRangeOrUnresolved(corner.texture, textureCount));
+    if (dropRepeatedCorners && kept > 0 && positions[kept - 1] == position) continue;
+    positions[kept] = position;
+    if (hasNormals) {
+      normals[kept] = maps != nullptr ? maps->normalMap.Find(corner.normal)
+                                      : InRangeOrUnresolved(corner.normal, normalCount);
+    }
+    if (hasTextureVertices) {
+      textures[kept] = textureMap != nullptr ? textureMap->Find(corner.texture)
+                                             : InRangeOrUnresolved(corner.texture, textureCount);
+    }
+    ++kept;
   }
-  if (dropRepeatedCorners && cornerPositions.size() >= 2 && cornerPositions.back() == cornerPositions.front()) {
-    cornerPositions.pop_back();
-    cornerNormals.pop_back();
-    cornerTextures.pop_back();
-  }
+  // The corner that closes the loop on the first is the first again.
+  if (dropRepeatedCorners && kept >= 2 && positions[kept - 1] == positions[0]) --kept;
 
-  const std::uint32_t cornerCount = NumericConverter::SizeToUInt(cornerPositions.size());
+  // Every corner kept must have a normal (a texture vertex) for the polygon to
+  // take normals (texture vertices): a single corner without one would
+  // otherwise hand the polygon an index that designates nothing.
+  const auto allResolved = [kept](const std::uint32_t* indices) {
+    return std::find(indices, indices + kept, kUnresolved) == indices + kept;
+  };
+  const bool usesNormals = hasNormals && allResolved(normals);
+  const bool usesTextureVertices = hasTextureVertices && allResolved(textures);
+
+  const std::uint32_t cornerCount = NumericConverter::SizeToUInt(kept);
   if (cornerCount < 3) return;
   if (cornerCount >= 4) allTriangles = false;
-  // Every corner kept must have one: a single corner without a normal would
-  // otherwise hand the polygon an index that designates nothing.
-  const bool usesNormals = hasNormals && AllResolved(cornerNormals);
-  const bool usesTextureVertices = hasTextureVertices && AllResolved(cornerTextures);
 
   std::unique_ptr<EditablePolygon, PolygonDestroyer> polygon(
       PolygonFactory::Create(cornerCount, usesNormals, usesTextureVertices));
-  polygon->SetVertexIndices(cornerCount, cornerPositions.data());
-  if (usesNormals) polygon->SetNormalIndices(cornerCount, cornerNormals.data());
+  polygon->SetVertexIndices(cornerCount, positions);
+  if (usesNormals) polygon->SetNormalIndices(cornerCount, normals);
   if (usesTextureVertices) {
     const std::uint32_t setIndex = 0;
-    polygon->SetTextureVertexIndices(1, 1, &setIndex, cornerCount, cornerTextures.data());
+    polygon->SetTextureVertexIndices(1, 1, &setIndex, cornerCount, textures);
   }
   content.polygons.push_back(std::move(polygon));
   AssignPolygonStyle(model, faceIndex, NumericConverter::SizeToULong(content.polygons.size() - 1), content,

@@ -249,6 +249,7 @@ TEST_F(OBJPartAssembly, WholeFileMeshDropsRepeatedCornersAndGroupMeshesKeepThem)
     std::vector<OBJFaceVertex> corners;
     Indices wholeFile;  // empty: no polygon
     Indices group;
+    Indices wholeFileNormals = {};
   };
   const std::vector<Case> cases = {
       {"second corner repeats the first", {Corner(0), Corner(0), Corner(1), Corner(2)}, {0, 1, 2}, {0, 0, 1, 2}},
@@ -258,8 +259,19 @@ TEST_F(OBJPartAssembly, WholeFileMeshDropsRepeatedCornersAndGroupMeshesKeepThem)
        {0, 1, 1, 2, 2, 0}},
       {"repeat around an unreadable corner", {Corner(0), Corner(-1), Corner(0), Corner(1), Corner(2)}, {0, 1, 2},
        {0, 0, 1, 2}},
+      // Only the corners kept decide: the dropped closing corner has no normal.
+      {"dropped closing corner without normal",
+       {Corner(0, -1, 0), Corner(1, -1, 1), Corner(2, -1, 2), Corner(0)},
+       {0, 1, 2},
+       {0, 1, 2, 0},
+       {0, 1, 2}},
+      {"dropped repeat without normal",
+       {Corner(0, -1, 0), Corner(0), Corner(1, -1, 1), Corner(2, -1, 2)},
+       {0, 1, 2},
+       {0, 0, 1, 2},
+       {0, 1, 2}},
   };
-  AddElements(model, 3);
+  AddElements(model, 3, 3);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     model.faces = OBJFaceList();
@@ -270,6 +282,7 @@ TEST_F(OBJPartAssembly, WholeFileMeshDropsRepeatedCornersAndGroupMeshesKeepThem)
     ASSERT_EQ(wholeFile.polygons.size(), c.wholeFile.empty() ? 0u : 1u);
     if (!c.wholeFile.empty()) {
       EXPECT_EQ(VertexIndices(*wholeFile.polygons[0]), c.wholeFile);
+      EXPECT_EQ(NormalIndices(*wholeFile.polygons[0]), c.wholeFileNormals);
     }
 
     content = OBJMeshContent();
