@@ -20,28 +20,35 @@ file="$work/model.obj"
 "$build/bench/generate_obj" --size-mb "$size" --output "$file" >&2
 cat "$work"/* > /dev/null  # into the page cache, so that no loader pays the first read
 
+# Every run in a process of its own: the peak resident memory is then the
+# loader's alone, and no run inherits the heap another one left.
 run() {  # benchmark name, output file
-  "$build/bench/import_bench" --file="$file" --benchmark_filter="^$1\$" --benchmark_min_time=0.000001 \
-    --benchmark_repetitions="$reps" --benchmark_format=json > "$2"
+  "$build/bench/import_bench" --file="$file" --benchmark_filter="^$1/" --benchmark_min_time=0.000001 \
+    --benchmark_repetitions=1 --benchmark_format=json > "$2"
 }
 names=(Import/ovrin/none Import/ovrin/groups Import/ovrin/objects Import/tinyobjloader Import/assimp)
-for name in "${names[@]}"; do
-  echo "running $name" >&2
-  run "$name" "$work/$(echo "$name" | tr / _).json"
+for ((r = 0; r < reps; ++r)); do
+  for name in "${names[@]}"; do
+    echo "run $((r + 1))/$reps: $name" >&2
+    run "$name" "$work/$(echo "$name" | tr / _).$r.json"
+  done
 done
 
 python3 - "$file" "$work" "${names[@]}" <<'PY'
-import json, os, statistics, sys
+import glob, json, os, statistics, sys
 path, work, names = sys.argv[1], sys.argv[2], sys.argv[3:]
 megabytes = os.path.getsize(path) / 1e6
 rows = {}
 for name in names:
-    with open(os.path.join(work, name.replace('/', '_') + '.json')) as f:
-        runs = [b for b in json.load(f)['benchmarks'] if b.get('run_type') == 'iteration']
+    runs = []
+    for result in sorted(glob.glob(os.path.join(work, name.replace('/', '_') + '.*.json'))):
+        with open(result) as f:
+            runs += [b for b in json.load(f)['benchmarks'] if b.get('run_type') == 'iteration']
     seconds = statistics.median(b['real_time'] / 1e3 for b in runs)  # reported in ms
-    rows[name] = (seconds, max(b['peak_rss_MiB'] for b in runs), runs[0]['polygons'], len(runs))
+    rss = statistics.median(b['peak_rss_MiB'] for b in runs)
+    rows[name] = (seconds, rss, runs[0]['polygons'], len(runs))
 tiny, assimp = rows['Import/tinyobjloader'], rows['Import/assimp']
-print(f"file: {megabytes:.1f} MB, medians of {rows[names[0]][3]} runs, one process per loader")
+print(f"file: {megabytes:.1f} MB; medians of {rows[names[0]][3]} runs, each in a process of its own")
 print(f"{'loader':24} {'median s':>9} {'MB/s':>8} {'peak MiB':>9} {'polygons':>10} {'time/tiny':>10} {'time/assimp':>12} {'mem/tiny':>9}")
 for name in names:
     s, rss, polygons, _ = rows[name]
