@@ -37,6 +37,16 @@ bool InRange(std::int32_t index, std::size_t count) noexcept {
 
 UTF8String MeshId(const std::string& key) { return UTF8String("Mesh.") + UTF8String(key); }
 
+// Room for extra more elements: exactly that much for a sequence still empty
+// (a mesh made from one record), growing geometrically after that, so that a
+// mesh of many records stays linear.
+template <typename T>
+void ReserveMore(std::vector<T>& sequence, std::size_t extra) {
+  const std::size_t needed = sequence.size() + extra;
+  if (needed <= sequence.capacity()) return;
+  sequence.reserve(sequence.empty() ? needed : std::max(needed, sequence.capacity() + sequence.capacity() / 2));
+}
+
 // Gives a sequence's memory back; assigning {} would keep the capacity.
 template <typename T>
 void ReleaseMemory(T& sequence) noexcept {
@@ -211,6 +221,10 @@ void OBJPart::AddGroupFaces(const OBJModelData& model, OBJIndexMaps& maps, std::
   if (maps.normalMap.Size() != model.normals.size()) maps.normalMap.Resize(model.normals.size());
   if (textureMap.Size() != model.textureVertices.size()) textureMap.Resize(model.textureVertices.size());
 
+  // Mesh indices are handed out first and the elements copied afterwards, so
+  // that each sequence grows once, by exactly what this record adds.
+  const std::size_t positionsBefore = maps.positionMap.Entered().size();
+  const std::size_t normalsBefore = maps.normalMap.Entered().size();
   for (const std::int32_t face : faceIndices) {
     if (!InRange(face, model.faces.size())) continue;
     for (const OBJFaceVertex& corner : model.faces[static_cast<std::size_t>(face)]) {
@@ -219,12 +233,12 @@ void OBJPart::AddGroupFaces(const OBJModelData& model, OBJIndexMaps& maps, std::
       // its normal and texture vertex.
       if (!maps.positionMap.InRange(corner.position)) continue;
       if (maps.positionMap.Find(corner.position) == OBJIndexMap::kNone) {
-        content.positions.push_back(model.positions[static_cast<std::size_t>(corner.position)]);
-        maps.positionMap.Enter(corner.position, NumericConverter::SizeToULong(content.positions.size() - 1));
+        const std::size_t added = maps.positionMap.Entered().size() - positionsBefore;
+        maps.positionMap.Enter(corner.position, NumericConverter::SizeToULong(content.positions.size() + added));
       }
       if (maps.normalMap.InRange(corner.normal) && maps.normalMap.Find(corner.normal) == OBJIndexMap::kNone) {
-        content.normals.push_back(model.normals[static_cast<std::size_t>(corner.normal)]);
-        maps.normalMap.Enter(corner.normal, NumericConverter::SizeToULong(content.normals.size() - 1));
+        const std::size_t added = maps.normalMap.Entered().size() - normalsBefore;
+        maps.normalMap.Enter(corner.normal, NumericConverter::SizeToULong(content.normals.size() + added));
       }
       if (textureMap.InRange(corner.texture) && textureMap.Find(corner.texture) == OBJIndexMap::kNone) {
         textureMap.Enter(corner.texture, NumericConverter::SizeToULong(firstTexture + textureMap.Entered().size()));
@@ -232,10 +246,21 @@ void OBJPart::AddGroupFaces(const OBJModelData& model, OBJIndexMaps& maps, std::
     }
   }
 
+  const std::vector<std::int32_t>& positions = maps.positionMap.Entered();
+  ReserveMore(content.positions, positions.size() - positionsBefore);
+  for (std::size_t i = positionsBefore; i < positions.size(); ++i) {
+    content.positions.push_back(model.positions[static_cast<std::size_t>(positions[i])]);
+  }
+  const std::vector<std::int32_t>& normals = maps.normalMap.Entered();
+  ReserveMore(content.normals, normals.size() - normalsBefore);
+  for (std::size_t i = normalsBefore; i < normals.size(); ++i) {
+    content.normals.push_back(model.normals[static_cast<std::size_t>(normals[i])]);
+  }
   if (!textureMap.IsEmpty()) {
     if (set == nullptr) {
       content.textureVertexSets.push_back(std::make_unique<TextureVertexSet2D>());
       set = content.textureVertexSets.front().get();
+      set->Reserve(textureMap.Entered().size());
     }
     for (const std::int32_t texture : textureMap.Entered()) {
       const MeshTextureVertex3D& vertex = model.textureVertices[static_cast<std::size_t>(texture)];

@@ -356,7 +356,8 @@ TEST_F(OBJPartStyles, MeshesOfOneMaterialShareItsStyleAndNumberTheirSetsThemselv
   model.faceMaterials.Set(1, "wood");
   AddGroup({0, 1});
   OBJMeshContent second;
-  part.AddGroupFaces(model, maps, std::vector<std::int32_t>{1, 0}, second, materials, false);
+  OBJIndexMaps secondMaps;
+  part.AddGroupFaces(model, secondMaps, std::vector<std::int32_t>{1, 0}, second, materials, false);
 
   EXPECT_EQ(content.polygonStyleIndices, (Indices{0, 1}));
   EXPECT_EQ(second.polygonStyleIndices, (Indices{0, 1}));
