@@ -143,9 +143,7 @@ IsValueSpecifiedEnum OBJTexture::BlendColor(Color& /*color*/) const { return kVa
 
 IsValueSpecifiedEnum OBJTexture::Channel(TextureChannelEnum& /*channel*/) const { return kValueNotSpecified; }
 
-IsValueSpecifiedEnum OBJTexture::Projection(TextureProjectionEnum& /*projection*/) const {
-  return kValueNotSpecified;
-}
+IsValueSpecifiedEnum OBJTexture::Projection(TextureProjectionEnum& /*projection*/) const { return kValueNotSpecified; }
 
 IsValueSpecifiedEnum OBJTexture::Intensity(double& /*intensity*/) const { return kValueNotSpecified; }
 
@@ -153,7 +151,7 @@ IsValueSpecifiedEnum OBJTexture::BumpMultiplier(double& /*multiplier*/) const { 
 
 IsValueSpecifiedEnum OBJTexture::IsEnvironmentMap(bool& /*environment*/) const { return kValueNotSpecified; }
 
-IsValueSpecifiedEnum OBJTexture::TextureTransform(double (& /*matrix*/)[9]) const { return kValueNotSpecified; }
+IsValueSpecifiedEnum OBJTexture::TextureTransform(double (&/*matrix*/)[9]) const { return kValueNotSpecified; }
 
 UTF8String CreateTexture(IdSet& textureIds, const UTF8String& materialName, const MTLMaterial& material,
                          const UTF16String& directory) {

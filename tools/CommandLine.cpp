@@ -33,12 +33,13 @@ bool ReadHierarchy(const std::string& text, std::int32_t& value) {
 std::optional<InspectOptions> ParseCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
                                                int& status) {
   InspectOptions options;
-  CLI::App app("Imports an OBJ file with the OBJ producer plug-in and reports every object it makes and every\n"
-               "answer of their queries: the tree from the root, meshes, render styles, textures, the events\n"
-               "the plug-in sends, and the model size.\n\n"
-               "Exit status: 0 success, 1 the file does not exist or cannot be read (what the plug-in made of\n"
-               "it is still shown), 2 bad use, 3 the plug-in threw an exception (reported with the rest).",
-               "obj-inspect");
+  CLI::App app(
+      "Imports an OBJ file with the OBJ producer plug-in and reports every object it makes and every\n"
+      "answer of their queries: the tree from the root, meshes, render styles, textures, the events\n"
+      "the plug-in sends, and the model size.\n\n"
+      "Exit status: 0 success, 1 the file does not exist or cannot be read (what the plug-in made of\n"
+      "it is still shown), 2 bad use, 3 the plug-in threw an exception (reported with the rest).",
+      "obj-inspect");
   app.set_version_flag("--version", "obj-inspect " OVRIN_VERSION);
   app.add_option("--hierarchy", options.hierarchyText,
                  "How groups and objects become meshes: none (one mesh), group, object, or any integer")
@@ -55,7 +56,8 @@ std::optional<InspectOptions> ParseCommandLine(int argc, const char* const* argv
                "Also list every vertex, normal, texture vertex, polygon and per-polygon style index");
   app.add_flag("--size", options.size, "Also report OBJProducer::ModelSize");
   app.add_flag("--size-only", options.sizeOnly, "Report only OBJProducer::ModelSize, without an import");
-  CLI::Option* file = app.add_option("FILE", options.file, "The OBJ file (default: the example model)")->type_name("FILE.obj");
+  CLI::Option* file =
+      app.add_option("FILE", options.file, "The OBJ file (default: the example model)")->type_name("FILE.obj");
 
   try {
     app.parse(argc, argv);

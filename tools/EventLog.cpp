@@ -5,8 +5,9 @@
 namespace Ovrin {
 
 EventLog::EventLog() {
-  manager.AddListener(
-      [this](const Event& event) { events.push_back({event.Type(), event.Severity(), event.Message().Str()}); });
+  manager.AddListener([this](const Event& event) {
+    events.push_back({event.Type(), event.Severity(), event.Message().Str()});
+  });
 }
 
 }  // namespace Ovrin

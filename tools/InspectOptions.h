@@ -7,10 +7,10 @@ namespace Ovrin {
 
 // What obj-inspect was asked to do, as read from its command line.
 struct InspectOptions {
-  std::string file;                   // the OBJ file, as given (UTF-8)
+  std::string file;                    // the OBJ file, as given (UTF-8)
   std::string hierarchyText = "none";  // as given, for the report
-  std::int32_t hierarchy = 0;         // handed to the producer unchanged
-  std::int32_t unit = 0;              // likewise
+  std::int32_t hierarchy = 0;          // handed to the producer unchanged
+  std::int32_t unit = 0;               // likewise
   bool json = false;
   bool detail = false;
   bool size = false;

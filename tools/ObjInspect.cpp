@@ -95,10 +95,8 @@ int Inspect(const InspectOptions& options, std::ostream& out, std::ostream& err)
   const UTF16String path = UTF16String::FromUTF8(options.file);
 
   Json report;
-  report["input"] = {{"path", options.file},
-                     {"version", OVRIN_VERSION},
-                     {"hierarchy", options.hierarchyText},
-                     {"unit", options.unit}};
+  report["input"] = {
+      {"path", options.file}, {"version", OVRIN_VERSION}, {"hierarchy", options.hierarchyText}, {"unit", options.unit}};
   Json errors = Json::array();
 
   if (!options.sizeOnly) {
@@ -124,8 +122,7 @@ int Inspect(const InspectOptions& options, std::ostream& out, std::ostream& err)
   report["errors"] = errors;
 
   for (const Json& error : errors) {
-    err << "obj-inspect: " << error["object"].get<std::string>() << ": " << error["message"].get<std::string>()
-        << '\n';
+    err << "obj-inspect: " << error["object"].get<std::string>() << ": " << error["message"].get<std::string>() << '\n';
   }
   if (status == kStatusSuccess && !errors.empty()) status = kStatusPlugInFailure;
 
@@ -142,7 +139,8 @@ int Inspect(const InspectOptions& options, std::ostream& out, std::ostream& err)
 
 int main(int argc, char** argv) {
   int status = Ovrin::kStatusSuccess;
-  const std::optional<Ovrin::InspectOptions> options = Ovrin::ParseCommandLine(argc, argv, std::cout, std::cerr, status);
+  const std::optional<Ovrin::InspectOptions> options =
+      Ovrin::ParseCommandLine(argc, argv, std::cout, std::cerr, status);
   if (!options) return status;
   return Ovrin::Inspect(*options, std::cout, std::cerr);
 }

@@ -34,8 +34,8 @@ std::string Number(const Json& value) {
     char* const last = first + text.size();
     const bool fitsFloat = std::fabs(number) <= static_cast<double>(std::numeric_limits<float>::max()) &&
                            static_cast<double>(static_cast<float>(number)) == number;
-    const auto written = fitsFloat ? std::to_chars(first, last, static_cast<float>(number))
-                                   : std::to_chars(first, last, number);
+    const auto written =
+        fitsFloat ? std::to_chars(first, last, static_cast<float>(number)) : std::to_chars(first, last, number);
     return std::string(first, written.ptr);
   }
   return value.dump();
@@ -77,7 +77,8 @@ std::string Runs(const Json& indices) {
   while (i < indices.size()) {
     const std::uint64_t first = indices[i].get<std::uint64_t>();
     std::uint64_t last = first;
-    while (i + 1 < indices.size() && indices[i + 1].get<std::uint64_t>() == last + 1) last = indices[++i].get<std::uint64_t>();
+    while (i + 1 < indices.size() && indices[i + 1].get<std::uint64_t>() == last + 1)
+      last = indices[++i].get<std::uint64_t>();
     ++i;
     if (runs == kShown) {
       text += ", ...";
@@ -108,9 +109,11 @@ const std::vector<std::string_view> kSeverityNames = {"information", "warning", 
 void WriteMeshDetail(const Json& mesh, std::ostream& out) {
   const std::string indent(8, ' ');
   out << "      vertices:\n";
-  for (std::size_t i = 0; i < mesh["vertices"].size(); ++i) out << indent << i << ": " << Numbers(mesh["vertices"][i]) << '\n';
+  for (std::size_t i = 0; i < mesh["vertices"].size(); ++i)
+    out << indent << i << ": " << Numbers(mesh["vertices"][i]) << '\n';
   out << "      normals:\n";
-  for (std::size_t i = 0; i < mesh["normals"].size(); ++i) out << indent << i << ": " << Numbers(mesh["normals"][i]) << '\n';
+  for (std::size_t i = 0; i < mesh["normals"].size(); ++i)
+    out << indent << i << ": " << Numbers(mesh["normals"][i]) << '\n';
   for (std::size_t s = 0; s < mesh["textureVertices"].size(); ++s) {
     out << "      texture vertices of set " << s << ":\n";
     const Json& set = mesh["textureVertices"][s];
@@ -136,8 +139,8 @@ void WriteMesh(const Json& mesh, std::ostream& out) {
       << Plural(mesh["textureVertexSetCount"], "texture vertex set", "texture vertex sets");
   if (!mesh["textureVertexCounts"].empty()) out << " (" << Numbers(mesh["textureVertexCounts"]) << ")";
   out << ", " << Plural(mesh["polygonCount"], "polygon", "polygons")
-      << ", all triangles: " << (mesh["allTriangles"] == 1 ? "yes" : "no")
-      << ", length unit " << Number(mesh["lengthUnit"]) << '\n';
+      << ", all triangles: " << (mesh["allTriangles"] == 1 ? "yes" : "no") << ", length unit "
+      << Number(mesh["lengthUnit"]) << '\n';
 
   const Json& segments = mesh["faceSegments"];
   out << "      face segments:";
@@ -216,11 +219,12 @@ void WriteSummary(const Json& report, std::ostream& out) {
     WriteTextures(report["textures"], out);
     out << "\nevents (" << report["events"].size() << ")\n";
     for (const Json& event : report["events"]) {
-      out << "  " << NameOf(event["type"], kEventTypeNames) << ", " << NameOf(event["severity"], kSeverityNames)
-          << ": " << event["message"].get<std::string>() << '\n';
+      out << "  " << NameOf(event["type"], kEventTypeNames) << ", " << NameOf(event["severity"], kSeverityNames) << ": "
+          << event["message"].get<std::string>() << '\n';
     }
   }
-  if (report.contains("modelSize")) out << (report.contains("file") ? "\n" : "") << "model size: " << Numbers(report["modelSize"]) << '\n';
+  if (report.contains("modelSize"))
+    out << (report.contains("file") ? "\n" : "") << "model size: " << Numbers(report["modelSize"]) << '\n';
   if (report.contains("errors") && !report["errors"].empty()) {
     out << "\nerrors (" << report["errors"].size() << ")\n";
     for (const Json& error : report["errors"]) {

@@ -138,11 +138,8 @@ Json TreeInspector::FileReport(const IFile& file) const {
   const std::uint64_t count = file.ChildCount();
   for (std::uint64_t i = 0; i < count; ++i) children.push_back(file.ChildIdAt(i).Id().Str());
   return {
-      {"id", file.ObjectId().Str()},
-      {"name", file.ObjectName().ToUTF8()},
-      {"children", children},
-      {"styleSet", IdList(file.StyleSet())},
-      {"textureSet", IdList(file.TextureSet())},
+      {"id", file.ObjectId().Str()},         {"name", file.ObjectName().ToUTF8()},      {"children", children},
+      {"styleSet", IdList(file.StyleSet())}, {"textureSet", IdList(file.TextureSet())},
   };
 }
 

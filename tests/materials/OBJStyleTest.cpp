@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <iterator>
 #include <limits>
-#include <ostream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -50,23 +50,22 @@ TEST_P(OBJStyleOpacity, DissolveFirstThenComplementOfTransparency) {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-INSTANTIATE_TEST_SUITE_P(
-    Rules, OBJStyleOpacity,
-    testing::ValuesIn(std::vector<OpacityCase>{
-        {"DissolveWinsOverTransparency", 0.25, 0.9, kValueSpecified, 0.25},
-        {"TransparencyAloneIsComplemented", -1.0, 0.9, kValueSpecified, 1.0 - 0.9},
-        {"DissolveAboveOneLetsTransparencyDecide", 1.5, 0.2, kValueSpecified, 1.0 - 0.2},
-        {"NeitherGiven", -1.0, -1.0, kValueNotSpecified, kUntouched},
-        {"DissolveZeroIsFullyTransparent", 0.0, -1.0, kValueSpecified, 0.0},
-        {"DissolveOneIsInclusive", 1.0, 0.5, kValueSpecified, 1.0},
-        {"TransparencyZeroIsInclusive", -1.0, 0.0, kValueSpecified, 1.0},
-        {"TransparencyOneIsInclusive", -1.0, 1.0, kValueSpecified, 0.0},
-        {"BothOutOfRange", 1.01, 1.01, kValueNotSpecified, kUntouched},
-        {"NegativeTransparencyWithBadDissolve", -0.5, -0.25, kValueNotSpecified, kUntouched},
-        {"UnorderedDissolveLetsTransparencyDecide", kNaN, 0.5, kValueSpecified, 0.5},
-        {"UnorderedTransparencyIsNotGiven", -1.0, kNaN, kValueNotSpecified, kUntouched},
-    }),
-    [](const testing::TestParamInfo<OpacityCase>& row) { return std::string(row.param.label); });
+INSTANTIATE_TEST_SUITE_P(Rules, OBJStyleOpacity,
+                         testing::ValuesIn(std::vector<OpacityCase>{
+                             {"DissolveWinsOverTransparency", 0.25, 0.9, kValueSpecified, 0.25},
+                             {"TransparencyAloneIsComplemented", -1.0, 0.9, kValueSpecified, 1.0 - 0.9},
+                             {"DissolveAboveOneLetsTransparencyDecide", 1.5, 0.2, kValueSpecified, 1.0 - 0.2},
+                             {"NeitherGiven", -1.0, -1.0, kValueNotSpecified, kUntouched},
+                             {"DissolveZeroIsFullyTransparent", 0.0, -1.0, kValueSpecified, 0.0},
+                             {"DissolveOneIsInclusive", 1.0, 0.5, kValueSpecified, 1.0},
+                             {"TransparencyZeroIsInclusive", -1.0, 0.0, kValueSpecified, 1.0},
+                             {"TransparencyOneIsInclusive", -1.0, 1.0, kValueSpecified, 0.0},
+                             {"BothOutOfRange", 1.01, 1.01, kValueNotSpecified, kUntouched},
+                             {"NegativeTransparencyWithBadDissolve", -0.5, -0.25, kValueNotSpecified, kUntouched},
+                             {"UnorderedDissolveLetsTransparencyDecide", kNaN, 0.5, kValueSpecified, 0.5},
+                             {"UnorderedTransparencyIsNotGiven", -1.0, kNaN, kValueNotSpecified, kUntouched},
+                         }),
+                         [](const testing::TestParamInfo<OpacityCase>& row) { return std::string(row.param.label); });
 
 // Each colour query with the material field it is made from.
 struct ColorChannel {

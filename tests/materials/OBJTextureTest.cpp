@@ -82,7 +82,12 @@ TEST(OBJTexture, OffsetAndScaleAreAnsweredTogetherOnceEitherOptionWasGiven) {
     double scaleUV[2];
   };
   for (const Case& c : std::vector<Case>{
-           {"NoOption", false, {0, 0, 0}, {1, 1, 1}, kValueNotSpecified, {kUntouched, kUntouched},
+           {"NoOption",
+            false,
+            {0, 0, 0},
+            {1, 1, 1},
+            kValueNotSpecified,
+            {kUntouched, kUntouched},
             {kUntouched, kUntouched}},
            {"ScaleAlone", true, {0, 0, 0}, {2, 3, 1}, kValueSpecified, {0, 0}, {2, 3}},
            {"OffsetAlone", true, {0.5, 0.25, 9}, {1, 1, 1}, kValueSpecified, {0.5, 0.25}, {1, 1}},
@@ -132,8 +137,7 @@ class OBJTextureRun : public testing::Test {
     events.AddListener([this](const Event& event) {
       const auto* exceptionEvent = dynamic_cast<const ExceptionEvent*>(&event);
       received.push_back({event.Type(), event.Message().Str(),
-                          exceptionEvent ? exceptionEvent->GetException().Reporter() : kRoleUnknown,
-                          event.Severity()});
+                          exceptionEvent ? exceptionEvent->GetException().Reporter() : kRoleUnknown, event.Severity()});
     });
     run.eventManager = &events;
     OBJProducerImpl::SetInstance(&run);
@@ -254,8 +258,8 @@ TEST_F(OBJTextureRun, AnyKindOfEntryCountsAsTheImage) {
 TEST_F(OBJTextureRun, PathsTheSystemCannotResolveAreReportedAsMissing) {
   fs::create_directories(directory / "tex");
   for (const std::string& name : {
-           std::string(300, 'a') + ".png",     // longer than a file name may be
-           std::string("tex\0.png", 8),         // the system would see "tex"
+           std::string(300, 'a') + ".png",                // longer than a file name may be
+           std::string("tex\0.png", 8),                   // the system would see "tex"
            std::string("tex/") + std::string(5000, 'b'),  // longer than a path may be
        }) {
     SCOPED_TRACE(name.size());

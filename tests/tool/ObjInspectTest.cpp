@@ -99,8 +99,8 @@ class ObjInspect : public testing::Test {
     // The redirection writes over a file without truncating it.
     fs::remove(out);
     fs::remove(err);
-    const int status = bp::system(bp::exe = OBJ_INSPECT_PATH, bp::args = arguments, bp::std_in < bp::null,
-                                  bp::std_out > out, bp::std_err > err);
+    const int status = bp::system(bp::exe = OBJ_INSPECT_PATH, bp::args = arguments,
+                                  bp::std_in<bp::null, bp::std_out> out, bp::std_err > err);
     return {status, ReadFile(out), ReadFile(err)};
   }
 
@@ -201,8 +201,9 @@ TEST_F(ObjInspect, JsonReportsTheTreeWithEveryQueryAnswer) {
   EXPECT_EQ(oak["uvScale"], Json({2.0, 3.0}));
 
   // The missing image is reported when the tool asks for it, once.
-  EXPECT_EQ(report["events"],
-            Json::array({Json{{"type", 0}, {"severity", 1}, {"message", "Texture referencing image is not existed."}}}));
+  EXPECT_EQ(
+      report["events"],
+      Json::array({Json{{"type", 0}, {"severity", 1}, {"message", "Texture referencing image is not existed."}}}));
   EXPECT_EQ(report["modelSize"], Json({1.0, 1.0, 2.0}));
 }
 
@@ -227,11 +228,37 @@ TEST_F(ObjInspect, DetailListsEveryElementOfEveryMesh) {
   EXPECT_EQ(leg["polygonStyleIndex"], Json::parse("[0, null]"));
 }
 
-TEST_F(ObjInspect, NonFiniteCoordinatesAreWrittenAsStrings) {
-  WriteFile(directory / "odd.obj", "v inf -inf nan\nv 0 0 0\nv 1 1 1\nf 1 2 3\n");
-  const Json report = RunJson({"--json", "--detail", PathOf("odd.obj")});
-  ASSERT_EQ(report["meshes"].size(), 1u);
-  EXPECT_EQ(report["meshes"][0]["vertices"], Json::parse(R"([["inf", "-inf", "nan"], [0, 0, 0], [1, 1, 1]])"));
+TEST_F(ObjInspect, UnansweredQueriesAreNull) {
+  // Non-finite coordinates, no style on any polygon, a texture without
+  // options whose extension names no image type.
+  WriteFile(directory / "odd.obj", "mtllib odd.mtl\nv inf -inf nan\nv 0 0 0\nv 1 1 1\nf 1 2 3\nusemtl plain\n");
+  WriteFile(directory / "odd.mtl", "newmtl plain\nmap_Kd plain.dds\n");
+  WriteFile(directory / "other.obj", "mtllib odd.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nusemtl plain\nf 1 2 3\n");
+
+  const Json odd = RunJson({"--json", "--detail", PathOf("odd.obj")});
+  ASSERT_EQ(odd["meshes"].size(), 1u);
+  const Json& mesh = odd["meshes"][0];
+  EXPECT_EQ(mesh["vertices"], Json::parse(R"([["inf", "-inf", "nan"], [0, 0, 0], [1, 1, 1]])"));
+  EXPECT_EQ(mesh["polygonStyles"], nullptr);
+  EXPECT_EQ(mesh["polygonStyleIndex"], Json::parse("[null]"));
+  EXPECT_FALSE(odd.contains("modelSize"));
+
+  const Json other = RunJson({"--json", PathOf("other.obj")});
+  EXPECT_EQ(other["styles"], Json::array({Json{{"id", "plain"},
+                                               {"name", "plain"},
+                                               {"diffuse", nullptr},
+                                               {"ambient", nullptr},
+                                               {"specular", nullptr},
+                                               {"transmission", nullptr},
+                                               {"shininess", nullptr},
+                                               {"opacity", nullptr},
+                                               {"diffuseTexture", "plain_plain.dds"}}}));
+  ASSERT_EQ(other["textures"].size(), 1u);
+  const Json& texture = other["textures"][0];
+  EXPECT_EQ(texture["imageType"], nullptr);
+  EXPECT_EQ(texture["uvOffset"], nullptr);
+  EXPECT_EQ(texture["uvScale"], nullptr);
+  EXPECT_EQ(texture["imagePath"], nullptr);
 }
 
 TEST_F(ObjInspect, HierarchyValueDecidesTheMeshes) {
