@@ -12,6 +12,7 @@
 #include "framework/GeneralException.h"
 #include "framework/IFile.h"
 #include "framework/IMaterialTexture.h"
+#include "framework/IObjectVisitor.h"
 #include "framework/IPart.h"
 #include "framework/IPolygonMesh.h"
 #include "framework/IRenderStyle.h"
@@ -36,6 +37,20 @@ void Sink(double value) { valueSink = valueSink + value; }
 void Sink(const Color& color) { Sink(color.Red() + color.Green() + color.Blue()); }
 
 std::string Quoted(const UTF8String& id) { return "\"" + id.Str() + "\""; }
+
+// Which Visit an object's AcceptVisitor chose, and with what.
+class KindVisitor : public IObjectVisitor {
+ public:
+  void Visit(IFile* file) override { seen = file; }
+  void Visit(IPart* part) override { seen = part; }
+  void Visit(IPolygonMesh* mesh) override { seen = mesh; }
+  void Visit(IRenderStyle* style) override { seen = style; }
+  void Visit(IMaterialTexture* texture) override { seen = texture; }
+  void VisitOther(IObject* object) override { seen = object; other = true; }
+
+  const void* seen = nullptr;
+  bool other = false;
+};
 
 // Walks a finished run the way a thorough host would: every object reachable
 // from the root, every query of each, the rejected indices just past each
@@ -89,7 +104,15 @@ Kind* ImportWalk::LoadAs(const UTF8String& id, std::string_view referrer) {
     outcome.Fault("Load(" + Quoted(id) + ") gives the object " + Quoted(object->ObjectId()));
   }
   Kind* typed = dynamic_cast<Kind*>(object);
-  if (!typed) ++outcome.clashes;
+  if (!typed) {
+    ++outcome.clashes;
+    return nullptr;
+  }
+  KindVisitor visitor;
+  object->AcceptVisitor(&visitor);
+  if (visitor.other || visitor.seen != static_cast<const void*>(typed)) {
+    outcome.Fault("AcceptVisitor of " + Quoted(id) + " does not visit it as the kind it is");
+  }
   return typed;
 }
 
@@ -381,6 +404,11 @@ void RunImport(std::span<const std::uint8_t> input, FuzzOutcome& outcome) {
   }
 
   producer.BeginProcess(IdSet(), nullptr, withEvents ? &events : nullptr);
+  if (producer.LoadUniverse() != nullptr || producer.WorkdataForAnalytics() != nullptr) {
+    outcome.Fault("the producer answers a universe or analytics work data");
+  }
+  producer.WorkflowId(UTF8String("fuzz"));
+  (void)producer.ParseSerializedJournalString(producer.SerializedJournalString());
   ImportWalk walk(producer, outcome, unit);
   walk.FromRoot();
   if (withEvents && outcome.events != walk.MissingImageAnswers()) {
