@@ -209,7 +209,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       return counter == found->second.counters.end() ? 0.0 : static_cast<double>(counter->second);
     };
     std::printf("\nMedians side by side (time in microseconds):\n");
-    std::printf("%-10s %14s %14s %12s %12s\n", "file", "ModelSize", "memchr pass", "scan MB/s", "pass MB/s");
+    std::printf("%-14s %12s %14s %12s %12s\n", "file", "ModelSize", "memchr pass", "scan MB/s", "pass MB/s");
     for (const char* kind : {"Mesh", "Positions"}) {
       for (const Size& size : kSizes) {
         const std::string suffix = std::string(kind) + "/" + size.name;
@@ -217,8 +217,12 @@ class SummaryReporter : public benchmark::ConsoleReporter {
         if (scan == 0.0) {
           continue;
         }
-        std::printf("%-10s %14.1f %14.1f %12.0f %12.0f\n", suffix.c_str(), scan,
-                    time("LineFeedPass" + suffix), rate("ModelSize" + suffix), rate("LineFeedPass" + suffix));
+        // Sampled scans read about 2 MiB of the file, so a rate over its size
+        // would mean nothing.
+        const double scanRate = rate("ModelSize" + suffix);
+        const std::string scanRateText = scanRate == 0.0 ? "sampled" : std::to_string(static_cast<long>(scanRate));
+        std::printf("%-14s %12.1f %14.1f %12s %12.0f\n", suffix.c_str(), scan, time("LineFeedPass" + suffix),
+                    scanRateText.c_str(), rate("LineFeedPass" + suffix));
       }
     }
     const double big = time("ModelSizeMesh/2GB");
