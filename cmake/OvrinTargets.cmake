@@ -16,3 +16,12 @@ function(ovrin_setup_target target)
     target_link_options(${target} PRIVATE ${OVRIN_SANITIZER_FLAGS})
   endif()
 endfunction()
+
+# A shared library that links with undefined symbols would only fail in a
+# host; make it fail at build time instead. Sanitizer runtimes resolve their
+# symbols from the executable, so those builds are exempt.
+function(ovrin_no_undefined target)
+  if(NOT OVRIN_SANITIZE AND NOT OVRIN_BUILD_FUZZERS)
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
+endfunction()
