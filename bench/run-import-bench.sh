@@ -9,6 +9,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 size=${1:-200}
 reps=${REPS:-5}
 build=${OVRIN_BUILD_DIR:-$root/build}/bench-import
+mkdir -p "$build"
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DOVRIN_BUILD_BENCH=ON -DOVRIN_BUILD_TESTS=OFF \
   -DOVRIN_BUILD_TOOLS=OFF > "$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
