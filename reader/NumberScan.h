@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace Ovrin {
@@ -35,9 +37,9 @@ struct Int32Scan {
 
 // The white space of the C locale's isspace.
 constexpr bool IsCSpace(char c) noexcept {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+  return (c == ' ') | (static_cast<unsigned char>(c - '\t') <= '\r' - '\t');
 }
-constexpr bool IsDecimalDigit(char c) noexcept { return c >= '0' && c <= '9'; }
+constexpr bool IsDecimalDigit(char c) noexcept { return static_cast<unsigned char>(c - '0') <= 9; }
 
 // `stream >> value` of an std::istream in the classic locale (num_get, which
 // hands what it gathered to strtod or strtof):
@@ -49,6 +51,41 @@ constexpr bool IsDecimalDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 // is the rounded subnormal or a signed zero. No hexadecimal, infinity or NaN.
 DoubleScan ScanStreamDouble(std::string_view text) noexcept;
 FloatScan ScanStreamFloat(std::string_view text) noexcept;
+
+// Appends the decimal digits at p to `value` (wrapping past 64 bits: callers
+// bound the count) and returns how many there were. Eight at a time while
+// eight bytes remain, so that numbers of typical length cost no loop.
+[[gnu::always_inline]] inline std::size_t AppendDigits(const char*& p, const char* end, std::uint64_t& value) noexcept {
+  static constexpr std::uint64_t kScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+  const char* const start = p;
+  while (end - p >= 8) {
+    std::uint64_t chunk;
+    std::memcpy(&chunk, p, sizeof chunk);
+    // Byte minus '0': a digit leaves 0 to 9. The first byte that does not is
+    // found exactly; borrows and carries only disturb the bytes after it.
+    const std::uint64_t offset = chunk - 0x3030303030303030u;
+    const std::uint64_t nonDigit = ((offset + 0x7676767676767676u) | offset) & 0x8080808080808080u;
+    const int count = nonDigit == 0 ? 8 : std::countr_zero(nonDigit) >> 3;
+    if (count == 0) {
+      break;
+    }
+    // Keep the digits, as the low-order end of eight (the first byte is the
+    // most significant), then combine them pairwise.
+    std::uint64_t v = offset << (8 * (8 - count));
+    v = v * 10 + (v >> 8);
+    v = (((v & 0x000000FF000000FFu) * 0x000F424000000064u) + (((v >> 16) & 0x000000FF000000FFu) * 0x0000271000000001u)) >> 32;
+    value = value * kScale[count] + v;
+    p += count;
+    if (count < 8) {
+      return static_cast<std::size_t>(p - start);
+    }
+  }
+  while (p != end && IsDecimalDigit(*p)) {
+    value = value * 10 + static_cast<unsigned>(*p - '0');
+    ++p;
+  }
+  return static_cast<std::size_t>(p - start);
+}
 
 namespace detail {
 DoubleScan ScanDoubleSlow(const char* begin, const char* afterSign, const char* end, bool negative) noexcept;
@@ -67,7 +104,7 @@ DoubleScan ScanDoubleSlow(const char* begin, const char* afterSign, const char* 
 // The common decimal case is converted here exactly (Clinger's fast path:
 // at most 2^53 as mantissa and a power of ten that a double holds exactly,
 // so one correctly rounded operation); anything else takes the full path.
-inline DoubleScan ScanDouble(std::string_view text) noexcept {
+[[gnu::always_inline]] inline DoubleScan ScanDouble(std::string_view text) noexcept {
   static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   const char* const begin = text.data();
@@ -82,36 +119,21 @@ inline DoubleScan ScanDouble(std::string_view text) noexcept {
     ++p;
   }
   const char* const afterSign = p;
+  // Leading zeros count as digits here: more than 19 digits in all take the
+  // full path, which is exact for any length.
   std::uint64_t mantissa = 0;
-  int significant = 0;
-  std::int64_t exponent = 0;
-  bool anyDigit = false;
-  while (p != end && IsDecimalDigit(*p)) {
-    const unsigned digit = static_cast<unsigned>(*p - '0');
-    if (mantissa != 0 || digit != 0) {
-      mantissa = mantissa * 10 + digit;
-      ++significant;
-    }
-    anyDigit = true;
-    ++p;
-  }
-  if (p != end && (*p == 'x' || *p == 'X') && p - afterSign == 1 && *afterSign == '0') {
+  std::ptrdiff_t digits = static_cast<std::ptrdiff_t>(AppendDigits(p, end, mantissa));
+  if (p != end && (*p == 'x' || *p == 'X') && digits == 1 && *afterSign == '0') {
     return detail::ScanDoubleSlow(begin, afterSign, end, negative);
   }
+  std::int64_t exponent = 0;
   if (p != end && *p == '.') {
     ++p;
-    while (p != end && IsDecimalDigit(*p)) {
-      const unsigned digit = static_cast<unsigned>(*p - '0');
-      if (mantissa != 0 || digit != 0) {
-        mantissa = mantissa * 10 + digit;
-        ++significant;
-      }
-      --exponent;
-      anyDigit = true;
-      ++p;
-    }
+    const std::ptrdiff_t fraction = static_cast<std::ptrdiff_t>(AppendDigits(p, end, mantissa));
+    exponent = -fraction;
+    digits += fraction;
   }
-  if (!anyDigit || significant > 19) {
+  if (digits == 0 || digits > 19) {
     return detail::ScanDoubleSlow(begin, afterSign, end, negative);
   }
   if (p != end && (*p == 'e' || *p == 'E')) {

@@ -1,5 +1,11 @@
 #include "reader/OBJFileReader.h"
 
+#include <array>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <boost/format.hpp>
 
 #include "framework/LocaleHelper.h"
@@ -14,9 +20,47 @@ namespace {
 
 // A normalised line begins with the keyword and one blank; the trimmed lines
 // of TextLineReader may have a tab there instead.
-bool Matches(std::string_view line, std::string_view keyword) noexcept {
-  return line.size() > keyword.size() && line.compare(0, keyword.size(), keyword) == 0 &&
-         (line[keyword.size()] == ' ' || line[keyword.size()] == '\t');
+template <std::size_t N>
+bool Matches(std::string_view line, const char (&keyword)[N]) noexcept {
+  constexpr std::size_t length = N - 1;
+  if (line.size() <= length || (line[length] != ' ' && line[length] != '\t')) {
+    return false;
+  }
+  for (std::size_t i = 0; i < length; ++i) {
+    if (line[i] != keyword[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A decimal index as std::stoi reads it inside a word (which holds no white
+// space): false, and nothing taken, without digits or outside 32 bits.
+[[gnu::always_inline]] inline bool ParseIndex(const char*& p, const char* end, std::int32_t& out) noexcept {
+  const char* q = p;
+  const bool negative = q != end && *q == '-';
+  if (q != end && (*q == '-' || *q == '+')) {
+    ++q;
+  }
+  if (q == end || !IsDecimalDigit(*q)) {
+    return false;
+  }
+  const char* const digits = q;
+  std::uint64_t magnitude = 0;
+  AppendDigits(q, end, magnitude);
+  // Beyond ten digits the value has wrapped, but is far out of range anyway
+  // unless it has leading zeros: count those out.
+  const char* significant = digits;
+  while (significant != q && *significant == '0') {
+    ++significant;
+  }
+  if (q - significant > 10 || magnitude > (negative ? std::uint64_t{1} << 31 : (std::uint64_t{1} << 31) - 1)) {
+    return false;
+  }
+  out = negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(magnitude))
+                 : static_cast<std::int32_t>(magnitude);
+  p = q;
+  return true;
 }
 
 void Increment(std::int32_t& count) noexcept {
@@ -28,11 +72,49 @@ void Increment(std::int32_t& count) noexcept {
 // An index of the file: 1-based when positive; 0 and below count back from
 // the end of what was read so far, so -1 is the latest element and 0 the one
 // the next line of that kind will add.
-std::int32_t Resolve(std::int32_t index, std::size_t count) noexcept {
-  if (index > 0) {
-    return index - 1;
+std::int32_t Resolve(std::int32_t index, std::int64_t count) noexcept {
+  return index > 0 ? index - 1 : static_cast<std::int32_t>(index + count);
+}
+
+// Words separated by blanks or tabs, which is how the corners of a face
+// line are written: a word starts where a byte that is no blank follows one
+// that is, the text being taken to follow a blank. Sixteen bytes at a time;
+// `padded` says that sixteen bytes past the text may be read.
+std::size_t CountWords(std::string_view text, bool padded) noexcept {
+  std::size_t count = 0;
+  unsigned afterBlank = 1;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  static constexpr auto kBits = [] {
+    std::array<std::uint8_t, 256> bits{};
+    for (unsigned v = 0; v < 256; ++v) {
+      bits[v] = static_cast<std::uint8_t>((v & 1) + (v >> 1 & 1) + (v >> 2 & 1) + (v >> 3 & 1) + (v >> 4 & 1) +
+                                          (v >> 5 & 1) + (v >> 6 & 1) + (v >> 7 & 1));
+    }
+    return bits;
+  }();
+  const __m128i blankByte = _mm_set1_epi8(' ');
+  const __m128i tabByte = _mm_set1_epi8('\t');
+  for (; i < text.size() && (padded || i + 16 <= text.size()); i += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    const unsigned blank = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, blankByte), _mm_cmpeq_epi8(chunk, tabByte))));
+    unsigned starts = ~blank & ((blank << 1) | afterBlank) & 0xFFFFu;
+    if (i + 16 > text.size()) {
+      starts &= (1u << (text.size() - i)) - 1;  // bytes past the text do not count
+    }
+    count += kBits[starts & 0xFF] + kBits[starts >> 8];
+    afterBlank = (blank >> 15) & 1;
   }
-  return static_cast<std::int32_t>(static_cast<std::int64_t>(index) + static_cast<std::int64_t>(count));
+#else
+  (void)padded;
+#endif
+  for (; i < text.size(); ++i) {
+    const unsigned blank = text[i] == ' ' || text[i] == '\t' ? 1 : 0;
+    count += ~blank & afterBlank & 1;
+    afterBlank = blank;
+  }
+  return count;
 }
 
 const std::string& DefaultGroupName() {
@@ -72,8 +154,17 @@ bool OBJFileReader::CountElements(const UTF16String& path) {
     return false;
   }
   positionCount = textureVertexCount = normalCount = 0;
+  std::size_t faceLines = 0;
+  std::size_t cornerEstimate = 0;
   std::string_view line;
   while (lines.Next(line)) {
+    if (line[0] == 'f') {
+      if (Matches(line, "f")) {
+        ++faceLines;
+        cornerEstimate += CountWords(line.substr(1), lines.Padded());
+      }
+      continue;
+    }
     if (line[0] != 'v') {
       continue;
     }
@@ -89,6 +180,9 @@ bool OBJFileReader::CountElements(const UTF16String& path) {
   modelData->positions.reserve(static_cast<std::size_t>(positionCount));
   modelData->normals.reserve(static_cast<std::size_t>(normalCount));
   modelData->textureVertices.reserve(static_cast<std::size_t>(textureVertexCount));
+  // Faces too, so that the largest arrays never grow by copying: their
+  // doubling would otherwise set the peak memory of a large read.
+  modelData->faces.Reserve(faceLines, cornerEstimate);
   return true;
 }
 
@@ -157,15 +251,25 @@ void OBJFileReader::ParseTextureVertexLine(std::string_view line) {
   modelData->textureVertices.push_back(ParseVertexLine<MeshTextureVertex3D>(line, "vt "));
 }
 
+// The words of the line as a string stream reads them, one corner per read:
+// a read that reaches the end of the line is the last, and a read that
+// finds only white space still adds a corner, which has no indices.
 void OBJFileReader::ParseFaceLine(std::string_view line) {
-  WordStream stream(line, 2);
-  if (!stream.Good()) {
-    return;
-  }
+  const char* p = line.data() + 2;
+  const char* const end = line.data() + line.size();
+  const ElementCounts counts{static_cast<std::int64_t>(modelData->positions.size()),
+                             static_cast<std::int64_t>(modelData->textureVertices.size()),
+                             static_cast<std::int64_t>(modelData->normals.size())};
   corners.clear();
-  do {
-    corners.push_back(ParseFaceVertex(stream));
-  } while (stream.Good());
+  for (;;) {
+    while (p != end && IsCSpace(*p)) {
+      ++p;
+    }
+    corners.push_back(ParseFaceVertex(p, end, counts));
+    if (p == end) {
+      break;
+    }
+  }
   if (corners.size() < 3) {
     return;
   }
@@ -183,34 +287,34 @@ void OBJFileReader::ParseFaceLine(std::string_view line) {
   }
 }
 
-OBJFaceVertex OBJFileReader::ParseFaceVertex(WordStream& stream) const noexcept {
+// p, p/t, p//n or p/t/n; the word ends at white space or the end of the line,
+// and what follows the last index read is ignored.
+OBJFaceVertex OBJFileReader::ParseFaceVertex(const char*& p, const char* end,
+                                             const ElementCounts& read) const noexcept {
   OBJFaceVertex corner;
-  std::string_view word;
-  stream.ReadWord(word);
-  const OBJModelData& model = *modelData;
-  std::size_t pos = 0;
-  std::int32_t position = 0;
-  std::int32_t texture = 0;
-  std::int32_t normal = 0;
-  if (ParseIndex(position, word, pos)) {
-    corner.position = Resolve(position, model.positions.size());
-    if (pos != word.size() && word[pos] == '/') {
-      ++pos;
-      if (pos != word.size() && word[pos] == '/') {
-        ++pos;
-        if (ParseIndex(normal, word, pos)) {
-          corner.normal = Resolve(normal, model.normals.size());
+  std::int32_t index = 0;
+  if (ParseIndex(p, end, index)) {
+    corner.position = Resolve(index, read.positions);
+    if (p != end && *p == '/') {
+      ++p;
+      if (p != end && *p == '/') {
+        ++p;
+        if (ParseIndex(p, end, index)) {
+          corner.normal = Resolve(index, read.normals);
         }
-      } else if (ParseIndex(texture, word, pos)) {
-        corner.texture = Resolve(texture, model.textureVertices.size());
-        if (pos != word.size() && word[pos] == '/') {
-          ++pos;
-          if (ParseIndex(normal, word, pos)) {
-            corner.normal = Resolve(normal, model.normals.size());
+      } else if (ParseIndex(p, end, index)) {
+        corner.texture = Resolve(index, read.textureVertices);
+        if (p != end && *p == '/') {
+          ++p;
+          if (ParseIndex(p, end, index)) {
+            corner.normal = Resolve(index, read.normals);
           }
         }
       }
     }
+  }
+  while (p != end && !IsCSpace(*p)) {
+    ++p;
   }
   // Past the file's last element of its kind: the corner has none.
   if (corner.normal >= normalCount) {
@@ -220,16 +324,6 @@ OBJFaceVertex OBJFileReader::ParseFaceVertex(WordStream& stream) const noexcept 
     corner.texture = -1;
   }
   return corner;
-}
-
-bool OBJFileReader::ParseIndex(std::int32_t& out, std::string_view word, std::size_t& pos) noexcept {
-  const Int32Scan scan = ScanInt32(word.substr(pos));
-  if (scan.status != ScanStatus::kOk) {
-    return false;
-  }
-  out = scan.value;
-  pos += scan.used;
-  return true;
 }
 
 std::string_view OBJFileReader::ReadKey(std::string_view line) {

@@ -18,7 +18,6 @@
 namespace Ovrin {
 
 class MTLFileReader;
-class WordStream;
 
 class OBJFileReader {
  public:
@@ -50,8 +49,14 @@ class OBJFileReader {
   void ParseNormalLine(std::string_view line);
   void ParseTextureVertexLine(std::string_view line);
   void ParseFaceLine(std::string_view line);
-  OBJFaceVertex ParseFaceVertex(WordStream& stream) const noexcept;
-  static bool ParseIndex(std::int32_t& out, std::string_view word, std::size_t& pos) noexcept;
+  // Elements of each kind read so far, against which relative indices count.
+  struct ElementCounts {
+    std::int64_t positions;
+    std::int64_t textureVertices;
+    std::int64_t normals;
+  };
+  // One corner from the word at p, which is left at the word's end.
+  OBJFaceVertex ParseFaceVertex(const char*& p, const char* end, const ElementCounts& read) const noexcept;
   void ParseGroupLine(std::string_view line);
   void ParseObjectLine(std::string_view line);
   void ParseUseMtlLine(std::string_view line);

@@ -4,39 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "reader/NormalizeLine.h"
 
 namespace Ovrin {
-namespace {
-
-bool IsBlank(char c) noexcept { return c == ' ' || c == '\t'; }
-
-// The line as NormalizeLine would bound it: one final carriage return and
-// the blanks and tabs at both ends dropped; empty for a line of blanks.
-std::string_view Trim(std::string_view line) noexcept {
-  if (!line.empty() && line.back() == '\r') {
-    line.remove_suffix(1);
-  }
-  std::size_t first = 0;
-  while (first != line.size() && IsBlank(line[first])) {
-    ++first;
-  }
-  std::size_t last = line.size();
-  while (last != first && IsBlank(line[last - 1])) {
-    --last;
-  }
-  return line.substr(first, last - first);
-}
-
-// Continues when its first backslash is its last character.
-bool EndsInContinuation(std::string_view line) noexcept {
-  return !line.empty() && line.back() == '\\' && std::memchr(line.data(), '\\', line.size() - 1) == nullptr;
-}
-
-}  // namespace
 
 TextLineReader::TextLineReader() = default;
 
@@ -56,7 +33,8 @@ bool TextLineReader::Open(const std::string& utf8Path) {
   }
   file = fd;
   if (!buffer) {
-    buffer = std::make_unique_for_overwrite<char[]>(kBlockSize);
+    // Zeroed once, so that a search past the text reads defined bytes.
+    buffer = std::make_unique<char[]>(kBlockSize + kSlack);
     capacity = kBlockSize;
   }
   head = tail = scanFrom = 0;
@@ -86,24 +64,22 @@ void TextLineReader::Fill() {
   if (tail == capacity) {
     // One line fills the buffer: grow it geometrically, so a line of any
     // length costs linear time.
-    auto larger = std::make_unique_for_overwrite<char[]>(capacity * 2);
+    auto larger = std::make_unique<char[]>(capacity * 2 + kSlack);
     std::memcpy(larger.get(), buffer.get(), tail);
     buffer = std::move(larger);
     capacity *= 2;
   }
-  for (;;) {
+  // The first fill reads at least three bytes unless the file is shorter,
+  // so that a byte-order mark is judged before any line is handed out.
+  do {
     const ssize_t n = ::read(file, buffer.get() + tail, capacity - tail);
     if (n > 0) {
       tail += static_cast<std::size_t>(n);
-      break;
+    } else if (n == 0 || errno != EINTR) {
+      endOfFile = true;
     }
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    endOfFile = true;
-    break;
-  }
-  if (atStart && (tail >= 3 || endOfFile)) {
+  } while (!endOfFile && (tail == head || (atStart && tail < 3)));
+  if (atStart) {
     atStart = false;
     if (tail >= 3 && std::memcmp(buffer.get(), "\xEF\xBB\xBF", 3) == 0) {
       head = scanFrom = 3;
@@ -111,14 +87,37 @@ void TextLineReader::Fill() {
   }
 }
 
-bool TextLineReader::NextPhysical(std::string_view& line) {
+bool TextLineReader::IsContinued(std::string_view line) noexcept {
+  return !line.empty() && line.back() == '\\' && std::memchr(line.data(), '\\', line.size() - 1) == nullptr;
+}
+
+std::size_t TextLineReader::FindLineFeed(std::size_t from) const noexcept {
+  const char* const text = buffer.get();
+#if defined(__SSE2__)
+  // Sixteen bytes at a time, reading up to kSlack bytes past the text: a
+  // line feed found there does not count.
+  const __m128i lineFeed = _mm_set1_epi8('\n');
+  for (; from < tail; from += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from));
+    const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lineFeed)));
+    if (found != 0) {
+      const std::size_t at = from + static_cast<std::size_t>(std::countr_zero(found));
+      return at < tail ? at : tail;
+    }
+  }
+  return tail;
+#else
+  const void* found = std::memchr(text + from, '\n', tail - from);
+  return found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - text) : tail;
+#endif
+}
+
+bool TextLineReader::NextPhysicalSlow(std::string_view& line) {
   for (;;) {
-    if (!atStart && scanFrom < tail) {
-      char* const begin = buffer.get();
-      const void* found = std::memchr(begin + scanFrom, '\n', tail - scanFrom);
-      if (found != nullptr) {
-        const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(found) - begin);
-        line = std::string_view(begin + head, end - head);
+    if (scanFrom < tail) {
+      const std::size_t end = FindLineFeed(scanFrom);
+      if (end != tail) {
+        line = std::string_view(buffer.get() + head, end - head);
         head = scanFrom = end + 1;
         return true;
       }
@@ -136,26 +135,6 @@ bool TextLineReader::NextPhysical(std::string_view& line) {
   }
 }
 
-bool TextLineReader::Next(std::string_view& line) {
-  for (;;) {
-    if (!NextPhysical(physical)) {
-      return false;
-    }
-    const std::string_view trimmed = Trim(physical);
-    if (trimmed.empty() || trimmed.front() == '#' || trimmed.front() == '$') {
-      continue;
-    }
-    if (EndsInContinuation(trimmed)) {
-      Join();
-      line = joined;
-      return true;
-    }
-    joinedLine = false;
-    line = trimmed;
-    return true;
-  }
-}
-
 void TextLineReader::Join() {
   joinedLine = true;
   joined.assign(physical);
@@ -170,7 +149,7 @@ void TextLineReader::Join() {
       continue;  // an empty line inside a continuation is passed over
     }
     // Text before `offset` holds no backslash any more.
-    if (!EndsInContinuation(std::string_view(joined).substr(offset))) {
+    if (!IsContinued(std::string_view(joined).substr(offset))) {
       return;
     }
     joined.back() = ' ';

@@ -35,11 +35,62 @@ class TextLineReader {
 
   // The next logical line, valid until the next call; false at the end of
   // the file. A read error ends the file.
-  bool Next(std::string_view& line);
+  bool Next(std::string_view& line) {
+    for (;;) {
+      if (!NextPhysical(physical)) {
+        return false;
+      }
+      std::string_view trimmed = physical;
+      if (!trimmed.empty() && trimmed.back() == '\r') {
+        trimmed.remove_suffix(1);
+      }
+      while (!trimmed.empty() && IsBlank(trimmed.front())) {
+        trimmed.remove_prefix(1);
+      }
+      while (!trimmed.empty() && IsBlank(trimmed.back())) {
+        trimmed.remove_suffix(1);
+      }
+      if (trimmed.empty() || trimmed.front() == '#' || trimmed.front() == '$') {
+        continue;  // blank, or a comment
+      }
+      if (trimmed.back() == '\\' && IsContinued(trimmed)) {
+        Join();
+        line = joined;
+        return true;
+      }
+      joinedLine = false;
+      line = trimmed;
+      return true;
+    }
+  }
   std::string_view Normalized();
+  // Whether sixteen bytes past the end of the line Next() gave may be read:
+  // true for every line but a joined one.
+  bool Padded() const noexcept { return !joinedLine; }
 
  private:
-  bool NextPhysical(std::string_view& line);
+  // Room read past the text when searching it sixteen bytes at a time.
+  static constexpr std::size_t kSlack = 16;
+
+  static bool IsBlank(char c) noexcept { return c == ' ' || c == '\t'; }
+  // Continues when its first backslash is its last character.
+  static bool IsContinued(std::string_view line) noexcept;
+
+  bool NextPhysical(std::string_view& line) {
+    if (scanFrom < tail) {
+      const std::size_t end = FindLineFeed(scanFrom);
+      if (end != tail) {
+        line = std::string_view(buffer.get() + head, end - head);
+        head = scanFrom = end + 1;
+        return true;
+      }
+      scanFrom = tail;
+    }
+    return NextPhysicalSlow(line);
+  }
+  // Offset of the first line feed in [from, tail), or tail.
+  std::size_t FindLineFeed(std::size_t from) const noexcept;
+  bool NextPhysicalSlow(std::string_view& line);
   void Fill();
   void Join();
 
