@@ -73,7 +73,7 @@ Outcome ReadTinyobjloader(const std::string& path) {
     outcome.corners += shape.mesh.indices.size();
   }
   if (!attrib.vertices.empty()) {
-    outcome.checksum = attrib.vertices[attrib.vertices.size() - 3];
+    outcome.checksum = static_cast<double>(attrib.vertices[attrib.vertices.size() - 3]);
   }
   return outcome;
 }

@@ -38,7 +38,7 @@ class OBJFileReader {
  private:
   struct KeyHash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
+    std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
   };
   using KeyIndex = std::unordered_map<std::string, std::int32_t, KeyHash, std::equal_to<>>;
 

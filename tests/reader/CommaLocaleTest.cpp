@@ -11,6 +11,10 @@
 #include "reader/OBJFileReader.h"
 #include "reader/ReaderTestFiles.h"
 
+// glibc keeps the search path it builds from LOCPATH on every locale load;
+// the leak checker would otherwise blame these tests for it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:__argz_add_sep\nleak:__argz_create_sep\n"; }
+
 namespace Ovrin {
 namespace {
 
