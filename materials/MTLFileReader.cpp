@@ -24,14 +24,21 @@ void Assign(float (&target)[3], const std::array<float, 3>& color) noexcept {
 
 }  // namespace
 
-MTLFileReader::MTLFileReader() : materialTable(std::make_unique<MTLMaterialTable>()) {}
+// Libraries are small: a small block suffices, and the buffer grows for a
+// long line.
+MTLFileReader::MTLFileReader() : materialTable(std::make_unique<MTLMaterialTable>()), lines(std::size_t{1} << 16) {}
 
 MTLFileReader::~MTLFileReader() = default;
 
 bool MTLFileReader::Read(const UTF16String& path) {
-  if (!lines.Open(path.ToUTF8())) {
+  std::string utf8Path = path.ToUTF8();
+  if (readPaths.count(utf8Path) != 0) {
+    return true;
+  }
+  if (!lines.Open(utf8Path)) {
     return false;
   }
+  readPaths.insert(std::move(utf8Path));
   std::string name;
   MTLMaterial material;
   std::string_view trimmed;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "framework/UTF16String.h"
 #include "materials/MTLMaterial.h"
@@ -37,6 +38,10 @@ class MTLFileReader {
   static bool ParseMapOption(WordStream& stream, std::string_view& token, double& u, double& v, double& w) noexcept;
 
   std::unique_ptr<MTLMaterialTable> materialTable;
+  // Libraries already read: reading one again could add nothing, since the
+  // first definition of a name stays, so a file naming the same library on
+  // every line costs one read of it.
+  std::unordered_set<std::string> readPaths;
   TextLineReader lines;
 };
 

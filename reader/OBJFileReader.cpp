@@ -143,10 +143,9 @@ bool OBJFileReader::Read(const UTF16String& path) {
   }
   directory = separator == UTF16String::npos ? UTF16String() : path.Substr(0, separator + 1);
   const LocaleHelper locale{UTF8String("")};
-  if (!CountElements(path)) {
-    return false;
-  }
-  return ParseElements(path);
+  const bool read = CountElements(path) && ParseElements(path);
+  lines.Release();
+  return read;
 }
 
 bool OBJFileReader::CountElements(const UTF16String& path) {

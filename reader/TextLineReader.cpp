@@ -15,7 +15,7 @@
 
 namespace Ovrin {
 
-TextLineReader::TextLineReader() = default;
+TextLineReader::TextLineReader(std::size_t block) : blockSize(block < 64 ? 64 : block) {}
 
 TextLineReader::~TextLineReader() { Close(); }
 
@@ -34,8 +34,8 @@ bool TextLineReader::Open(const std::string& utf8Path) {
   file = fd;
   if (!buffer) {
     // Zeroed once, so that a search past the text reads defined bytes.
-    buffer = std::make_unique<char[]>(kBlockSize + kSlack);
-    capacity = kBlockSize;
+    buffer = std::make_unique<char[]>(blockSize + kSlack);
+    capacity = blockSize;
   }
   head = tail = scanFrom = 0;
   endOfFile = false;
@@ -52,6 +52,15 @@ void TextLineReader::Close() noexcept {
   }
   endOfFile = true;
   head = tail = scanFrom = 0;
+}
+
+void TextLineReader::Release() noexcept {
+  Close();
+  buffer.reset();
+  capacity = 0;
+  std::string().swap(joined);
+  std::string().swap(normalized);
+  physical = {};
 }
 
 void TextLineReader::Fill() {

@@ -23,7 +23,7 @@ class TextLineReader {
  public:
   static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
 
-  TextLineReader();
+  explicit TextLineReader(std::size_t blockSize = kBlockSize);
   ~TextLineReader();
   TextLineReader(const TextLineReader&) = delete;
   TextLineReader& operator=(const TextLineReader&) = delete;
@@ -32,6 +32,8 @@ class TextLineReader {
   // counts as a file that cannot be opened.
   bool Open(const std::string& utf8Path);
   void Close() noexcept;
+  // Closes and gives the buffers back; the next Open makes them again.
+  void Release() noexcept;
 
   // The next logical line, valid until the next call; false at the end of
   // the file. A read error ends the file.
@@ -94,6 +96,7 @@ class TextLineReader {
   void Fill();
   void Join();
 
+  std::size_t blockSize;
   int file = -1;
   std::unique_ptr<char[]> buffer;
   std::size_t capacity = 0;

@@ -196,6 +196,22 @@ TEST_F(HostileInputTest, IndicesBeyondThirtyTwoBits) {
             std::vector<OBJFaceVertex>(model.faces[1].begin(), model.faces[1].end()));
 }
 
+TEST_F(HostileInputTest, SameLargeLibraryOnEveryLine) {
+  std::string library;
+  for (int i = 0; i < 50000; ++i) {
+    library += "newmtl m" + std::to_string(i) + "\nKd 0.5 0.5 0.5\nNs 10\n";
+  }
+  files.Write("big.mtl", library);
+  std::string text;
+  for (int i = 0; i < 100000; ++i) {
+    text += i % 2 == 0 ? "mtllib big.mtl\n" : "mtllib missing.mtl\n";
+  }
+  Read(text);
+  ASSERT_NE(nullptr, reader->Materials());
+  EXPECT_EQ(50000u, reader->Materials()->size());
+  EXPECT_EQ(10.0, reader->Materials()->at("m49999").shininess);
+}
+
 TEST_F(HostileInputTest, MaterialChangingOnEveryFace) {
   constexpr int kFaces = 100000;
   std::string text = "v 0 0 0\n";
