@@ -8,8 +8,9 @@
 //   tinyobjloader  tinyobj::LoadObj, no triangulation (single-threaded)
 //   fromchars      a minimal exact parse: std::from_chars on every number
 //   read           read(2) of the file in 1 MiB blocks, nothing else
-// Prints: mode, seconds, file bytes, peak RSS in KiB, and a summary of what
-// was read so that the modes can be checked against each other.
+// Prints: mode, seconds, file bytes, peak RSS in KiB, CPU seconds of the
+// process, and a summary of what was read so that the modes can be checked
+// against each other.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -203,8 +204,10 @@ int main(int argc, char** argv) {
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   struct rusage usage;
   ::getrusage(RUSAGE_SELF, &usage);
-  std::printf("%s %.6f %ju %ld positions=%zu faces=%zu corners=%zu checksum=%.6g\n", mode.c_str(), seconds,
-              static_cast<std::uintmax_t>(std::filesystem::file_size(path)), usage.ru_maxrss, outcome.positions,
+  const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+  std::printf("%s %.6f %ju %ld cpu=%.3f positions=%zu faces=%zu corners=%zu checksum=%.6g\n", mode.c_str(), seconds,
+              static_cast<std::uintmax_t>(std::filesystem::file_size(path)), usage.ru_maxrss, cpu, outcome.positions,
               outcome.faces, outcome.corners, outcome.checksum);
   return 0;
 }

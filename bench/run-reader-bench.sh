@@ -32,15 +32,19 @@ import statistics, sys
 results, modes = sys.argv[1], sys.argv[2:]
 runs = {}
 for line in open(results):
-    mode, seconds, size, rss_kib, *summary = line.split()
-    runs.setdefault(mode, []).append((float(seconds), int(size), int(rss_kib), " ".join(summary)))
-rows = {m: (statistics.median(r[0] for r in runs[m]), statistics.median(r[2] for r in runs[m]) / 1024,
-            runs[m][0][1], runs[m][0][3], len(runs[m])) for m in modes}
-tiny_s, tiny_rss = rows["tinyobjloader"][0], rows["tinyobjloader"][1]
-megabytes = rows[modes[0]][2] / 1e6
-print(f"file: {megabytes:.1f} MB; medians of {rows[modes[0]][4]} runs, each in a process of its own")
-print(f"{'mode':15} {'median s':>9} {'MB/s':>8} {'time/tiny':>10} {'peak MiB':>9} {'mem/tiny':>9}  read")
+    mode, seconds, size, rss_kib, cpu, *summary = line.split()
+    runs.setdefault(mode, []).append((float(seconds), int(size), int(rss_kib), float(cpu.split("=")[1]),
+                                      " ".join(summary)))
+rows = {}
 for m in modes:
-    s, rss, _, summary, _ = rows[m]
-    print(f"{m:15} {s:9.3f} {megabytes / s:8.1f} {s / tiny_s:10.2f} {rss:9.1f} {rss / tiny_rss:9.2f}  {summary}")
+    r = runs[m]
+    rows[m] = (statistics.median(x[0] for x in r), statistics.median(x[2] for x in r) / 1024,
+               statistics.median(x[3] for x in r), r[0][1], r[0][4], len(r))
+tiny_s, tiny_rss = rows["tinyobjloader"][0], rows["tinyobjloader"][1]
+megabytes = rows[modes[0]][3] / 1e6
+print(f"file: {megabytes:.1f} MB; medians of {rows[modes[0]][5]} runs, each in a process of its own")
+print(f"{'mode':15} {'median s':>9} {'cpu s':>7} {'MB/s':>8} {'time/tiny':>10} {'peak MiB':>9} {'mem/tiny':>9}  read")
+for m in modes:
+    s, rss, cpu, _, summary, _ = rows[m]
+    print(f"{m:15} {s:9.3f} {cpu:7.3f} {megabytes / s:8.1f} {s / tiny_s:10.2f} {rss:9.1f} {rss / tiny_rss:9.2f}  {summary}")
 PY
