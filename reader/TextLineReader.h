@@ -35,8 +35,8 @@ class TextLineReader {
   // Closes and gives the buffers back; the next Open makes them again.
   void Release() noexcept;
 
-  // The next logical line, valid until the next call; false at the end of
-  // the file. A read error ends the file.
+  // The next logical line, never empty, valid until the next call; false at
+  // the end of the file. A read error ends the file.
   bool Next(std::string_view& line) {
     for (;;) {
       if (!NextPhysical(physical)) {
@@ -57,6 +57,9 @@ class TextLineReader {
       }
       if (trimmed.back() == '\\' && IsContinued(trimmed)) {
         Join();
+        if (joined.empty()) {
+          continue;  // only a backslash before the end of the file
+        }
         line = joined;
         return true;
       }

@@ -96,6 +96,7 @@ const LineCase kLineCases[] = {
     {"ContinuationEndsAtEndOfFile", "v 1 2 \\", P({{1, 2, 0}})},
     {"ContinuationOverEmptyLinesEndsAtEndOfFile", "v 1 2 \\\n\n\r\n", P({{1, 2, 0}})},
     {"KeywordJoinedFromContinuation", "v\\\n1 2 3\n", P({{1, 2, 3}})},
+    {"LoneBackslashAtEndOfFile", "v 1 2 3\n \t\\", P({{1, 2, 3}})},
     {"CommentEndingInBackslashDoesNotContinue", "# note \\\nv 1 2 3\n", P({{1, 2, 3}})},
     {"NulBytesStopNumbers", std::string("v 1 2\0 3\n", 9), P({{1, 2, 0}})},
 };
