@@ -159,8 +159,12 @@ bool OBJFileReader::CountElements(const UTF16String& path) {
   while (lines.Next(line)) {
     if (line[0] == 'f') {
       if (Matches(line, "f")) {
-        ++faceLines;
-        cornerEstimate += CountWords(line.substr(1), lines.Padded());
+        // Lines that will be dropped reserve nothing.
+        const std::size_t words = CountWords(line.substr(1), lines.Padded());
+        if (words >= 3) {
+          ++faceLines;
+          cornerEstimate += words;
+        }
       }
       continue;
     }
