@@ -103,12 +103,13 @@ int main(int argc, char** argv) {
   unsigned seed = 1;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string_view option = argv[i];
+    const std::string_view value = argv[i + 1];
     if (option == "--size-mb") {
-      sizeMb = std::atof(argv[i + 1]);
+      std::from_chars(value.data(), value.data() + value.size(), sizeMb);
     } else if (option == "--output") {
-      output = argv[i + 1];
+      output = value;
     } else if (option == "--seed") {
-      seed = static_cast<unsigned>(std::atoi(argv[i + 1]));
+      std::from_chars(value.data(), value.data() + value.size(), seed);
     }
   }
   if (output.empty() || sizeMb <= 0) {
