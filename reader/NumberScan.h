@@ -53,27 +53,39 @@ DoubleScan ScanStreamDouble(std::string_view text) noexcept;
 FloatScan ScanStreamFloat(std::string_view text) noexcept;
 
 // Appends the decimal digits at p to `value` (wrapping past 64 bits: callers
-// bound the count) and returns how many there were. Eight at a time while
-// eight bytes remain, so that numbers of typical length cost no loop.
-[[gnu::always_inline]] inline std::size_t AppendDigits(const char*& p, const char* end, std::uint64_t& value) noexcept {
+// bound the count) and returns how many there were. Eight bytes at a time:
+// near the end of the text the eight bytes that end there are read, if the
+// text since `begin` holds them, so that the last number of a line costs no
+// loop either.
+[[gnu::always_inline]] inline std::size_t AppendDigits(const char*& p, const char* begin, const char* end,
+                                                       std::uint64_t& value) noexcept {
   static constexpr std::uint64_t kScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
   const char* const start = p;
-  while (end - p >= 8) {
+  for (;;) {
     std::uint64_t chunk;
-    std::memcpy(&chunk, p, sizeof chunk);
+    if (end - p >= 8) {
+      std::memcpy(&chunk, p, sizeof chunk);
+    } else if (end - begin >= 8 && p != end) {
+      // The bytes before p drop out; zeros, which are no digits, come in.
+      std::memcpy(&chunk, end - 8, sizeof chunk);
+      chunk >>= 8 * (8 - (end - p));
+    } else {
+      break;
+    }
     // Byte minus '0': a digit leaves 0 to 9. The first byte that does not is
     // found exactly; borrows and carries only disturb the bytes after it.
     const std::uint64_t offset = chunk - 0x3030303030303030u;
     const std::uint64_t nonDigit = ((offset + 0x7676767676767676u) | offset) & 0x8080808080808080u;
     const int count = nonDigit == 0 ? 8 : std::countr_zero(nonDigit) >> 3;
     if (count == 0) {
-      break;
+      return static_cast<std::size_t>(p - start);
     }
     // Keep the digits, as the low-order end of eight (the first byte is the
     // most significant), then combine them pairwise.
     std::uint64_t v = offset << (8 * (8 - count));
     v = v * 10 + (v >> 8);
-    v = (((v & 0x000000FF000000FFu) * 0x000F424000000064u) + (((v >> 16) & 0x000000FF000000FFu) * 0x0000271000000001u)) >> 32;
+    v = (((v & 0x000000FF000000FFu) * 0x000F424000000064u) + (((v >> 16) & 0x000000FF000000FFu) * 0x0000271000000001u)) >>
+        32;
     value = value * kScale[count] + v;
     p += count;
     if (count < 8) {
@@ -113,23 +125,22 @@ DoubleScan ScanDoubleSlow(const char* begin, const char* afterSign, const char* 
   while (p != end && IsCSpace(*p)) {
     ++p;
   }
-  bool negative = false;
-  if (p != end && (*p == '+' || *p == '-')) {
-    negative = *p == '-';
-    ++p;
-  }
+  // Without a branch: signs come and go at random in coordinates.
+  const char first = p != end ? *p : '\0';
+  const bool negative = first == '-';
+  p += (negative | (first == '+')) ? 1 : 0;
   const char* const afterSign = p;
   // Leading zeros count as digits here: more than 19 digits in all take the
   // full path, which is exact for any length.
   std::uint64_t mantissa = 0;
-  std::ptrdiff_t digits = static_cast<std::ptrdiff_t>(AppendDigits(p, end, mantissa));
+  std::ptrdiff_t digits = static_cast<std::ptrdiff_t>(AppendDigits(p, begin, end, mantissa));
   if (p != end && (*p == 'x' || *p == 'X') && digits == 1 && *afterSign == '0') {
     return detail::ScanDoubleSlow(begin, afterSign, end, negative);
   }
   std::int64_t exponent = 0;
   if (p != end && *p == '.') {
     ++p;
-    const std::ptrdiff_t fraction = static_cast<std::ptrdiff_t>(AppendDigits(p, end, mantissa));
+    const std::ptrdiff_t fraction = static_cast<std::ptrdiff_t>(AppendDigits(p, begin, end, mantissa));
     exponent = -fraction;
     digits += fraction;
   }

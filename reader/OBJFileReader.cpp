@@ -36,7 +36,8 @@ bool Matches(std::string_view line, const char (&keyword)[N]) noexcept {
 
 // A decimal index as std::stoi reads it inside a word (which holds no white
 // space): false, and nothing taken, without digits or outside 32 bits.
-[[gnu::always_inline]] inline bool ParseIndex(const char*& p, const char* end, std::int32_t& out) noexcept {
+[[gnu::always_inline]] inline bool ParseIndex(const char*& p, const char* begin, const char* end,
+                                              std::int32_t& out) noexcept {
   const char* q = p;
   const bool negative = q != end && *q == '-';
   if (q != end && (*q == '-' || *q == '+')) {
@@ -47,7 +48,7 @@ bool Matches(std::string_view line, const char (&keyword)[N]) noexcept {
   }
   const char* const digits = q;
   std::uint64_t magnitude = 0;
-  AppendDigits(q, end, magnitude);
+  AppendDigits(q, begin, end, magnitude);
   // Beyond ten digits the value has wrapped, but is far out of range anyway
   // unless it has leading zeros: count those out.
   const char* significant = digits;
@@ -268,7 +269,7 @@ void OBJFileReader::ParseFaceLine(std::string_view line) {
     while (p != end && IsCSpace(*p)) {
       ++p;
     }
-    corners.push_back(ParseFaceVertex(p, end, counts));
+    corners.push_back(ParseFaceVertex(p, line.data(), end, counts));
     if (p == end) {
       break;
     }
@@ -292,24 +293,24 @@ void OBJFileReader::ParseFaceLine(std::string_view line) {
 
 // p, p/t, p//n or p/t/n; the word ends at white space or the end of the line,
 // and what follows the last index read is ignored.
-OBJFaceVertex OBJFileReader::ParseFaceVertex(const char*& p, const char* end,
+OBJFaceVertex OBJFileReader::ParseFaceVertex(const char*& p, const char* begin, const char* end,
                                              const ElementCounts& read) const noexcept {
   OBJFaceVertex corner;
   std::int32_t index = 0;
-  if (ParseIndex(p, end, index)) {
+  if (ParseIndex(p, begin, end, index)) {
     corner.position = Resolve(index, read.positions);
     if (p != end && *p == '/') {
       ++p;
       if (p != end && *p == '/') {
         ++p;
-        if (ParseIndex(p, end, index)) {
+        if (ParseIndex(p, begin, end, index)) {
           corner.normal = Resolve(index, read.normals);
         }
-      } else if (ParseIndex(p, end, index)) {
+      } else if (ParseIndex(p, begin, end, index)) {
         corner.texture = Resolve(index, read.textureVertices);
         if (p != end && *p == '/') {
           ++p;
-          if (ParseIndex(p, end, index)) {
+          if (ParseIndex(p, begin, end, index)) {
             corner.normal = Resolve(index, read.normals);
           }
         }

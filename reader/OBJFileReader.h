@@ -55,8 +55,10 @@ class OBJFileReader {
     std::int64_t textureVertices;
     std::int64_t normals;
   };
-  // One corner from the word at p, which is left at the word's end.
-  OBJFaceVertex ParseFaceVertex(const char*& p, const char* end, const ElementCounts& read) const noexcept;
+  // One corner from the word at p, which is left at the word's end; the line
+  // runs from begin to end.
+  OBJFaceVertex ParseFaceVertex(const char*& p, const char* begin, const char* end,
+                                const ElementCounts& read) const noexcept;
   void ParseGroupLine(std::string_view line);
   void ParseObjectLine(std::string_view line);
   void ParseUseMtlLine(std::string_view line);
