@@ -314,8 +314,7 @@ DoubleScan ScanDoubleSlow(const char* begin, const char* afterSign, const char* 
   double magnitude = 0.0;
   if (afterSign + 1 != end && afterSign[0] == '0' && (afterSign[1] | 0x20) == 'x') {
     const char* hex = afterSign + 2;
-    const bool hasDigit =
-        hex != end && (IsHexDigit(*hex) || (*hex == '.' && hex + 1 != end && IsHexDigit(hex[1])));
+    const bool hasDigit = hex != end && (IsHexDigit(*hex) || (*hex == '.' && hex + 1 != end && IsHexDigit(hex[1])));
     if (!hasDigit) {
       result.value = negative ? -0.0 : 0.0;
       result.used = static_cast<std::size_t>(afterSign + 1 - begin);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <cstddef>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -36,9 +36,7 @@ struct Int32Scan {
 };
 
 // The white space of the C locale's isspace.
-constexpr bool IsCSpace(char c) noexcept {
-  return (c == ' ') | (static_cast<unsigned char>(c - '\t') <= '\r' - '\t');
-}
+constexpr bool IsCSpace(char c) noexcept { return (c == ' ') | (static_cast<unsigned char>(c - '\t') <= '\r' - '\t'); }
 constexpr bool IsDecimalDigit(char c) noexcept { return static_cast<unsigned char>(c - '0') <= 9; }
 
 // `stream >> value` of an std::istream in the classic locale (num_get, which
@@ -84,7 +82,8 @@ FloatScan ScanStreamFloat(std::string_view text) noexcept;
     // most significant), then combine them pairwise.
     std::uint64_t v = offset << (8 * (8 - count));
     v = v * 10 + (v >> 8);
-    v = (((v & 0x000000FF000000FFu) * 0x000F424000000064u) + (((v >> 16) & 0x000000FF000000FFu) * 0x0000271000000001u)) >>
+    v = (((v & 0x000000FF000000FFu) * 0x000F424000000064u) +
+         (((v >> 16) & 0x000000FF000000FFu) * 0x0000271000000001u)) >>
         32;
     value = value * kScale[count] + v;
     p += count;

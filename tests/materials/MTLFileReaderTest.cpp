@@ -101,11 +101,11 @@ TEST_F(MTLFileReaderTest, ReadsColoursAsAStreamDoes) {
       {"Kd 1 x 1", 1, 0, 0},
       {"Kd 1e39 1 1", FLT_MAX, 0, 0},  // overflow stores the largest float and fails
       {"Kd -1e39 1 1", -FLT_MAX, 0, 0},
-      {"Kd 1e-50 1 1", 0, 1, 1},       // underflow does not fail
+      {"Kd 1e-50 1 1", 0, 1, 1},  // underflow does not fail
       {"Kd 1.5.25 1", 1.5f, 0.25f, 1},
       {"Kd 1e 1 1", 0, 0, 0},
-      {"Kd 0x1p3 1", 0, 0, 0},         // "0", then "x" stops everything
-      {"Kd 2 -3 400", 2, -3, 400},     // no range check
+      {"Kd 0x1p3 1", 0, 0, 0},      // "0", then "x" stops everything
+      {"Kd 2 -3 400", 2, -3, 400},  // no range check
       {"Kd\t0.25 \t 0.5\t\t1", 0.25f, 0.5f, 1},
   };
   std::string text;

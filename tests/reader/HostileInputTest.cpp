@@ -15,8 +15,8 @@ namespace {
 // defines.
 class HostileInputTest : public testing::Test {
  protected:
-  const OBJModelData& Read(std::string_view text, OBJProducerOptions::HierarchyTypeEnum hierarchy =
-                                                      OBJProducerOptions::kGroupHierarchy) {
+  const OBJModelData& Read(std::string_view text,
+                           OBJProducerOptions::HierarchyTypeEnum hierarchy = OBJProducerOptions::kGroupHierarchy) {
     reader = std::make_unique<OBJFileReader>(hierarchy);
     const bool read = reader->Read(Testing::PathOf(files.Write("hostile.obj", text)));
     EXPECT_TRUE(read);
@@ -35,8 +35,8 @@ OBJFaceVertex Position(std::int32_t position) {
 
 TEST_F(HostileInputTest, MillionBlanksInsideLines) {
   const std::string blanks(1000000, ' ');
-  const OBJModelData& model = Read("v" + blanks + "1" + blanks + "2\t" + blanks + "3\n" + blanks + "\n" +
-                                   "f 1" + blanks + "1 1" + blanks + "\n");
+  const OBJModelData& model = Read("v" + blanks + "1" + blanks + "2\t" + blanks + "3\n" + blanks + "\n" + "f 1" +
+                                   blanks + "1 1" + blanks + "\n");
   ASSERT_EQ(1u, model.positions.size());
   EXPECT_EQ(PolygonVertex(1, 2, 3), model.positions[0]);
   ASSERT_EQ(1u, model.faces.size());
@@ -169,9 +169,9 @@ TEST_F(HostileInputTest, LinesOfNulBytes) {
 TEST_F(HostileInputTest, NumbersOfTenThousandDigits) {
   const std::string digits(10000, '7');
   const std::string zeros(10000, '0');
-  const OBJModelData& model = Read("v 0." + digits + " " + digits + " 2\n" +   // the second overflows
-                                   "v " + zeros + "1." + digits + "e-" + zeros + "1 1 1\n" +
-                                   "f " + zeros + "1 1 " + digits + "\n");
+  const OBJModelData& model =
+      Read("v 0." + digits + " " + digits + " 2\n" +  // the second overflows
+           "v " + zeros + "1." + digits + "e-" + zeros + "1 1 1\n" + "f " + zeros + "1 1 " + digits + "\n");
   ASSERT_EQ(2u, model.positions.size());
   EXPECT_EQ(PolygonVertex(std::stod("0." + digits), 0, 0), model.positions[0]);
   EXPECT_EQ(PolygonVertex(std::stod("1." + digits + "e-1"), 1, 1), model.positions[1]);

@@ -151,11 +151,11 @@ TEST(ScanDouble, SetsTheSignAndPayloadOfNaNAsStod) {
       {"nan(123)", 0x7FF800000000007Bu, 8},
       {"nan(0x8)", 0x7FF8000000000008u, 8},
       {"nan(0X7ffffffffffff)", 0x7FFFFFFFFFFFFFFFu, 20},
-      {"nan(010)", 0x7FF8000000000008u, 8},   // octal, as strtoull in base 0
-      {"nan(08)", 0x7FF8000000000000u, 7},    // not all read: no payload
+      {"nan(010)", 0x7FF8000000000008u, 8},  // octal, as strtoull in base 0
+      {"nan(08)", 0x7FF8000000000000u, 7},   // not all read: no payload
       {"nan(abc)", 0x7FF8000000000000u, 8},
       {"nan()", 0x7FF8000000000000u, 5},
-      {"nan(1", 0x7FF8000000000000u, 3},      // no closing parenthesis: "nan" only
+      {"nan(1", 0x7FF8000000000000u, 3},  // no closing parenthesis: "nan" only
       {"nan(1 )", 0x7FF8000000000000u, 3},
   };
   for (const auto& c : cases) {
@@ -172,6 +172,8 @@ TEST(ScanDouble, SetsTheSignAndPayloadOfNaNAsStod) {
 // the inputs where glibc's own rules decide (subnormals, tininess after
 // rounding, its hexadecimal sticky bit).
 TEST(ScanDouble, MatchesStodOnTrickyInputs) {
+  // A table, packed for reading.
+  // clang-format off
   const std::vector<std::string> texts = {
       "0", "-0", "+0", "0.0", "-0.0e-999", "000000000000000000000000001", "1e-1021", "1e-1022", "1e1024", "1e308",
       "1e309", "1e-307", "1e-308", "1e-309", "1e-320", "1e-323", "1e-324", "2e-324", "2.4703282292062327e-324",
@@ -193,6 +195,7 @@ TEST(ScanDouble, MatchesStodOnTrickyInputs) {
       "nan(99999999999999999999999x)", "nan(18446744073709551615)", "nan(18446744073709551616)",
       "\xC2\xA0" "1", std::string("1\0" "2", 3), std::string("\0" "1", 2), "1,5", "1 5", "١",
   };
+  // clang-format on
   for (const std::string& text : texts) {
     ExpectSameAsStod(text);
   }
@@ -266,10 +269,10 @@ TEST(ScanDouble, MatchesStodOnGeneratedTexts) {
         char buffer[64];
         const double value = std::bit_cast<double>(bits);
         const int precision = static_cast<int>(1 + random() % 20);
-        const auto printed = random() % 4 == 0
-                                 ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::hex)
-                                 : std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general,
-                                                 precision);
+        const auto printed =
+            random() % 4 == 0
+                ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::hex)
+                : std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, precision);
         text.assign(buffer, printed.ptr);
         break;
       }

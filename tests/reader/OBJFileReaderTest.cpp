@@ -143,7 +143,7 @@ TEST_F(OBJFileReaderTest, ReadsEachFormOfCorner) {
       {"1/6", PTN(0)},       // past the last texture vertex
       {"1//4", PTN(0)},      // past the last normal
       {"1/-9", PTN(0, -4)},  // before the first: kept negative, meaning none
-      {"0/0/0", PTN(3)},  // 0 is the next element, which no line adds
+      {"0/0/0", PTN(3)},     // 0 is the next element, which no line adds
       {"0//-4", PTN(3, -1, -1)},
       {"7", PTN(6)},  // positions are not bounded
       {"-5", PTN(-2)},
@@ -154,8 +154,9 @@ TEST_F(OBJFileReaderTest, ReadsEachFormOfCorner) {
       {"/1/1", PTN(-1)},
       {"#", PTN(-1)},
   };
-  std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nvt 1 1\nvt 2 2\n"
-                     "vn 0 0 1\nvn 0 1 0\nvn 1 0 0\n";
+  std::string text =
+      "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nvt 1 1\nvt 2 2\n"
+      "vn 0 0 1\nvn 0 1 0\nvn 1 0 0\n";
   for (const CornerCase& c : cases) {
     text += std::string("f ") + c.word + " 1 1\n";
   }
@@ -198,10 +199,10 @@ TEST_F(OBJFileReaderTest, EveryWordOfAFaceLineIsACorner) {
       "f 1 2 3 # comment\n"
       "f 1 2 3\v\n"
       "f\t1\t\t2  3 \t\n");
-  EXPECT_EQ((std::vector<Face>{{PTN(0), PTN(1), PTN(2), PTN(-1), PTN(-1)},
-                               {PTN(0), PTN(1), PTN(2), PTN(-1)},
-                               {PTN(0), PTN(1), PTN(2)}}),
-            FacesOf(model));
+  EXPECT_EQ(
+      (std::vector<Face>{
+          {PTN(0), PTN(1), PTN(2), PTN(-1), PTN(-1)}, {PTN(0), PTN(1), PTN(2), PTN(-1)}, {PTN(0), PTN(1), PTN(2)}}),
+      FacesOf(model));
 }
 
 TEST_F(OBJFileReaderTest, DropsFacesOfFewerThanThreeCorners) {
@@ -268,21 +269,21 @@ TEST_F(OBJFileReaderTest, FacesWithoutUseMtlHaveNoMaterial) {
 
 const char kGroupsText[] =
     "v 0 0 0\n"
-    "f 1 1 1\n"     // 0: before any group
+    "f 1 1 1\n"  // 0: before any group
     "o car\n"
     "g wheel\n"
-    "f 1 1 1\n"     // 1
-    "f 1 1 1\n"     // 2
+    "f 1 1 1\n"  // 1
+    "f 1 1 1\n"  // 2
     "g body\n"
-    "f 1 1 1\n"     // 3
+    "f 1 1 1\n"  // 3
     "o truck\n"
-    "f 1 1 1\n"     // 4: body is still current
+    "f 1 1 1\n"  // 4: body is still current
     "g wheel\n"
-    "f 1 1 1\n"     // 5
+    "f 1 1 1\n"  // 5
     "g left wheel\n"
-    "f 1 1 1\n"     // 6
+    "f 1 1 1\n"  // 6
     "o car\n"
-    "f 1 1 1\n";    // 7
+    "f 1 1 1\n";  // 7
 
 TEST_F(OBJFileReaderTest, GroupsAndObjectsWithObjectHierarchy) {
   const OBJModelData& model = Read(kGroupsText, OBJProducerOptions::kObjectHierarchy);
@@ -317,8 +318,8 @@ TEST_F(OBJFileReaderTest, GroupHierarchyIgnoresObjects) {
 }
 
 TEST_F(OBJFileReaderTest, OtherHierarchiesIgnoreGroupsAndObjects) {
-  for (const auto hierarchy : {OBJProducerOptions::kNoHierarchy, static_cast<Hierarchy>(3),
-                               static_cast<Hierarchy>(-1)}) {
+  for (const auto hierarchy :
+       {OBJProducerOptions::kNoHierarchy, static_cast<Hierarchy>(3), static_cast<Hierarchy>(-1)}) {
     SCOPED_TRACE(static_cast<int>(hierarchy));
     const OBJModelData& model = Read(kGroupsText, hierarchy);
     EXPECT_EQ(8u, model.faces.size());

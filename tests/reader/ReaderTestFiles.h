@@ -20,8 +20,12 @@ namespace Ovrin {
 inline void PrintTo(const OBJFaceVertex& c, std::ostream* out) {
   *out << "(p " << c.position << ", t " << c.texture << ", n " << c.normal << ")";
 }
-inline void PrintTo(const PolygonVertex& v, std::ostream* out) { *out << "(" << v.X() << ", " << v.Y() << ", " << v.Z() << ")"; }
-inline void PrintTo(const Normal& v, std::ostream* out) { *out << "(" << v.X() << ", " << v.Y() << ", " << v.Z() << ")"; }
+inline void PrintTo(const PolygonVertex& v, std::ostream* out) {
+  *out << "(" << v.X() << ", " << v.Y() << ", " << v.Z() << ")";
+}
+inline void PrintTo(const Normal& v, std::ostream* out) {
+  *out << "(" << v.X() << ", " << v.Y() << ", " << v.Z() << ")";
+}
 inline void PrintTo(const MeshTextureVertex3D& v, std::ostream* out) {
   *out << "(" << v.U() << ", " << v.V() << ", " << v.W() << ")";
 }

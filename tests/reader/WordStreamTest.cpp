@@ -78,7 +78,7 @@ TEST(WordStream, ReadsWordsAsIstringstream) {
     const char* text;
     std::size_t start;
   } cases[] = {
-      {"f 1 2 3", 2}, {"f 1 2 3\v", 2}, {"g left  wheel", 2}, {"g a\r", 2}, {"usemtl \v", 7},
+      {"f 1 2 3", 2}, {"f 1 2 3\v", 2}, {"g left  wheel", 2}, {"g a\r", 2},   {"usemtl \v", 7},
       {"x", 1},       {"", 0},          {"  \t ", 0},         {"a\fb\nc", 0}, {"f 1", 5},
   };
   for (const auto& c : cases) {
@@ -87,6 +87,7 @@ TEST(WordStream, ReadsWordsAsIstringstream) {
 }
 
 TEST(WordStream, ReadsNumbersAsIstringstream) {
+  // clang-format off
   const char* const texts[] = {
       "Kd 1 0.5 0.25",  "Kd 0.5",          "Ka spectral a.rfl", "Ns 96.078431", "Ns x",         "d 0.5 extra",
       "Kd 1e39 1 1",    "Kd -1e39 1 1",    "Kd 1e-50 1 1",      "Kd 1e-40 1 1", "Ns 1e400",     "Ns -1e400",
@@ -95,6 +96,7 @@ TEST(WordStream, ReadsNumbersAsIstringstream) {
       "Ns 1,5",         "Ns 1e5e3",        "Ns 1E+2 3",         "Ns -0",        "Ns \v 3",      "Kd 1.5.3 1",
       "Kd 3.4028236e38", "Kd 3.4028235e38", "Ns .e5",           "Ns -.5e-3x",
   };
+  // clang-format on
   for (const char* text : texts) {
     for (Read kind : {Read::kDouble, Read::kFloat}) {
       ExpectSameAsIstringstream(text, 2, {kind, kind, kind, kind});
