@@ -39,6 +39,10 @@ bool MTLFileReader::Read(const UTF16String& path) {
     return false;
   }
   readPaths.insert(std::move(utf8Path));
+  struct CloseLines {
+    TextLineReader& source;
+    ~CloseLines() { source.Close(); }
+  } close{lines};
   std::string name;
   MTLMaterial material;
   std::string_view trimmed;
@@ -66,7 +70,6 @@ bool MTLFileReader::Read(const UTF16String& path) {
       ParseMapKdLine(line, material);
     }
   }
-  lines.Close();
   Store(*materialTable, name, material);
   return true;
 }

@@ -144,9 +144,13 @@ bool OBJFileReader::Read(const UTF16String& path) {
   }
   directory = separator == UTF16String::npos ? UTF16String() : path.Substr(0, separator + 1);
   const LocaleHelper locale{UTF8String("")};
-  const bool read = CountElements(path) && ParseElements(path);
-  lines.Release();
-  return read;
+  // The file is closed and the buffer given back however the read ends, an
+  // allocation failure included.
+  struct ReleaseLines {
+    TextLineReader& source;
+    ~ReleaseLines() { source.Release(); }
+  } release{lines};
+  return CountElements(path) && ParseElements(path);
 }
 
 bool OBJFileReader::CountElements(const UTF16String& path) {
