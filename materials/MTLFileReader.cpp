@@ -42,7 +42,7 @@ bool MTLFileReader::Read(const UTF16String& path) {
   struct CloseLines {
     TextLineReader& source;
     ~CloseLines() { source.Close(); }
-  } close{lines};
+  } closing{lines};
   std::string name;
   MTLMaterial material;
   std::string_view trimmed;
