@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <exception>
 #include <string>
+#include <type_traits>
 #include <unordered_set>
 #include <vector>
 
@@ -65,10 +66,11 @@ class ImportWalk {
   std::size_t MissingImageAnswers() const noexcept { return missingImageAnswers; }
 
  private:
-  // Loads `id` and casts it to the kind its referrer promised. Null when the
-  // identifier is registered for an object of another kind: identifiers of
-  // different kinds may coincide (a material named like a mesh), and the
-  // registry then keeps the first; that is counted, not a fault.
+  // Loads `id` and casts it to the kind its referrer promised; null when it
+  // is another kind. Identifiers of different kinds may coincide (a material
+  // named like the file or like another material's texture). The file, the
+  // part and the meshes must keep theirs, or the host loses their geometry;
+  // a style or texture that loses its identifier is counted, not a fault.
   template <class Kind>
   Kind* LoadAs(const UTF8String& id, std::string_view referrer);
 
@@ -105,7 +107,13 @@ Kind* ImportWalk::LoadAs(const UTF8String& id, std::string_view referrer) {
   }
   Kind* typed = dynamic_cast<Kind*>(object);
   if (!typed) {
-    ++outcome.clashes;
+    constexpr bool kTreeObject =
+        std::is_same_v<Kind, IFile> || std::is_same_v<Kind, IPart> || std::is_same_v<Kind, IPolygonMesh>;
+    if (kTreeObject) {
+      outcome.Fault(std::string(referrer) + " " + Quoted(id) + " resolves to an object of another kind");
+    } else {
+      ++outcome.clashes;
+    }
     return nullptr;
   }
   KindVisitor visitor;
@@ -130,11 +138,7 @@ void ImportWalk::ExpectRejected(std::string_view query, std::string_view message
 
 void ImportWalk::FromRoot() {
   const RootId root = producer.RootObjectId();
-  if (auto* file = LoadAs<IFile>(root.Id(), "RootObjectId")) {
-    WalkFile(*file);
-  } else {
-    outcome.Fault("the root " + Quoted(root.Id()) + " is not a file object");
-  }
+  if (auto* file = LoadAs<IFile>(root.Id(), "RootObjectId")) WalkFile(*file);
   if (producer.Load(UTF8String("\x01 no such object")) != nullptr) outcome.Fault("Load finds an unknown identifier");
 }
 

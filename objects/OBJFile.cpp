@@ -1,6 +1,7 @@
 #include "objects/OBJFile.h"
 
 #include <memory>
+#include <utility>
 
 #include "framework/GeneralException.h"
 #include "framework/ObjectCollector.h"
@@ -19,7 +20,7 @@ void OBJFile::LoadPart() {
   auto part = std::make_unique<OBJPart>(path);
   if (!part->Load()) return;
   children.emplace_back(part.get());
-  OBJProducerImpl::Instance()->collector->AddObject(part.release());
+  RegisterTreeObject(*OBJProducerImpl::Instance()->collector, std::move(part));
 }
 
 IdSet OBJFile::StyleSet() const { return *OBJProducerImpl::Instance()->styleIds; }

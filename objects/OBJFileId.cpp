@@ -2,6 +2,9 @@
 
 #include <boost/filesystem/path.hpp>
 
+#include "framework/IMaterialTexture.h"
+#include "framework/IRenderStyle.h"
+
 namespace Ovrin {
 
 UTF8String LowerCaseFileName(const UTF16String& path) {
@@ -10,6 +13,15 @@ UTF8String LowerCaseFileName(const UTF16String& path) {
   // the "C" locale.
   const boost::filesystem::path fsPath(path.ToUTF8());
   return UTF8String(UTF16String::FromUTF8(fsPath.filename().string()).ToLower());
+}
+
+void RegisterTreeObject(ObjectCollector& collector, std::unique_ptr<IObject> object) {
+  const UTF8String id = object->ObjectId();
+  const IObject* holder = collector.QueryObject(id);
+  if (dynamic_cast<const IRenderStyle*>(holder) != nullptr || dynamic_cast<const IMaterialTexture*>(holder) != nullptr) {
+    collector.Dispose(id);
+  }
+  collector.AddObject(object.release());
 }
 
 }  // namespace Ovrin

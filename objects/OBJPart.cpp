@@ -206,7 +206,7 @@ void OBJPart::RegisterMesh(OBJMeshContent& content) {
   content.unit = run->options->UnitType();
   auto mesh = std::make_unique<OBJPolygonMesh>(content);
   children.push_back(PartChildId::Create(mesh.get()));
-  run->collector->AddObject(mesh.release());
+  RegisterTreeObject(*run->collector, std::move(mesh));
 }
 
 void OBJPart::AddGroupFaces(const OBJModelData& model, OBJIndexMaps& maps, std::span<const std::int32_t> faceIndices,

@@ -1,10 +1,12 @@
 #include "producer/OBJProducer.h"
 
 #include <memory>
+#include <utility>
 
 #include "framework/GeneralException.h"
 #include "modelsize/ModelSizeScan.h"
 #include "objects/OBJFile.h"
+#include "objects/OBJFileId.h"
 #include "producer/OBJProducerImpl.h"
 
 namespace Ovrin {
@@ -37,7 +39,7 @@ void OBJProducer::BeginProcess(const IdSet& /*ids*/, const FilterOptions* /*filt
   auto root = std::make_unique<RootId>(file.get());
   delete impl->rootId;
   impl->rootId = root.release();
-  impl->collector->AddObject(file.release());
+  RegisterTreeObject(*impl->collector, std::move(file));
 }
 
 void OBJProducer::EndProcess() {}

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ struct ReplayCase {
   Entry entry;
   fs::path file;
 };
+
+void PrintTo(const ReplayCase& replay, std::ostream* out) { *out << replay.file.string(); }
 
 std::string CamelCase(const std::string& text) {
   std::string name;
