@@ -19,4 +19,11 @@ void OBJIndexMap::Clear() noexcept {
   entered.clear();
 }
 
+std::vector<std::int32_t> OBJIndexMap::TakeEntered() noexcept {
+  for (const std::int32_t modelIndex : entered) meshIndices[static_cast<std::size_t>(modelIndex)] = kNone;
+  std::vector<std::int32_t> taken;
+  taken.swap(entered);
+  return taken;
+}
+
 }  // namespace Ovrin

@@ -32,6 +32,8 @@ class OBJIndexMap {
   bool IsEmpty() const noexcept { return entered.empty(); }
   // Forgets every entry; the room stays.
   void Clear() noexcept;
+  // Clear() that hands the entered indices over instead of dropping them.
+  std::vector<std::int32_t> TakeEntered() noexcept;
 
  private:
   std::vector<std::uint32_t> meshIndices;

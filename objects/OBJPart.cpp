@@ -85,26 +85,39 @@ bool OBJPart::Load() {
   const MTLMaterialTable* materials = reader->Materials();
   if (model == nullptr || model->faces.empty()) return false;
 
-  if (hierarchy == OBJProducerOptions::kGroupHierarchy && !model->groups.empty()) {
-    LoadGroups(*model, materials);
-  } else if (hierarchy == OBJProducerOptions::kObjectHierarchy && !model->objects.empty()) {
-    LoadObjects(*model, materials);
-  } else if (hierarchy == OBJProducerOptions::kObjectHierarchy && !model->groups.empty()) {
-    LoadGroupsAsOneMesh(*model, materials);
-  } else {
-    LoadWholeFile(*model, materials);
+  try {
+    if (hierarchy == OBJProducerOptions::kGroupHierarchy && !model->groups.empty()) {
+      LoadGroups(*model, materials);
+    } else if (hierarchy == OBJProducerOptions::kObjectHierarchy && !model->objects.empty()) {
+      LoadObjects(*model, materials);
+    } else if (hierarchy == OBJProducerOptions::kObjectHierarchy && !model->groups.empty()) {
+      LoadGroupsAsOneMesh(*model, materials);
+    } else {
+      LoadWholeFile(*model, materials);
+    }
+  } catch (...) {
+    // The meshes registered before the failure stay registered, and complete.
+    try {
+      CompletePendingMeshes(*model);
+    } catch (...) {
+      // Those that could not be completed are gone; the first failure counts.
+    }
+    throw;
   }
+  CompletePendingMeshes(*model);
   return true;
 }
 
 void OBJPart::ReleaseScratch() noexcept {
   indexMaps = OBJIndexMaps();
+  ReleaseMemory(pending);
   ReleaseMemory(cornerPositions);
   ReleaseMemory(cornerNormals);
   ReleaseMemory(cornerTextures);
 }
 
 void OBJPart::LoadGroups(const OBJModelData& model, const MTLMaterialTable* materials) {
+  std::vector<std::int32_t> textureSources;
   for (const OBJGroup& group : model.groups) {
     if (group.faceIndices.empty()) continue;
     StartMeshMaps();
@@ -112,12 +125,13 @@ void OBJPart::LoadGroups(const OBJModelData& model, const MTLMaterialTable* mate
     content.id = MeshId(group.key);
     content.name = UTF16String::FromUTF8(group.name);
     content.polygons.reserve(group.faceIndices.size());
-    AddGroupFaces(model, indexMaps, group.faceIndices, content, materials, false);
-    RegisterMesh(content);
+    EnterGroupFaces(model, indexMaps, group.faceIndices, content, materials, false, 0, 0, 0, textureSources);
+    RegisterPendingMesh(content, textureSources);
   }
 }
 
 void OBJPart::LoadObjects(const OBJModelData& model, const MTLMaterialTable* materials) {
+  std::vector<std::int32_t> textureSources;
   for (const OBJObject& object : model.objects) {
     StartMeshMaps();
     OBJMeshContent content;
@@ -125,7 +139,7 @@ void OBJPart::LoadObjects(const OBJModelData& model, const MTLMaterialTable* mat
     content.name = UTF16String::FromUTF8(object.name);
     if (object.groupIndices.empty()) {
       content.polygons.reserve(object.faceIndices.size());
-      AddGroupFaces(model, indexMaps, object.faceIndices, content, materials, false);
+      EnterGroupFaces(model, indexMaps, object.faceIndices, content, materials, false, 0, 0, 0, textureSources);
     } else {
       // One reservation for the whole mesh: growing it group by group would
       // copy the polygons once per group.
@@ -138,12 +152,12 @@ void OBJPart::LoadObjects(const OBJModelData& model, const MTLMaterialTable* mat
       content.polygons.reserve(faceCount);
       for (const std::int64_t group : object.groupIndices) {
         if (group >= 0 && static_cast<std::size_t>(group) < model.groups.size()) {
-          AddGroupFaces(model, indexMaps, model.groups[static_cast<std::size_t>(group)].faceIndices, content,
-                        materials, true);
+          EnterGroupFaces(model, indexMaps, model.groups[static_cast<std::size_t>(group)].faceIndices, content,
+                          materials, true, 0, 0, textureSources.size(), textureSources);
         }
       }
     }
-    RegisterMesh(content);
+    RegisterPendingMesh(content, textureSources);
   }
 }
 
@@ -155,10 +169,12 @@ void OBJPart::LoadGroupsAsOneMesh(const OBJModelData& model, const MTLMaterialTa
   std::size_t faceCount = 0;
   for (const OBJGroup& group : model.groups) faceCount += group.faceIndices.size();
   content.polygons.reserve(faceCount);
+  std::vector<std::int32_t> textureSources;
   for (const OBJGroup& group : model.groups) {
-    AddGroupFaces(model, indexMaps, group.faceIndices, content, materials, true);
+    EnterGroupFaces(model, indexMaps, group.faceIndices, content, materials, true, 0, 0, textureSources.size(),
+                    textureSources);
   }
-  RegisterMesh(content);
+  RegisterPendingMesh(content, textureSources);
 }
 
 void OBJPart::LoadWholeFile(OBJModelData& model, const MTLMaterialTable* materials) {
@@ -201,50 +217,101 @@ void OBJPart::StartMeshMaps() noexcept {
   indexMaps.normalMap.Clear();
 }
 
-void OBJPart::RegisterMesh(OBJMeshContent& content) {
+OBJPolygonMesh* OBJPart::RegisterMesh(OBJMeshContent& content) {
   OBJProducerImpl* run = OBJProducerImpl::Instance();
   content.unit = run->options->UnitType();
   auto mesh = std::make_unique<OBJPolygonMesh>(content);
-  children.push_back(PartChildId::Create(mesh.get()));
+  OBJPolygonMesh* const made = mesh.get();
+  children.push_back(PartChildId::Create(made));
+  const UTF8String id = made->ObjectId();
   RegisterTreeObject(*run->collector, std::move(mesh));
+  // Null when the registry kept an object of its own under the identifier.
+  return run->collector->QueryObject(id) == made ? made : nullptr;
+}
+
+// The mesh is registered at once, so that registration keeps its place
+// between the styles and textures of this mesh and those of the next.
+void OBJPart::RegisterPendingMesh(OBJMeshContent& content, std::vector<std::int32_t>& textureSources) {
+  PendingMesh next;
+  next.id = content.id;
+  next.positions = indexMaps.positionMap.TakeEntered();
+  next.normals = indexMaps.normalMap.TakeEntered();
+  next.textureVertices.swap(textureSources);
+  // Room first: a mesh once registered must find its place in the list.
+  if (pending.size() == pending.capacity()) pending.reserve(std::max<std::size_t>(16, 2 * pending.capacity()));
+  next.mesh = RegisterMesh(content);
+  if (next.mesh != nullptr) pending.push_back(std::move(next));
+}
+
+void OBJPart::CompletePendingMeshes(OBJModelData& model) {
+  if (pending.empty()) return;
+  try {
+    CopyPendingCoordinates(model);
+  } catch (...) {
+    DisposePendingMeshes();
+    throw;
+  }
+}
+
+void OBJPart::CopyPendingCoordinates(OBJModelData& model) {
+  // Everything the polygons were made from goes first; each kind of model
+  // coordinate goes as soon as every mesh has its copies.
+  model.faces.Clear();
+  for (OBJGroup& group : model.groups) ReleaseMemory(group.faceIndices);
+  for (OBJObject& object : model.objects) ReleaseMemory(object.faceIndices);
+  for (PendingMesh& mesh : pending) {
+    std::vector<PolygonVertex> positions;
+    positions.reserve(mesh.positions.size());
+    for (const std::int32_t index : mesh.positions) positions.push_back(model.positions[static_cast<std::size_t>(index)]);
+    ReleaseMemory(mesh.positions);
+    mesh.mesh->TakePositions(positions);
+  }
+  ReleaseMemory(model.positions);
+  for (PendingMesh& mesh : pending) {
+    std::vector<Normal> normals;
+    normals.reserve(mesh.normals.size());
+    for (const std::int32_t index : mesh.normals) normals.push_back(model.normals[static_cast<std::size_t>(index)]);
+    ReleaseMemory(mesh.normals);
+    mesh.mesh->TakeNormals(normals);
+  }
+  ReleaseMemory(model.normals);
+  for (PendingMesh& mesh : pending) {
+    if (mesh.textureVertices.empty()) continue;
+    auto set = std::make_unique<TextureVertexSet2D>();
+    set->Reserve(mesh.textureVertices.size());
+    for (const std::int32_t index : mesh.textureVertices) {
+      const MeshTextureVertex3D& vertex = model.textureVertices[static_cast<std::size_t>(index)];
+      set->AddVertex(MeshTextureVertex2D(vertex.U(), vertex.V()), false);
+    }
+    ReleaseMemory(mesh.textureVertices);
+    mesh.mesh->TakeTextureVertexSet(std::move(set));
+  }
+  ReleaseMemory(model.textureVertices);
+  ReleaseMemory(pending);
+}
+
+void OBJPart::DisposePendingMeshes() noexcept {
+  if (pending.empty()) return;
+  OBJProducerImpl* run = OBJProducerImpl::Instance();
+  for (const PendingMesh& mesh : pending) {
+    try {
+      run->collector->Dispose(mesh.id);
+    } catch (...) {
+      // Left registered: the load is failing already.
+    }
+  }
+  ReleaseMemory(pending);
 }
 
 void OBJPart::AddGroupFaces(const OBJModelData& model, OBJIndexMaps& maps, std::span<const std::int32_t> faceIndices,
                             OBJMeshContent& content, const MTLMaterialTable* materials, bool makeFaceSegment) {
-  const std::size_t firstPolygon = content.polygons.size();
-  TextureVertexSet2D* set = content.textureVertexSets.empty() ? nullptr : content.textureVertexSets.front().get();
-  const std::size_t firstTexture = set == nullptr ? 0 : set->VertexCount();
-  OBJIndexMap& textureMap = maps.textureMap;
-  textureMap.Clear();
-  // Maps made for another model (or none yet) are made anew for this one.
-  if (maps.positionMap.Size() != model.positions.size()) maps.positionMap.Resize(model.positions.size());
-  if (maps.normalMap.Size() != model.normals.size()) maps.normalMap.Resize(model.normals.size());
-  if (textureMap.Size() != model.textureVertices.size()) textureMap.Resize(model.textureVertices.size());
-
-  // Mesh indices are handed out first and the elements copied afterwards, so
-  // that each sequence grows once, by exactly what this record adds.
   const std::size_t positionsBefore = maps.positionMap.Entered().size();
   const std::size_t normalsBefore = maps.normalMap.Entered().size();
-  for (const std::int32_t face : faceIndices) {
-    if (!InRange(face, model.faces.size())) continue;
-    for (const OBJFaceVertex& corner : model.faces[static_cast<std::size_t>(face)]) {
-      // A corner whose position designates no vertex (an unreadable word, or
-      // an index past the last vertex) is left out of its polygon, and so are
-      // its normal and texture vertex.
-      if (!maps.positionMap.InRange(corner.position)) continue;
-      if (maps.positionMap.Find(corner.position) == OBJIndexMap::kNone) {
-        const std::size_t added = maps.positionMap.Entered().size() - positionsBefore;
-        maps.positionMap.Enter(corner.position, NumericConverter::SizeToULong(content.positions.size() + added));
-      }
-      if (maps.normalMap.InRange(corner.normal) && maps.normalMap.Find(corner.normal) == OBJIndexMap::kNone) {
-        const std::size_t added = maps.normalMap.Entered().size() - normalsBefore;
-        maps.normalMap.Enter(corner.normal, NumericConverter::SizeToULong(content.normals.size() + added));
-      }
-      if (textureMap.InRange(corner.texture) && textureMap.Find(corner.texture) == OBJIndexMap::kNone) {
-        textureMap.Enter(corner.texture, NumericConverter::SizeToULong(firstTexture + textureMap.Entered().size()));
-      }
-    }
-  }
+  TextureVertexSet2D* set = content.textureVertexSets.empty() ? nullptr : content.textureVertexSets.front().get();
+  std::vector<std::int32_t> textures;
+  EnterGroupFaces(model, maps, faceIndices, content, materials, makeFaceSegment,
+                  content.positions.size() - positionsBefore, content.normals.size() - normalsBefore,
+                  set == nullptr ? 0 : set->VertexCount(), textures);
 
   const std::vector<std::int32_t>& positions = maps.positionMap.Entered();
   ReserveMore(content.positions, positions.size() - positionsBefore);
@@ -256,17 +323,52 @@ void OBJPart::AddGroupFaces(const OBJModelData& model, OBJIndexMaps& maps, std::
   for (std::size_t i = normalsBefore; i < normals.size(); ++i) {
     content.normals.push_back(model.normals[static_cast<std::size_t>(normals[i])]);
   }
-  if (!textureMap.IsEmpty()) {
+  if (!textures.empty()) {
     if (set == nullptr) {
       content.textureVertexSets.push_back(std::make_unique<TextureVertexSet2D>());
       set = content.textureVertexSets.front().get();
-      set->Reserve(textureMap.Entered().size());
+      set->Reserve(textures.size());
     }
-    for (const std::int32_t texture : textureMap.Entered()) {
+    for (const std::int32_t texture : textures) {
       const MeshTextureVertex3D& vertex = model.textureVertices[static_cast<std::size_t>(texture)];
       set->AddVertex(MeshTextureVertex2D(vertex.U(), vertex.V()), false);
     }
   }
+}
+
+void OBJPart::EnterGroupFaces(const OBJModelData& model, OBJIndexMaps& maps,
+                              std::span<const std::int32_t> faceIndices, OBJMeshContent& content,
+                              const MTLMaterialTable* materials, bool makeFaceSegment, std::size_t positionBase,
+                              std::size_t normalBase, std::size_t textureBase,
+                              std::vector<std::int32_t>& textureSources) {
+  const std::size_t firstPolygon = content.polygons.size();
+  OBJIndexMap& textureMap = maps.textureMap;
+  textureMap.Clear();
+  // Maps made for another model (or none yet) are made anew for this one.
+  if (maps.positionMap.Size() != model.positions.size()) maps.positionMap.Resize(model.positions.size());
+  if (maps.normalMap.Size() != model.normals.size()) maps.normalMap.Resize(model.normals.size());
+  if (textureMap.Size() != model.textureVertices.size()) textureMap.Resize(model.textureVertices.size());
+
+  for (const std::int32_t face : faceIndices) {
+    if (!InRange(face, model.faces.size())) continue;
+    for (const OBJFaceVertex& corner : model.faces[static_cast<std::size_t>(face)]) {
+      // A corner whose position designates no vertex (an unreadable word, or
+      // an index past the last vertex) is left out of its polygon, and so are
+      // its normal and texture vertex.
+      if (!maps.positionMap.InRange(corner.position)) continue;
+      if (maps.positionMap.Find(corner.position) == OBJIndexMap::kNone) {
+        maps.positionMap.Enter(corner.position,
+                               NumericConverter::SizeToULong(positionBase + maps.positionMap.Entered().size()));
+      }
+      if (maps.normalMap.InRange(corner.normal) && maps.normalMap.Find(corner.normal) == OBJIndexMap::kNone) {
+        maps.normalMap.Enter(corner.normal, NumericConverter::SizeToULong(normalBase + maps.normalMap.Entered().size()));
+      }
+      if (textureMap.InRange(corner.texture) && textureMap.Find(corner.texture) == OBJIndexMap::kNone) {
+        textureMap.Enter(corner.texture, NumericConverter::SizeToULong(textureBase + textureMap.Entered().size()));
+      }
+    }
+  }
+  textureSources.insert(textureSources.end(), textureMap.Entered().begin(), textureMap.Entered().end());
 
   bool allTriangles = firstPolygon == 0 ? true : content.allTriangles != 0;
   for (const std::int32_t face : faceIndices) {

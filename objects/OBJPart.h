@@ -9,6 +9,7 @@
 #include "materials/MTLMaterial.h"
 #include "objects/OBJIndexMaps.h"
 #include "objects/OBJMeshContent.h"
+#include "objects/OBJPolygonMesh.h"
 #include "producer/OBJProducerOptions.h"
 #include "reader/OBJModelData.h"
 
@@ -58,12 +59,37 @@ class OBJPart : public IPart {
                           OBJMeshContent& content, const MTLMaterialTable* materials);
 
  private:
+  // A mesh made from groups or objects, registered without its coordinates:
+  // the model indices of its vertices, normals and texture vertices in mesh
+  // order, copied into it once every mesh has its polygons and the model's
+  // faces are released.
+  struct PendingMesh {
+    UTF8String id;
+    OBJPolygonMesh* mesh = nullptr;  // owned by the run's registry
+    std::vector<std::int32_t> positions;
+    std::vector<std::int32_t> normals;
+    std::vector<std::int32_t> textureVertices;
+  };
+
   void LoadGroups(const OBJModelData& model, const MTLMaterialTable* materials);
   void LoadObjects(const OBJModelData& model, const MTLMaterialTable* materials);
   void LoadGroupsAsOneMesh(const OBJModelData& model, const MTLMaterialTable* materials);
   void LoadWholeFile(OBJModelData& model, const MTLMaterialTable* materials);
+  // AddGroupFaces without copying coordinates: mesh indices count from the
+  // given bases, and the texture vertices the record adds are appended to
+  // textureSources.
+  void EnterGroupFaces(const OBJModelData& model, OBJIndexMaps& maps, std::span<const std::int32_t> faceIndices,
+                       OBJMeshContent& content, const MTLMaterialTable* materials, bool makeFaceSegment,
+                       std::size_t positionBase, std::size_t normalBase, std::size_t textureBase,
+                       std::vector<std::int32_t>& textureSources);
   void StartMeshMaps() noexcept;
-  void RegisterMesh(OBJMeshContent& content);
+  OBJPolygonMesh* RegisterMesh(OBJMeshContent& content);
+  void RegisterPendingMesh(OBJMeshContent& content, std::vector<std::int32_t>& textureSources);
+  // Copies the coordinates into the pending meshes, releasing the model as
+  // it goes; a mesh it could not complete is taken out of the registry.
+  void CompletePendingMeshes(OBJModelData& model);
+  void CopyPendingCoordinates(OBJModelData& model);
+  void DisposePendingMeshes() noexcept;
   std::uint32_t StyleEntry(const OBJModelData& model, std::uint32_t nameIndex, OBJMeshContent& content,
                            const MTLMaterialTable& materials);
   void ReleaseScratch() noexcept;
@@ -74,6 +100,7 @@ class OBJPart : public IPart {
 
   // Scratch of the load, reused from face to face and released with it.
   OBJIndexMaps indexMaps;
+  std::vector<PendingMesh> pending;
   std::vector<std::uint32_t> cornerPositions;
   std::vector<std::uint32_t> cornerNormals;
   std::vector<std::uint32_t> cornerTextures;

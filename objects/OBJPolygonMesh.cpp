@@ -34,6 +34,16 @@ OBJPolygonMesh::OBJPolygonMesh(OBJMeshContent& source) {
 
 OBJPolygonMesh::~OBJPolygonMesh() = default;
 
+void OBJPolygonMesh::TakePositions(std::vector<PolygonVertex>& positions) noexcept {
+  content.positions.swap(positions);
+}
+
+void OBJPolygonMesh::TakeNormals(std::vector<Normal>& normals) noexcept { content.normals.swap(normals); }
+
+void OBJPolygonMesh::TakeTextureVertexSet(std::unique_ptr<TextureVertexSet2D> set) {
+  content.textureVertexSets.push_back(std::move(set));
+}
+
 UTF8String OBJPolygonMesh::ObjectId() const { return content.id; }
 
 UTF16String OBJPolygonMesh::ObjectName() const { return content.name; }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "framework/IPolygonMesh.h"
 #include "objects/OBJMeshContent.h"
@@ -15,6 +17,12 @@ class OBJPolygonMesh : public IPolygonMesh {
   // empty and may be destroyed at once.
   explicit OBJPolygonMesh(OBJMeshContent& content);
   ~OBJPolygonMesh() override;
+
+  // The part's load hands the coordinates over after the polygons, once the
+  // model's faces are gone; nothing else calls these.
+  void TakePositions(std::vector<PolygonVertex>& positions) noexcept;
+  void TakeNormals(std::vector<Normal>& normals) noexcept;
+  void TakeTextureVertexSet(std::unique_ptr<TextureVertexSet2D> set);
 
   UTF8String ObjectId() const override;
   UTF16String ObjectName() const override;

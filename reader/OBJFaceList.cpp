@@ -20,7 +20,8 @@ void OBJFaceList::Reserve(std::size_t faceCount, std::size_t cornerCount) {
 }
 
 void OBJFaceList::Clear() noexcept {
-  corners = {};
+  // Assigning {} would keep the capacity.
+  std::vector<OBJFaceVertex>().swap(corners);
   try {
     std::vector<std::uint32_t>(1, 0).swap(offsets);
   } catch (const std::bad_alloc&) {
