@@ -40,6 +40,10 @@ struct OBJMeshContent {
   // million faces of one material cost one table lookup, not a million.
   struct StyleCache {
     static constexpr std::uint32_t kNoName = 0xFFFFFFFFu;
+    // Faces [runFirst, runEnd) share the name runName (kNoName included).
+    std::uint32_t runFirst = 0;
+    std::uint32_t runEnd = 0;
+    std::uint32_t runName = kNoName;
     std::uint32_t lastNameIndex = kNoName;
     std::uint32_t lastEntry = kNoStyle;
     std::unordered_map<std::uint32_t, std::uint32_t> entries;

@@ -462,10 +462,14 @@ void OBJPart::AddFace(const OBJModelData& model, std::uint32_t faceIndex, bool d
 void OBJPart::AssignPolygonStyle(const OBJModelData& model, std::uint32_t faceIndex, std::uint32_t polygonIndex,
                                  OBJMeshContent& content, const MTLMaterialTable* materials) {
   if (materials == nullptr) return;
-  const std::uint32_t nameIndex = model.faceMaterials.NameIndex(faceIndex);
+  OBJMeshContent::StyleCache& cache = content.styleCache;
+  // Faces of one material come in runs: one lookup per run, not per face.
+  if (faceIndex < cache.runFirst || faceIndex >= cache.runEnd) {
+    cache.runName = model.faceMaterials.NameIndex(faceIndex, cache.runFirst, cache.runEnd);
+  }
+  const std::uint32_t nameIndex = cache.runName;
   if (nameIndex == OBJFaceMaterials::kNoName) return;
 
-  OBJMeshContent::StyleCache& cache = content.styleCache;
   std::uint32_t entry;
   if (nameIndex == cache.lastNameIndex) {
     entry = cache.lastEntry;

@@ -1,6 +1,7 @@
 #include "reader/OBJFaceMaterials.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace Ovrin {
 
@@ -54,13 +55,29 @@ void OBJFaceMaterials::Set(std::uint32_t face, std::string_view name) {
 }
 
 std::uint32_t OBJFaceMaterials::NameIndex(std::uint32_t face) const noexcept {
+  std::uint32_t first;
+  std::uint32_t end;
+  return NameIndex(face, first, end);
+}
+
+std::uint32_t OBJFaceMaterials::NameIndex(std::uint32_t face, std::uint32_t& first,
+                                          std::uint32_t& end) const noexcept {
   auto after = std::upper_bound(runs.begin(), runs.end(), face,
                                 [](std::uint32_t f, const Run& run) { return f < run.firstFace; });
+  // Without a run of its own, the face lies in the gap between two runs.
+  end = after == runs.end() ? std::numeric_limits<std::uint32_t>::max() : after->firstFace;
   if (after == runs.begin()) {
+    first = 0;
     return kNoName;
   }
   const Run& run = *std::prev(after);
-  return face < run.endFace ? run.name : kNoName;
+  if (face < run.endFace) {
+    first = run.firstFace;
+    end = run.endFace;
+    return run.name;
+  }
+  first = run.endFace;
+  return kNoName;
 }
 
 const std::string* OBJFaceMaterials::Find(std::uint32_t face) const noexcept {

@@ -24,6 +24,9 @@ class OBJFaceMaterials {
   const std::string* Find(std::uint32_t face) const noexcept;
   // Index of the face's name in Names(), or kNoName.
   std::uint32_t NameIndex(std::uint32_t face) const noexcept;
+  // The same, also giving the faces [first, end) around face that have the
+  // same answer: a consumer walking the faces then looks up once per run.
+  std::uint32_t NameIndex(std::uint32_t face, std::uint32_t& first, std::uint32_t& end) const noexcept;
   bool Contains(std::uint32_t face) const noexcept { return NameIndex(face) != kNoName; }
   // Number of faces that have a name (the size of the equivalent map).
   std::size_t size() const noexcept { return namedFaces; }

@@ -55,6 +55,16 @@ void ExpectSameAsMap(const OBJFaceMaterials& runs, const std::map<std::uint32_t,
     } else {
       EXPECT_EQ(OBJFaceMaterials::kNoName, runs.NameIndex(face));
     }
+    // The faces said to share the answer do.
+    std::uint32_t first = 0;
+    std::uint32_t end = 0;
+    const std::uint32_t index = runs.NameIndex(face, first, end);
+    EXPECT_EQ(runs.NameIndex(face), index);
+    ASSERT_LE(first, face);
+    ASSERT_LT(face, end);
+    for (std::uint32_t other = first; other < end && other < faceCount; ++other) {
+      EXPECT_EQ(index, runs.NameIndex(other)) << other;
+    }
   }
 }
 
