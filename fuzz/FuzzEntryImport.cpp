@@ -47,7 +47,10 @@ class KindVisitor : public IObjectVisitor {
   void Visit(IPolygonMesh* mesh) override { seen = mesh; }
   void Visit(IRenderStyle* style) override { seen = style; }
   void Visit(IMaterialTexture* texture) override { seen = texture; }
-  void VisitOther(IObject* object) override { seen = object; other = true; }
+  void VisitOther(IObject* object) override {
+    seen = object;
+    other = true;
+  }
 
   const void* seen = nullptr;
   bool other = false;
@@ -55,7 +58,7 @@ class KindVisitor : public IObjectVisitor {
 
 // Walks a finished run the way a thorough host would: every object reachable
 // from the root, every query of each, the rejected indices just past each
-// range, and then every identifier disposed of.
+// range, and, when the input asks, every identifier disposed of.
 class ImportWalk {
  public:
   ImportWalk(OBJProducer& walkedProducer, FuzzOutcome& walkOutcome, UnitTypeEnum runUnit)
@@ -152,8 +155,7 @@ void ImportWalk::WalkFile(IFile& file) {
     const FileChildId child = file.ChildIdAt(i);
     if (auto* part = LoadAs<IPart>(child.Id(), "the file's child")) WalkPart(*part);
   }
-  ExpectRejected("OBJFile::ChildIdAt", "Invalid index to child of OBJFile.",
-                 [&] { (void)file.ChildIdAt(children); });
+  ExpectRejected("OBJFile::ChildIdAt", "Invalid index to child of OBJFile.", [&] { (void)file.ChildIdAt(children); });
   for (const UTF8String& id : styles.Ids()) WalkStyle(id, "the file's style set");
   for (const UTF8String& id : runTextures.Ids()) WalkTexture(id, "the file's texture set");
   outcome.styles = styles.Size();

@@ -102,10 +102,10 @@ HostileInput MakeHostileInput(HostileKind kind, std::size_t bytes) {
 
 const std::vector<HostileKind>& AllHostileKinds() {
   static const std::vector<HostileKind> kinds = {
-      HostileKind::kBlankRun,        HostileKind::kDistinctGroups,    HostileKind::kEmptyGroups,
-      HostileKind::kDistinctObjects, HostileKind::kContinuationChain, HostileKind::kLongLine,
-      HostileKind::kLongFaceLine,    HostileKind::kBinaryGarbage,     HostileKind::kNulLines,
-      HostileKind::kLongNumbers,     HostileKind::kHugeIndices,       HostileKind::kDistinctMaterials,
+      HostileKind::kBlankRun,          HostileKind::kDistinctGroups,    HostileKind::kEmptyGroups,
+      HostileKind::kDistinctObjects,   HostileKind::kContinuationChain, HostileKind::kLongLine,
+      HostileKind::kLongFaceLine,      HostileKind::kBinaryGarbage,     HostileKind::kNulLines,
+      HostileKind::kLongNumbers,       HostileKind::kHugeIndices,       HostileKind::kDistinctMaterials,
       HostileKind::kLongMaterialNames,
   };
   return kinds;

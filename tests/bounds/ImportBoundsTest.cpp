@@ -65,8 +65,8 @@ bool UnderAddressSanitizer() {
   return false;
 }
 
-#define SKIP_UNDER_ADDRESS_SANITIZER()                                                            \
-  if (UnderAddressSanitizer()) {                                                                  \
+#define SKIP_UNDER_ADDRESS_SANITIZER()                                                              \
+  if (UnderAddressSanitizer()) {                                                                    \
     GTEST_SKIP() << "peak memory means nothing under AddressSanitizer (shadow memory, quarantine)"; \
   }
 

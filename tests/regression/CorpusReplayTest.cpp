@@ -65,8 +65,8 @@ void AddCorpus(const std::string& corpus, const fs::path& root, std::vector<Repl
     }
     std::sort(files.begin(), files.end());
     for (const fs::path& file : files) {
-      cases.push_back({CamelCase(corpus) + CamelCase(target.folder) + CamelCase(file.filename().string()),
-                       target.entry, file});
+      cases.push_back(
+          {CamelCase(corpus) + CamelCase(target.folder) + CamelCase(file.filename().string()), target.entry, file});
     }
   }
 }
@@ -129,8 +129,7 @@ TEST(FuzzHarness, SeedsReachWhatTheyWereWrittenFor) {
     SCOPED_TRACE(std::string(reach.target) + "/" + reach.seed);
     const std::vector<std::uint8_t> bytes = ReadBytes(fs::path(OVRIN_FUZZ_CORPUS_DIR) / reach.target / reach.seed);
     ASSERT_FALSE(bytes.empty());
-    const FuzzOutcome outcome =
-        std::string(reach.target) == "import" ? RunImportInput(bytes) : RunMTLInput(bytes);
+    const FuzzOutcome outcome = std::string(reach.target) == "import" ? RunImportInput(bytes) : RunMTLInput(bytes);
     EXPECT_TRUE(outcome.Sound()) << outcome.FaultText();
     EXPECT_EQ(outcome.meshes, reach.meshes);
     EXPECT_EQ(outcome.polygons, reach.polygons);
