@@ -191,9 +191,7 @@ void OBJPart::LoadWholeFile(OBJModelData& model, const MTLMaterialTable* materia
   if (!model.textureVertices.empty()) {
     auto set = std::make_unique<TextureVertexSet2D>();
     set->Reserve(model.textureVertices.size());
-    for (const MeshTextureVertex3D& vertex : model.textureVertices) {
-      set->AddVertex(MeshTextureVertex2D(vertex.U(), vertex.V()), false);
-    }
+    for (const MeshTextureVertex2D& vertex : model.textureVertices) set->AddVertex(vertex, false);
     content.textureVertexSets.push_back(std::move(set));
     ReleaseMemory(model.textureVertices);
   }
@@ -280,8 +278,7 @@ void OBJPart::CopyPendingCoordinates(OBJModelData& model) {
     auto set = std::make_unique<TextureVertexSet2D>();
     set->Reserve(mesh.textureVertices.size());
     for (const std::int32_t index : mesh.textureVertices) {
-      const MeshTextureVertex3D& vertex = model.textureVertices[static_cast<std::size_t>(index)];
-      set->AddVertex(MeshTextureVertex2D(vertex.U(), vertex.V()), false);
+      set->AddVertex(model.textureVertices[static_cast<std::size_t>(index)], false);
     }
     ReleaseMemory(mesh.textureVertices);
     mesh.mesh->TakeTextureVertexSet(std::move(set));
@@ -330,8 +327,7 @@ void OBJPart::AddGroupFaces(const OBJModelData& model, OBJIndexMaps& maps, std::
       set->Reserve(textures.size());
     }
     for (const std::int32_t texture : textures) {
-      const MeshTextureVertex3D& vertex = model.textureVertices[static_cast<std::size_t>(texture)];
-      set->AddVertex(MeshTextureVertex2D(vertex.U(), vertex.V()), false);
+      set->AddVertex(model.textureVertices[static_cast<std::size_t>(texture)], false);
     }
   }
 }

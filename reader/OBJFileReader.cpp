@@ -256,7 +256,7 @@ void OBJFileReader::ParseNormalLine(std::string_view line) {
 }
 
 void OBJFileReader::ParseTextureVertexLine(std::string_view line) {
-  modelData->textureVertices.push_back(ParseVertexLine<MeshTextureVertex3D>(line, "vt "));
+  modelData->textureVertices.push_back(ParseVertexLine<MeshTextureVertex2D>(line, "vt "));
 }
 
 // The words of the line as a string stream reads them, one corner per read:

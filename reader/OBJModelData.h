@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "framework/MeshTextureVertex3D.h"
+#include "framework/MeshTextureVertex2D.h"
 #include "framework/Normal.h"
 #include "framework/PolygonVertex.h"
 #include "reader/OBJFaceList.h"
@@ -16,7 +16,7 @@ namespace Ovrin {
 struct OBJModelData {
   std::vector<PolygonVertex> positions;          // v
   std::vector<Normal> normals;                   // vn
-  std::vector<MeshTextureVertex3D> textureVertices;  // vt; w is always 0
+  std::vector<MeshTextureVertex2D> textureVertices;  // vt; w is always 0, so not stored
   OBJFaceList faces;                             // f
   std::vector<OBJGroup> groups;                  // g
   std::vector<OBJObject> objects;                // o

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string_view>
+#include <type_traits>
 
 #include "framework/MathUtil.h"
 #include "reader/NumberScan.h"
@@ -12,7 +13,7 @@ namespace Ovrin {
 // is 0, and the first unreadable or out-of-range number ends the reading, so
 // every coordinate line still yields one element and the indices of later
 // faces stay aligned with the file. A "vt " line reads two numbers; its third
-// component is always 0. Values within MathUtil::kZEROTOLERANCE of 0 become 0.
+// component is always 0, and a two-component Value leaves it out. Values within MathUtil::kZEROTOLERANCE of 0 become 0.
 template <class Value>
 Value ParseVertexLine(std::string_view line, std::string_view keyword) noexcept {
   double components[3] = {0.0, 0.0, 0.0};
@@ -26,7 +27,11 @@ Value ParseVertexLine(std::string_view line, std::string_view keyword) noexcept 
     components[i] = MathUtil::IsEqual(scan.value, 0.0, MathUtil::kZEROTOLERANCE) ? 0.0 : scan.value;
     rest.remove_prefix(scan.used);
   }
-  return Value(components[0], components[1], components[2]);
+  if constexpr (std::is_constructible_v<Value, double, double, double>) {
+    return Value(components[0], components[1], components[2]);
+  } else {
+    return Value(components[0], components[1]);
+  }
 }
 
 }  // namespace Ovrin

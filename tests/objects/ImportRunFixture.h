@@ -72,7 +72,7 @@ inline OBJFaceVertex Corner(std::int32_t position, std::int32_t texture = -1, st
 inline void AddElements(OBJModelData& model, int positions, int normals = 0, int textureVertices = 0) {
   for (int i = 0; i < positions; ++i) model.positions.emplace_back(i, 10.0 * i, 100.0 * i);
   for (int i = 0; i < normals; ++i) model.normals.emplace_back(0.0, 0.0, i);
-  for (int i = 0; i < textureVertices; ++i) model.textureVertices.emplace_back(i / 10.0, i / 100.0, 0.0);
+  for (int i = 0; i < textureVertices; ++i) model.textureVertices.emplace_back(i / 10.0, i / 100.0);
 }
 
 inline void AddFace(OBJModelData& model, std::initializer_list<OBJFaceVertex> corners) {

@@ -101,7 +101,7 @@ TEST_F(CommaLocaleTest, ReadsNumbersAsInTheCLocale) {
   const OBJModelData& model = *reader.ModelData();
   EXPECT_EQ((std::vector<PolygonVertex>{{1.5, -2.25, 0.3}, {3, 1, 0}}), model.positions);
   EXPECT_EQ((std::vector<Normal>{{0.5, 0.5, 0.5}}), model.normals);
-  EXPECT_EQ((std::vector<MeshTextureVertex3D>{{0.75, 0.125, 0}}), model.textureVertices);
+  EXPECT_EQ((std::vector<MeshTextureVertex2D>{{0.75, 0.125}}), model.textureVertices);
   ASSERT_NE(nullptr, reader.Materials());
   ASSERT_EQ(1u, reader.Materials()->count("m"));
   const MTLMaterial& m = reader.Materials()->at("m");

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "framework/MeshTextureVertex2D.h"
 #include "framework/MeshTextureVertex3D.h"
 #include "framework/Normal.h"
 #include "framework/PolygonVertex.h"
@@ -26,6 +27,7 @@ inline void PrintTo(const PolygonVertex& v, std::ostream* out) {
 inline void PrintTo(const Normal& v, std::ostream* out) {
   *out << "(" << v.X() << ", " << v.Y() << ", " << v.Z() << ")";
 }
+inline void PrintTo(const MeshTextureVertex2D& v, std::ostream* out) { *out << "(" << v.U() << ", " << v.V() << ")"; }
 inline void PrintTo(const MeshTextureVertex3D& v, std::ostream* out) {
   *out << "(" << v.U() << ", " << v.V() << ", " << v.W() << ")";
 }
