@@ -19,10 +19,9 @@ void OBJIndexMap::Clear() noexcept {
   entered.clear();
 }
 
-std::vector<std::int32_t> OBJIndexMap::TakeEntered() noexcept {
-  for (const std::int32_t modelIndex : entered) meshIndices[static_cast<std::size_t>(modelIndex)] = kNone;
-  std::vector<std::int32_t> taken;
-  taken.swap(entered);
+std::vector<std::int32_t> OBJIndexMap::TakeEntered() {
+  std::vector<std::int32_t> taken(entered.begin(), entered.end());
+  Clear();
   return taken;
 }
 

@@ -32,8 +32,10 @@ class OBJIndexMap {
   bool IsEmpty() const noexcept { return entered.empty(); }
   // Forgets every entry; the room stays.
   void Clear() noexcept;
-  // Clear() that hands the entered indices over instead of dropping them.
-  std::vector<std::int32_t> TakeEntered() noexcept;
+  // Clear() that hands the entered indices over instead of dropping them, in
+  // a list of their exact size: the list outlives the assembly, and the room
+  // grown here stays for the next mesh.
+  std::vector<std::int32_t> TakeEntered();
 
  private:
   std::vector<std::uint32_t> meshIndices;

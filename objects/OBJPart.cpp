@@ -234,7 +234,8 @@ void OBJPart::RegisterPendingMesh(OBJMeshContent& content, std::vector<std::int3
   next.id = content.id;
   next.positions = indexMaps.positionMap.TakeEntered();
   next.normals = indexMaps.normalMap.TakeEntered();
-  next.textureVertices.swap(textureSources);
+  next.textureVertices.assign(textureSources.begin(), textureSources.end());  // exact size: it lives to the end
+  textureSources.clear();
   // Room first: a mesh once registered must find its place in the list.
   if (pending.size() == pending.capacity()) pending.reserve(std::max<std::size_t>(16, 2 * pending.capacity()));
   next.mesh = RegisterMesh(content);

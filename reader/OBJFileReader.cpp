@@ -244,6 +244,13 @@ bool OBJFileReader::ParseElements(const UTF16String& path) {
     }
   }
   lines.Close();
+  // The face lists are final now and live until the meshes are made, when the
+  // memory peaks: their growth slack would count there.
+  for (OBJGroup& group : modelData->groups) group.faceIndices.shrink_to_fit();
+  for (OBJObject& object : modelData->objects) {
+    object.faceIndices.shrink_to_fit();
+    object.groupIndices.shrink_to_fit();
+  }
   return true;
 }
 

@@ -308,6 +308,22 @@ TEST_F(OBJFileReaderTest, GroupsAndObjectsWithObjectHierarchy) {
   EXPECT_EQ((std::vector<std::int64_t>{2}), model.objects[1].groupIndices);
 }
 
+// The lists live until the meshes are made, when memory peaks.
+TEST_F(OBJFileReaderTest, GroupAndObjectListsHoldNoRoomToGrow) {
+  const OBJModelData& model = Read(kGroupsText, OBJProducerOptions::kObjectHierarchy);
+  ASSERT_EQ(3u, model.groups.size());
+  ASSERT_EQ(2u, model.objects.size());
+  for (const OBJGroup& group : model.groups) {
+    SCOPED_TRACE(group.key);
+    EXPECT_EQ(group.faceIndices.size(), group.faceIndices.capacity());
+  }
+  for (const OBJObject& object : model.objects) {
+    SCOPED_TRACE(object.key);
+    EXPECT_EQ(object.faceIndices.size(), object.faceIndices.capacity());
+    EXPECT_EQ(object.groupIndices.size(), object.groupIndices.capacity());
+  }
+}
+
 TEST_F(OBJFileReaderTest, GroupHierarchyIgnoresObjects) {
   const OBJModelData& model = Read(kGroupsText, OBJProducerOptions::kGroupHierarchy);
   ASSERT_EQ(3u, model.groups.size());
