@@ -116,9 +116,9 @@ void OBJPart::ReleaseScratch() noexcept {
   ReleaseMemory(cornerTextures);
 }
 
-void OBJPart::LoadGroups(const OBJModelData& model, const MTLMaterialTable* materials) {
+void OBJPart::LoadGroups(OBJModelData& model, const MTLMaterialTable* materials) {
   std::vector<std::int32_t> textureSources;
-  for (const OBJGroup& group : model.groups) {
+  for (OBJGroup& group : model.groups) {
     if (group.faceIndices.empty()) continue;
     StartMeshMaps();
     OBJMeshContent content;
@@ -126,13 +126,16 @@ void OBJPart::LoadGroups(const OBJModelData& model, const MTLMaterialTable* mate
     content.name = UTF16String::FromUTF8(group.name);
     content.polygons.reserve(group.faceIndices.size());
     EnterGroupFaces(model, indexMaps, group.faceIndices, content, materials, false, 0, 0, 0, textureSources);
+    ReleaseMemory(group.faceIndices);
     RegisterPendingMesh(content, textureSources);
   }
 }
 
-void OBJPart::LoadObjects(const OBJModelData& model, const MTLMaterialTable* materials) {
+void OBJPart::LoadObjects(OBJModelData& model, const MTLMaterialTable* materials) {
   std::vector<std::int32_t> textureSources;
-  for (const OBJObject& object : model.objects) {
+  // A group is created while one object is current and belongs to that one
+  // alone, so its faces are needed once.
+  for (OBJObject& object : model.objects) {
     StartMeshMaps();
     OBJMeshContent content;
     content.id = MeshId(object.key);
@@ -152,16 +155,19 @@ void OBJPart::LoadObjects(const OBJModelData& model, const MTLMaterialTable* mat
       content.polygons.reserve(faceCount);
       for (const std::int64_t group : object.groupIndices) {
         if (group >= 0 && static_cast<std::size_t>(group) < model.groups.size()) {
-          EnterGroupFaces(model, indexMaps, model.groups[static_cast<std::size_t>(group)].faceIndices, content,
-                          materials, true, 0, 0, textureSources.size(), textureSources);
+          std::vector<std::int32_t>& faces = model.groups[static_cast<std::size_t>(group)].faceIndices;
+          EnterGroupFaces(model, indexMaps, faces, content, materials, true, 0, 0, textureSources.size(),
+                          textureSources);
+          ReleaseMemory(faces);
         }
       }
     }
+    ReleaseMemory(object.faceIndices);  // what its groups hold, when it has groups
     RegisterPendingMesh(content, textureSources);
   }
 }
 
-void OBJPart::LoadGroupsAsOneMesh(const OBJModelData& model, const MTLMaterialTable* materials) {
+void OBJPart::LoadGroupsAsOneMesh(OBJModelData& model, const MTLMaterialTable* materials) {
   const UTF16String fileName = StringUtil::ExtractFileName(path);
   OBJMeshContent content;
   content.id = UTF8String("Mesh.") + UTF8String(fileName);
@@ -170,9 +176,10 @@ void OBJPart::LoadGroupsAsOneMesh(const OBJModelData& model, const MTLMaterialTa
   for (const OBJGroup& group : model.groups) faceCount += group.faceIndices.size();
   content.polygons.reserve(faceCount);
   std::vector<std::int32_t> textureSources;
-  for (const OBJGroup& group : model.groups) {
+  for (OBJGroup& group : model.groups) {
     EnterGroupFaces(model, indexMaps, group.faceIndices, content, materials, true, 0, 0, textureSources.size(),
                     textureSources);
+    ReleaseMemory(group.faceIndices);
   }
   RegisterPendingMesh(content, textureSources);
 }

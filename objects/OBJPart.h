@@ -71,9 +71,11 @@ class OBJPart : public IPart {
     std::vector<std::int32_t> textureVertices;
   };
 
-  void LoadGroups(const OBJModelData& model, const MTLMaterialTable* materials);
-  void LoadObjects(const OBJModelData& model, const MTLMaterialTable* materials);
-  void LoadGroupsAsOneMesh(const OBJModelData& model, const MTLMaterialTable* materials);
+  // Each releases the face lists it has made into polygons, which would
+  // otherwise stay until every mesh has its polygons, the memory peak.
+  void LoadGroups(OBJModelData& model, const MTLMaterialTable* materials);
+  void LoadObjects(OBJModelData& model, const MTLMaterialTable* materials);
+  void LoadGroupsAsOneMesh(OBJModelData& model, const MTLMaterialTable* materials);
   void LoadWholeFile(OBJModelData& model, const MTLMaterialTable* materials);
   // AddGroupFaces without copying coordinates: mesh indices count from the
   // given bases, and the texture vertices the record adds are appended to
