@@ -9,8 +9,9 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
-#include <assimp/Importer.hpp>
 #include <assimp/scene.h>
+#include <tiny_obj_loader.h>
+#include <assimp/Importer.hpp>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -18,7 +19,6 @@
 #include <iostream>
 #include <memory>
 #include <string>
-#include <tiny_obj_loader.h>
 #include <vector>
 
 #include "framework/EventManager.h"
@@ -129,7 +129,9 @@ int main(int argc, char** argv) {
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
   }
-  benchmark::RegisterBenchmark("Import/tinyobjloader", ImportTinyobjloader)->UseManualTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("Import/tinyobjloader", ImportTinyobjloader)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("Import/assimp", ImportAssimp)->UseManualTime()->Unit(benchmark::kMillisecond);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -34,9 +34,9 @@ std::string MeshChunk(std::size_t vertices, unsigned seed, bool positionsOnly) {
   std::string text;
   char line[160];
   for (std::size_t i = 0; i < vertices; ++i) {
-    text.append(line, static_cast<std::size_t>(std::snprintf(line, sizeof line, "v %.6f %.6f %.6f\n",
-                                                             coordinate(random), coordinate(random),
-                                                             coordinate(random))));
+    text.append(line,
+                static_cast<std::size_t>(std::snprintf(line, sizeof line, "v %.6f %.6f %.6f\n", coordinate(random),
+                                                       coordinate(random), coordinate(random))));
   }
   if (positionsOnly) {
     return text;
@@ -52,8 +52,8 @@ std::string MeshChunk(std::size_t vertices, unsigned seed, bool positionsOnly) {
   for (std::size_t i = 0; i + 3 < vertices; i += 2) {
     for (int face = 0; face < 2; ++face) {
       const std::size_t a = i + 1 + face, b = a + 1, c = a + 2;
-      text.append(line, static_cast<std::size_t>(std::snprintf(line, sizeof line, "f %zu/%zu/%zu %zu/%zu/%zu %zu/%zu/%zu\n",
-                                                               a, a, a, b, b, b, c, c, c)));
+      text.append(line, static_cast<std::size_t>(std::snprintf(
+                            line, sizeof line, "f %zu/%zu/%zu %zu/%zu/%zu %zu/%zu/%zu\n", a, a, a, b, b, b, c, c, c)));
     }
   }
   return text;
@@ -123,8 +123,8 @@ class BenchFiles {
 constexpr std::uint64_t kWholeScanLimit = 0x200000;
 
 void SetRate(benchmark::State& state, std::uint64_t bytes) {
-  state.counters["MB/s"] = benchmark::Counter(static_cast<double>(bytes) / 1e6,
-                                              benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["MB/s"] =
+      benchmark::Counter(static_cast<double>(bytes) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void ModelSize(benchmark::State& state, std::uint64_t bytes, bool positionsOnly) {
@@ -251,8 +251,7 @@ void RegisterAll() {
       if (positionsOnly && size.bytes > 1000000) {
         continue;
       }
-      benchmark::RegisterBenchmark(("ModelSize" + kind + "/" + size.name).c_str(), ModelSize, size.bytes,
-                                   positionsOnly)
+      benchmark::RegisterBenchmark(("ModelSize" + kind + "/" + size.name).c_str(), ModelSize, size.bytes, positionsOnly)
           ->Unit(benchmark::kMicrosecond)
           ->UseRealTime();
       benchmark::RegisterBenchmark(("LineFeedPass" + kind + "/" + size.name).c_str(), LineFeedPass, size.bytes,

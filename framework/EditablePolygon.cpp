@@ -48,7 +48,8 @@ void EditablePolygon::SetVertexIndices(std::uint32_t count, const std::uint32_t*
 }
 
 void EditablePolygon::SetNormalIndices(std::uint32_t count, const std::uint32_t* indices) {
-  if (!(flags & kRoomForNormals)) throw GeneralException("Cannot set normal indices: the polygon has no room for them.");
+  if (!(flags & kRoomForNormals))
+    throw GeneralException("Cannot set normal indices: the polygon has no room for them.");
   if (count != cornerCount) ThrowCountMismatch("normal indices", count, cornerCount);
   if (!indices) throw GeneralException("Cannot set normal indices from a null array.");
   std::copy_n(indices, count, ArrayAt(this, 1));

@@ -18,7 +18,7 @@ class OVRIN_API IFile : public IAttributeSets, public IObject, public IUnit {
   virtual std::uint64_t ChildCount() const;     // 0
   // The default has no children: throws GeneralException("Invalid index to child of IFile.").
   virtual FileChildId ChildIdAt(std::uint64_t index) const;
-  virtual bool IsRoot() const;  // true
+  virtual bool IsRoot() const;                           // true
   virtual void SetDisplayLengthUnit(UnitTypeEnum unit);  // ignored
   virtual UTF16String FileFullPath() const;              // empty
   virtual std::int64_t TimeStamp() const;                // 0

@@ -12,12 +12,12 @@ class OVRIN_API IGeometry : public IObject, public ITransformable, public IUnit,
   ~IGeometry() override;
 
   // Measures a consumer may ask for; negative means unknown.
-  virtual double SurfaceArea() const;      // -1
-  virtual double Volume() const;           // -1
-  virtual double ChordTolerance() const;   // -1
-  virtual bool IsNetVisible() const;       // true
-  virtual IdSet Styles() const;            // empty
-  virtual IdSet NetStyles() const;         // empty
+  virtual double SurfaceArea() const;     // -1
+  virtual double Volume() const;          // -1
+  virtual double ChordTolerance() const;  // -1
+  virtual bool IsNetVisible() const;      // true
+  virtual IdSet Styles() const;           // empty
+  virtual IdSet NetStyles() const;        // empty
 };
 
 }  // namespace Ovrin

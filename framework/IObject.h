@@ -22,12 +22,12 @@ class OVRIN_API IObject {
   virtual void AcceptVisitor(IObjectVisitor* visitor);
   virtual UTF8String ObjectId() const = 0;
   virtual UTF16String ObjectName() const = 0;
-  virtual bool IsThreadSafe() const;                                    // false
-  virtual const void* ExtensionDataByTypeId(const UTF8String& typeId) const;  // null
+  virtual bool IsThreadSafe() const;                                                     // false
+  virtual const void* ExtensionDataByTypeId(const UTF8String& typeId) const;             // null
   virtual std::uint64_t ExtensionDataChangeKeyByTypeId(const UTF8String& typeId) const;  // 0
-  virtual std::uint64_t ChangeKey() const;                              // 0
-  virtual UTF8String VersionPersistentId() const;                       // empty
-  virtual IdSet PropertyIds() const;                                    // empty
+  virtual std::uint64_t ChangeKey() const;                                               // 0
+  virtual UTF8String VersionPersistentId() const;                                        // empty
+  virtual IdSet PropertyIds() const;                                                     // empty
 };
 
 }  // namespace Ovrin

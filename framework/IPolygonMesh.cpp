@@ -10,21 +10,15 @@ IsValueSpecifiedEnum IPolygonMesh::MeshOrientation(MeshOrientationEnum&) const {
 UTF8String IPolygonMesh::LodId() const { return UTF8String(); }
 std::uint32_t IPolygonMesh::FaceSegmentCount() const { return 0; }
 
-IsValueSpecifiedEnum IPolygonMesh::FaceSegmentAt(std::uint32_t, FaceSegmentInfo&) const {
-  return kValueNotSpecified;
-}
+IsValueSpecifiedEnum IPolygonMesh::FaceSegmentAt(std::uint32_t, FaceSegmentInfo&) const { return kValueNotSpecified; }
 
 std::uint32_t IPolygonMesh::EdgeSegmentCount() const { return 0; }
 
-IsValueSpecifiedEnum IPolygonMesh::EdgeSegmentAt(std::uint32_t, PolygonIndexSet&) const {
-  return kValueNotSpecified;
-}
+IsValueSpecifiedEnum IPolygonMesh::EdgeSegmentAt(std::uint32_t, PolygonIndexSet&) const { return kValueNotSpecified; }
 
 IsValueSpecifiedEnum IPolygonMesh::VertexStyles(IdSetSet&) const { return kValueNotSpecified; }
 
-IsValueSpecifiedEnum IPolygonMesh::PolygonStyleIndex(std::uint32_t, std::uint32_t&) const {
-  return kValueNotSpecified;
-}
+IsValueSpecifiedEnum IPolygonMesh::PolygonStyleIndex(std::uint32_t, std::uint32_t&) const { return kValueNotSpecified; }
 
 IsValueSpecifiedEnum IPolygonMesh::PolygonStyles(IdSetSet&) const { return kValueNotSpecified; }
 bool IPolygonMesh::IsSingleSided() const { return false; }

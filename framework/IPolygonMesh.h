@@ -38,8 +38,8 @@ class OVRIN_API IPolygonMesh : public IGeometry {
   // Index into PolygonStyles of the polygon's style set.
   virtual IsValueSpecifiedEnum PolygonStyleIndex(std::uint32_t polygon, std::uint32_t& styleIndex) const;
   virtual IsValueSpecifiedEnum PolygonStyles(IdSetSet& styles) const;
-  virtual bool IsSingleSided() const;     // false
-  virtual bool IsGraphicPMI_ex() const;   // false
+  virtual bool IsSingleSided() const;    // false
+  virtual bool IsGraphicPMI_ex() const;  // false
 
   void AcceptVisitor(IObjectVisitor* visitor) override;
 };

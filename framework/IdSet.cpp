@@ -65,8 +65,7 @@ bool IdSet::Contains(const UTF8String& id) const {
     index = std::move(built);
   }
   const std::string_view wanted = id.View();
-  return index->table.Find(HashOf(id), [&](std::size_t i) { return ids[i].View() == wanted; }) !=
-         IndexHashTable::npos;
+  return index->table.Find(HashOf(id), [&](std::size_t i) { return ids[i].View() == wanted; }) != IndexHashTable::npos;
 }
 
 const UTF8String& IdSet::At(std::size_t position) const {

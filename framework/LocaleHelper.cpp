@@ -1,7 +1,7 @@
 #include "framework/LocaleHelper.h"
 
-#include <clocale>
 #include <locale.h>
+#include <clocale>
 
 namespace Ovrin {
 

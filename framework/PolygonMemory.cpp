@@ -26,7 +26,7 @@ std::atomic<std::size_t> liveSlabs{0};
 
 void FreeSlab(SlabHeader* slab) noexcept {
   slab->~SlabHeader();
-  ::operator delete(static_cast<void*>(slab), std::align_val_t{kSlabSize});
+  ::operator delete (static_cast<void*>(slab), std::align_val_t{kSlabSize});
   liveSlabs.fetch_sub(1, std::memory_order_relaxed);
 }
 
@@ -48,7 +48,7 @@ class ThreadSlab {
   void* Carve(std::size_t bytes) {
     if (!slab || used + bytes > kSlabSize) {
       LetGo();
-      void* memory = ::operator new(kSlabSize, std::align_val_t{kSlabSize});
+      void* memory = ::operator new (kSlabSize, std::align_val_t{kSlabSize});
       slab = new (memory) SlabHeader;
       liveSlabs.fetch_add(1, std::memory_order_relaxed);
       used = kFirstBlockOffset;

@@ -20,9 +20,7 @@ std::size_t LastSeparator(std::u16string_view path) noexcept {
 }
 
 constexpr bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
-constexpr bool IsHexDigit(char c) noexcept {
-  return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+constexpr bool IsHexDigit(char c) noexcept { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 // White space of the "C" locale.
 constexpr bool IsSpace(char c) noexcept { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -80,8 +78,8 @@ std::size_t ParseUnsigned(std::string_view text, double& value, bool& outOfRange
   outOfRange = false;
   if (text.size() >= 2 && text[0] == '0' && (text[1] | 0x20) == 'x') {
     const std::string_view rest = text.substr(2);
-    const bool hasDigits = (!rest.empty() && IsHexDigit(rest[0])) ||
-                           (rest.size() >= 2 && rest[0] == '.' && IsHexDigit(rest[1]));
+    const bool hasDigits =
+        (!rest.empty() && IsHexDigit(rest[0])) || (rest.size() >= 2 && rest[0] == '.' && IsHexDigit(rest[1]));
     if (!hasDigits) {
       value = 0.0;  // "0x" without digits: the "0" alone is the number
       return 1;

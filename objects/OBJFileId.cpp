@@ -18,7 +18,8 @@ UTF8String LowerCaseFileName(const UTF16String& path) {
 void RegisterTreeObject(ObjectCollector& collector, std::unique_ptr<IObject> object) {
   const UTF8String id = object->ObjectId();
   const IObject* holder = collector.QueryObject(id);
-  if (dynamic_cast<const IRenderStyle*>(holder) != nullptr || dynamic_cast<const IMaterialTexture*>(holder) != nullptr) {
+  if (dynamic_cast<const IRenderStyle*>(holder) != nullptr ||
+      dynamic_cast<const IMaterialTexture*>(holder) != nullptr) {
     collector.Dispose(id);
   }
   collector.AddObject(object.release());

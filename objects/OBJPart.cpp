@@ -268,7 +268,8 @@ void OBJPart::CopyPendingCoordinates(OBJModelData& model) {
   for (PendingMesh& mesh : pending) {
     std::vector<PolygonVertex> positions;
     positions.reserve(mesh.positions.size());
-    for (const std::int32_t index : mesh.positions) positions.push_back(model.positions[static_cast<std::size_t>(index)]);
+    for (const std::int32_t index : mesh.positions)
+      positions.push_back(model.positions[static_cast<std::size_t>(index)]);
     ReleaseMemory(mesh.positions);
     mesh.mesh->TakePositions(positions);
   }
@@ -340,10 +341,9 @@ void OBJPart::AddGroupFaces(const OBJModelData& model, OBJIndexMaps& maps, std::
   }
 }
 
-void OBJPart::EnterGroupFaces(const OBJModelData& model, OBJIndexMaps& maps,
-                              std::span<const std::int32_t> faceIndices, OBJMeshContent& content,
-                              const MTLMaterialTable* materials, bool makeFaceSegment, std::size_t positionBase,
-                              std::size_t normalBase, std::size_t textureBase,
+void OBJPart::EnterGroupFaces(const OBJModelData& model, OBJIndexMaps& maps, std::span<const std::int32_t> faceIndices,
+                              OBJMeshContent& content, const MTLMaterialTable* materials, bool makeFaceSegment,
+                              std::size_t positionBase, std::size_t normalBase, std::size_t textureBase,
                               std::vector<std::int32_t>& textureSources) {
   const std::size_t firstPolygon = content.polygons.size();
   OBJIndexMap& textureMap = maps.textureMap;
@@ -365,7 +365,8 @@ void OBJPart::EnterGroupFaces(const OBJModelData& model, OBJIndexMaps& maps,
                                NumericConverter::SizeToULong(positionBase + maps.positionMap.Entered().size()));
       }
       if (maps.normalMap.InRange(corner.normal) && maps.normalMap.Find(corner.normal) == OBJIndexMap::kNone) {
-        maps.normalMap.Enter(corner.normal, NumericConverter::SizeToULong(normalBase + maps.normalMap.Entered().size()));
+        maps.normalMap.Enter(corner.normal,
+                             NumericConverter::SizeToULong(normalBase + maps.normalMap.Entered().size()));
       }
       if (textureMap.InRange(corner.texture) && textureMap.Find(corner.texture) == OBJIndexMap::kNone) {
         textureMap.Enter(corner.texture, NumericConverter::SizeToULong(textureBase + textureMap.Entered().size()));
@@ -396,8 +397,8 @@ void OBJPart::EnterGroupFaces(const OBJModelData& model, OBJIndexMaps& maps,
   textureMap.Clear();
 }
 
-void OBJPart::AddFace(const OBJModelData& model, std::uint32_t faceIndex, bool dropRepeatedCorners,
-                      bool& allTriangles, bool hasNormals, bool hasTextureVertices, OBJMeshContent& content,
+void OBJPart::AddFace(const OBJModelData& model, std::uint32_t faceIndex, bool dropRepeatedCorners, bool& allTriangles,
+                      bool hasNormals, bool hasTextureVertices, OBJMeshContent& content,
                       const MTLMaterialTable* materials, const OBJIndexMaps* maps, const OBJIndexMap* textureMap) {
   if (faceIndex >= model.faces.size()) return;
   const OBJFaceList::Face face = model.faces[faceIndex];
@@ -416,8 +417,8 @@ void OBJPart::AddFace(const OBJModelData& model, std::uint32_t faceIndex, bool d
 
   std::size_t kept = 0;
   for (const OBJFaceVertex& corner : face) {
-    const std::uint32_t position = maps != nullptr ? maps->positionMap.Find(corner.position)
-                                                   : InRangeOrUnresolved(corner.position, positionCount);
+    const std::uint32_t position =
+        maps != nullptr ? maps->positionMap.Find(corner.position) : InRangeOrUnresolved(corner.position, positionCount);
     // Left out: a corner that designates no vertex, such as the "#" of a
     // comment behind a face, or an index past the last vertex.
     if (position == kUnresolved) continue;
@@ -425,12 +426,12 @@ void OBJPart::AddFace(const OBJModelData& model, std::uint32_t faceIndex, bool d
     if (dropRepeatedCorners && kept > 0 && positions[kept - 1] == position) continue;
     positions[kept] = position;
     if (hasNormals) {
-      normals[kept] = maps != nullptr ? maps->normalMap.Find(corner.normal)
-                                      : InRangeOrUnresolved(corner.normal, normalCount);
+      normals[kept] =
+          maps != nullptr ? maps->normalMap.Find(corner.normal) : InRangeOrUnresolved(corner.normal, normalCount);
     }
     if (hasTextureVertices) {
-      textures[kept] = textureMap != nullptr ? textureMap->Find(corner.texture)
-                                             : InRangeOrUnresolved(corner.texture, textureCount);
+      textures[kept] =
+          textureMap != nullptr ? textureMap->Find(corner.texture) : InRangeOrUnresolved(corner.texture, textureCount);
     }
     ++kept;
   }
@@ -459,8 +460,7 @@ void OBJPart::AddFace(const OBJModelData& model, std::uint32_t faceIndex, bool d
     polygon->SetTextureVertexIndices(1, 1, &setIndex, cornerCount, textures);
   }
   content.polygons.push_back(std::move(polygon));
-  AssignPolygonStyle(model, faceIndex, NumericConverter::SizeToULong(content.polygons.size() - 1), content,
-                     materials);
+  AssignPolygonStyle(model, faceIndex, NumericConverter::SizeToULong(content.polygons.size() - 1), content, materials);
 }
 
 void OBJPart::AssignPolygonStyle(const OBJModelData& model, std::uint32_t faceIndex, std::uint32_t polygonIndex,

@@ -34,8 +34,7 @@ const void* MapFileRegion(PlatformFileHandle file, std::uint64_t offset, std::ui
       offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
     return nullptr;
   }
-  void* base = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_SHARED, file,
-                      static_cast<off_t>(offset));
+  void* base = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_SHARED, file, static_cast<off_t>(offset));
   if (base == MAP_FAILED) {
     return nullptr;
   }

@@ -60,8 +60,7 @@ std::uint32_t OBJFaceMaterials::NameIndex(std::uint32_t face) const noexcept {
   return NameIndex(face, first, end);
 }
 
-std::uint32_t OBJFaceMaterials::NameIndex(std::uint32_t face, std::uint32_t& first,
-                                          std::uint32_t& end) const noexcept {
+std::uint32_t OBJFaceMaterials::NameIndex(std::uint32_t face, std::uint32_t& first, std::uint32_t& end) const noexcept {
   auto after = std::upper_bound(runs.begin(), runs.end(), face,
                                 [](std::uint32_t f, const Run& run) { return f < run.firstFace; });
   // Without a run of its own, the face lies in the gap between two runs.

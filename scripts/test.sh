@@ -11,15 +11,8 @@ jobs=$(nproc)
 build=${OVRIN_BUILD_DIR:-$root/build}
 
 # ---- format check --------------------------------------------------------
-# Skipped by default until the whole tree has been formatted once; then this
-# default goes and the check always runs.
-: "${OVRIN_SKIP_FORMAT_CHECK:=1}"
 echo "== format check"
-if [ "$OVRIN_SKIP_FORMAT_CHECK" = 1 ]; then
-  echo "skipped (OVRIN_SKIP_FORMAT_CHECK=1)"
-else
-  bash "$root/scripts/check-format.sh"
-fi
+bash "$root/scripts/check-format.sh"
 
 echo "== plain build and tests"
 cmake -S "$root" -B "$build/release" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -106,8 +106,9 @@ TEST(IdSetSet, QueryFindsEqualSetsOnly) {
     std::size_t index;
   };
   const std::vector<Case> cases = {
-      {MakeSet({"wood"}), true, 0},        {MakeSet({"wood", "metal"}), true, 1}, {MakeSet({"metal", "wood"}), true, 2},
-      {IdSet(), true, 3},                  {MakeSet({"metal"}), false, 99},        {MakeSet({"wood", "wood"}), false, 99},
+      {MakeSet({"wood"}), true, 0},          {MakeSet({"wood", "metal"}), true, 1},
+      {MakeSet({"metal", "wood"}), true, 2}, {IdSet(), true, 3},
+      {MakeSet({"metal"}), false, 99},       {MakeSet({"wood", "wood"}), false, 99},
       {MakeSet({"woodmetal"}), false, 99},
   };
   for (const Case& c : cases) {

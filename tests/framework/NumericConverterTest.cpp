@@ -29,8 +29,7 @@ TEST(NumericConverter, UnsignedConversionsKeepValuesUpTo32Bits) {
     EXPECT_EQ(NumericConverter::SizeToUInt(value), value);
     EXPECT_EQ(NumericConverter::SizeToULong(value), value);
   }
-  EXPECT_EQ(MessageOf([] { NumericConverter::SizeToUInt(0x100000000); }),
-            "Value 4294967296 does not fit in 32 bits.");
+  EXPECT_EQ(MessageOf([] { NumericConverter::SizeToUInt(0x100000000); }), "Value 4294967296 does not fit in 32 bits.");
   EXPECT_EQ(MessageOf([] { NumericConverter::SizeToULong(std::numeric_limits<std::size_t>::max()); }),
             "Value 18446744073709551615 does not fit in 32 bits.");
 }

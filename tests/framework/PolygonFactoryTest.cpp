@@ -77,7 +77,7 @@ TEST_P(PolygonLayout, KeepsEachKindOfIndexApart) {
 }
 
 const Layout kLayouts[] = {
-    {1, false, false}, {3, false, false}, {3, true, false}, {3, false, true}, {3, true, true},
+    {1, false, false}, {3, false, false}, {3, true, false},   {3, false, true},    {3, true, true},
     {4, true, true},   {5, false, true},  {1000, true, true}, {5000, true, false},  // too large for a slab
 };
 

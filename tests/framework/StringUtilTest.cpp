@@ -60,9 +60,9 @@ TEST(StringUtilPaths, SplitBothSeparatorStyles) {
 // test program never changes its locale), failures included.
 TEST(StringUtilToDouble, AgreesWithStrtodBitForBit) {
   const std::vector<std::string> cases = {
-      "0", "1", "-1", "+1", " \t\n\v\f\r42", "1.5e3", "1e", "1e+", "1e-", "1e+5x", ".5", "-.5", "+.5", "5.", "5.e", "0.e5",
-      ".", "-.", "+", "-", "", "  ", "+-1", "-+1", "--1", "e5", "-e5", ".e5", "1..2", "1.5e3.2", "12abc", "1,5", "1 2",
-      "00000123", "-0", "-0.0", "123456789012345678901234567890",
+      "0", "1", "-1", "+1", " \t\n\v\f\r42", "1.5e3", "1e", "1e+", "1e-", "1e+5x", ".5", "-.5", "+.5", "5.", "5.e",
+      "0.e5", ".", "-.", "+", "-", "", "  ", "+-1", "-+1", "--1", "e5", "-e5", ".e5", "1..2", "1.5e3.2", "12abc", "1,5",
+      "1 2", "00000123", "-0", "-0.0", "123456789012345678901234567890",
       // Hexadecimal floating point, with and without digits after "0x".
       "0x", "0x1", "0X1P3", "0x1p", "0x1p+", "0x.8", "0x.", "0x.p1", "-0x1.8p1", "0xg", "0x1.fffffffffffffp1023",
       "0x1p1024", "0x1p-1074", "0x1p-1075", "0x1p-1076", "0x1.8p-1075", "0x0p99999",
@@ -70,11 +70,11 @@ TEST(StringUtilToDouble, AgreesWithStrtodBitForBit) {
       "inf", "-inf", "INF", "Infinity", "infinit", "infinityx", "nan", "NaN", "-nan", "nan(123)", "nan(", "nan(abc",
       "nan()", "nanx", "in", "na", "i", "n",
       // Range edges: largest finite, overflow, smallest normal and subnormal, underflow.
-      "1e308", "1.7976931348623157e308", "1.7976931348623158e308", "1.7976931348623159e308", "1e309", "-1e309",
-      "1e999", "2.2250738585072014e-308", "4.9406564584124654e-324", "2.4703282292062327e-324",
-      "2.4703282292062328e-324", "3e-324", "1e-324", "1e-400", "-1e-400", "1e99999999999999999999",
-      "1e-99999999999999999999", "0e99999", std::string(400, '9'), "1" + std::string(400, '0') + "e-400",
-      "0." + std::string(400, '0') + "1e400", "0." + std::string(400, '0') + "1", "-" + std::string(320, '1')};
+      "1e308", "1.7976931348623157e308", "1.7976931348623158e308", "1.7976931348623159e308", "1e309", "-1e309", "1e999",
+      "2.2250738585072014e-308", "4.9406564584124654e-324", "2.4703282292062327e-324", "2.4703282292062328e-324",
+      "3e-324", "1e-324", "1e-400", "-1e-400", "1e99999999999999999999", "1e-99999999999999999999", "0e99999",
+      std::string(400, '9'), "1" + std::string(400, '0') + "e-400", "0." + std::string(400, '0') + "1e400",
+      "0." + std::string(400, '0') + "1", "-" + std::string(320, '1')};
   for (const std::string& text : cases) {
     SCOPED_TRACE("\"" + text.substr(0, 60) + "\"");
     char* end = nullptr;

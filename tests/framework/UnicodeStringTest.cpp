@@ -94,9 +94,16 @@ TEST_P(MalformedUTF8, EachMaximalSubpartBecomesOneReplacement) {
 const Malformed kMalformed[] = {
     // The Unicode Standard's own example of maximal subparts.
     {"StandardExample", "\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64",
-     u"a\xFFFD\xFFFD\xFFFD" u"b\xFFFD" u"c\xFFFD\xFFFD" u"d"},
+     u"a\xFFFD\xFFFD\xFFFD"
+     u"b\xFFFD"
+     u"c\xFFFD\xFFFD"
+     u"d"},
     {"LoneContinuation", "\x80", u"\xFFFD"},
-    {"TwoContinuations", "a\x80\xBF" "b", u"a\xFFFD\xFFFD" u"b"},
+    {"TwoContinuations",
+     "a\x80\xBF"
+     "b",
+     u"a\xFFFD\xFFFD"
+     u"b"},
     {"NeverALeadC0", "\xC0\xAF", u"\xFFFD\xFFFD"},
     {"NeverALeadC1", "\xC1\xBF", u"\xFFFD\xFFFD"},
     {"NeverALeadF5", "\xF5\x80\x80\x80", u"\xFFFD\xFFFD\xFFFD\xFFFD"},
@@ -109,7 +116,11 @@ const Malformed kMalformed[] = {
     {"TruncatedTwoByteAtEnd", "a\xC3", u"a\xFFFD"},
     {"TruncatedThreeByteAtEnd", "\xE2\x82", u"\xFFFD"},
     {"TruncatedFourByteAtEnd", "\xF0\x9F\x98", u"\xFFFD"},
-    {"TruncatedThenAscii", "\xE2\x82" "A", u"\xFFFD" u"A"},
+    {"TruncatedThenAscii",
+     "\xE2\x82"
+     "A",
+     u"\xFFFD"
+     u"A"},
     {"TruncatedThenLead", "\xF0\x9F\xC3\xA9", u"\xFFFD\x00E9"},
     {"LeadThenLead", "\xC3\xC3\xA9", u"\xFFFD\x00E9"},
     {"ValidAroundInvalid", "\xC3\xA9\xFF\xC3\xA9", u"\x00E9\xFFFD\x00E9"},
@@ -117,7 +128,9 @@ const Malformed kMalformed[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, MalformedUTF8, ::testing::ValuesIn(kMalformed),
-                         [](const ::testing::TestParamInfo<Malformed>& param) { return std::string(param.param.name); });
+                         [](const ::testing::TestParamInfo<Malformed>& param) {
+                           return std::string(param.param.name);
+                         });
 
 TEST(UnicodeConversion, UnpairedSurrogatesBecomeReplacementsInUTF8) {
   struct Case {
@@ -126,7 +139,10 @@ TEST(UnicodeConversion, UnpairedSurrogatesBecomeReplacementsInUTF8) {
   };
   const std::vector<Case> cases = {
       {u"\xD800", "\xEF\xBF\xBD"},
-      {u"\xDC00" u"a", "\xEF\xBF\xBD" "a"},
+      {u"\xDC00"
+       u"a",
+       "\xEF\xBF\xBD"
+       "a"},
       {u"a\xD83D", "a\xEF\xBF\xBD"},
       {u"\xDE00\xD83D", "\xEF\xBF\xBD\xEF\xBF\xBD"},
       {u"\xD800\xD800\xDC00", "\xEF\xBF\xBD\xF0\x90\x80\x80"},
@@ -141,7 +157,8 @@ TEST(UnicodeConversion, UnpairedSurrogatesBecomeReplacementsInUTF8) {
 TEST(UnicodeConversion, WideTextOutsideTheScalarValuesBecomesReplacement) {
   const std::wstring wide = {L'a', static_cast<wchar_t>(0xD800), static_cast<wchar_t>(0x110000),
                              static_cast<wchar_t>(0x7FFFFFFF), L'b'};
-  EXPECT_EQ(Hex(UTF16String(wide).View()), Hex(u"a\xFFFD\xFFFD\xFFFD" u"b"));
+  EXPECT_EQ(Hex(UTF16String(wide).View()), Hex(u"a\xFFFD\xFFFD\xFFFD"
+                                               u"b"));
   EXPECT_EQ(UTF16String(u"\xDC00").ToWide(), std::wstring(1, static_cast<wchar_t>(0xFFFD)));
 }
 

@@ -58,26 +58,9 @@ INSTANTIATE_TEST_SUITE_P(PlainNumbers, ParseFloatTokenTest, testing::ValuesIn(kP
 
 // No digit before the exponent gives 0; anything after the number is ignored.
 const FloatTokenCase kMalformedWords[] = {
-    {"", 0.0F},
-    {"   ", 0.0F},
-    {"-", 0.0F},
-    {"+", 0.0F},
-    {".", 0.0F},
-    {"-.", 0.0F},
-    {"--1", 0.0F},
-    {"+-1", 0.0F},
-    {"x2", 0.0F},
-    {"e5", 0.0F},
-    {".e5", 0.0F},
-    {"2x", 2.0F},
-    {"1.5x9", 1.5F},
-    {"1.2.3", 1.2F},
-    {"4-5", 4.0F},
-    {"1e", 1.0F},
-    {"1e+", 1.0F},
-    {"1e-", 1.0F},
-    {"1ex", 1.0F},
-    {"1e5.5", 1e5F},
+    {"", 0.0F},    {"   ", 0.0F}, {"-", 0.0F},   {"+", 0.0F},   {".", 0.0F},   {"-.", 0.0F},    {"--1", 0.0F},
+    {"+-1", 0.0F}, {"x2", 0.0F},  {"e5", 0.0F},  {".e5", 0.0F}, {"2x", 2.0F},  {"1.5x9", 1.5F}, {"1.2.3", 1.2F},
+    {"4-5", 4.0F}, {"1e", 1.0F},  {"1e+", 1.0F}, {"1e-", 1.0F}, {"1ex", 1.0F}, {"1e5.5", 1e5F},
 };
 INSTANTIATE_TEST_SUITE_P(MalformedWords, ParseFloatTokenTest, testing::ValuesIn(kMalformedWords));
 

@@ -122,8 +122,8 @@ KnownText JoinKnownLines() {
 // The box and resume position the scan must give over text[0, last) when the
 // window's data begins at `base`: vertices on lines that begin at or after
 // `firstLine` whose z word is followed by white space inside the range.
-void ExpectKnownWindow(const VertexScanState& state, const KnownText& known, std::size_t base,
-                       std::size_t firstLine, std::size_t last) {
+void ExpectKnownWindow(const VertexScanState& state, const KnownText& known, std::size_t base, std::size_t firstLine,
+                       std::size_t last) {
   std::optional<Box> box;
   std::uint64_t resume = last - base;
   for (std::size_t i = 0; i < std::size(kKnownLines); ++i) {

@@ -55,7 +55,8 @@ TEST_F(OBJPartAssembly, GroupCopiesEachVertexOnceInOrderOfFirstUse) {
   AddFace(model, {Corner(7), Corner(9), Corner(5)});
   AddGroup({0, 1});
 
-  EXPECT_EQ(content.positions, (std::vector<PolygonVertex>{model.positions[5], model.positions[7], model.positions[9]}));
+  EXPECT_EQ(content.positions,
+            (std::vector<PolygonVertex>{model.positions[5], model.positions[7], model.positions[9]}));
   ASSERT_EQ(content.polygons.size(), 2u);
   EXPECT_EQ(VertexIndices(Polygon(0)), (Indices{0, 1, 2}));
   EXPECT_EQ(VertexIndices(Polygon(1)), (Indices{1, 2, 0}));
@@ -74,8 +75,9 @@ TEST_F(OBJPartAssembly, GroupsOfOneMeshShareVerticesAndEachMakeASegment) {
   AddGroup({}, true);
   AddGroup({3, 4}, true);
 
-  EXPECT_EQ(content.positions, (std::vector<PolygonVertex>{model.positions[0], model.positions[1], model.positions[3],
-                                                           model.positions[2], model.positions[4], model.positions[5]}));
+  EXPECT_EQ(content.positions,
+            (std::vector<PolygonVertex>{model.positions[0], model.positions[1], model.positions[3], model.positions[2],
+                                        model.positions[4], model.positions[5]}));
   EXPECT_EQ(content.normals.size(), 6u);
   ASSERT_EQ(content.polygons.size(), 5u);
   // Position 3 is mesh vertex 2 in both groups.
@@ -154,12 +156,7 @@ const std::vector<FaceCase> kCornerCases = {
      {0, 1, 2},
      {0, 1, 2},
      {0, 1, 2}},
-    {"first corner without normal",
-     {Corner(0, 0), Corner(1, 1, 1), Corner(2, 2, 2)},
-     true,
-     {0, 1, 2},
-     {},
-     {0, 1, 2}},
+    {"first corner without normal", {Corner(0, 0), Corner(1, 1, 1), Corner(2, 2, 2)}, true, {0, 1, 2}, {}, {0, 1, 2}},
     {"fourth corner without normal",
      {Corner(0, -1, 0), Corner(1, -1, 1), Corner(2, -1, 2), Corner(3)},
      true,
@@ -255,9 +252,13 @@ TEST_F(OBJPartAssembly, WholeFileMeshDropsRepeatedCornersAndGroupMeshesKeepThem)
       {"second corner repeats the first", {Corner(0), Corner(0), Corner(1), Corner(2)}, {0, 1, 2}, {0, 0, 1, 2}},
       {"last corner repeats the first", {Corner(0), Corner(1), Corner(2), Corner(0)}, {0, 1, 2}, {0, 1, 2, 0}},
       {"two distinct corners", {Corner(0), Corner(0), Corner(1)}, {}, {0, 0, 1}},
-      {"runs of repeats", {Corner(0), Corner(1), Corner(1), Corner(2), Corner(2), Corner(0)}, {0, 1, 2},
+      {"runs of repeats",
+       {Corner(0), Corner(1), Corner(1), Corner(2), Corner(2), Corner(0)},
+       {0, 1, 2},
        {0, 1, 1, 2, 2, 0}},
-      {"repeat around an unreadable corner", {Corner(0), Corner(-1), Corner(0), Corner(1), Corner(2)}, {0, 1, 2},
+      {"repeat around an unreadable corner",
+       {Corner(0), Corner(-1), Corner(0), Corner(1), Corner(2)},
+       {0, 1, 2},
        {0, 0, 1, 2}},
       // Only the corners kept decide: the dropped closing corner has no normal.
       {"dropped closing corner without normal",

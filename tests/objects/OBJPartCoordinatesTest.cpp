@@ -62,10 +62,7 @@ const std::vector<CoordinatesCase> kCoordinatesCases = {
      OBJProducerOptions::kObjectHierarchy,
      true,
      {{"Mesh.car", 4, 3, 7, {0, 1, 2}}, {"Mesh.truck", 3, 3, 3, {2}}}},
-    {"groups as one mesh",
-     OBJProducerOptions::kObjectHierarchy,
-     false,
-     {{"Mesh.Coordinates.obj", 4, 3, 7, {0, 1, 2}}}},
+    {"groups as one mesh", OBJProducerOptions::kObjectHierarchy, false, {{"Mesh.Coordinates.obj", 4, 3, 7, {0, 1, 2}}}},
     {"whole file", OBJProducerOptions::kNoHierarchy, true, {{"Mesh.Coordinates.obj", 4, 3, 4, {0, 1, 2}}}},
 };
 
@@ -118,8 +115,8 @@ TEST_F(OBJPartCoordinates, MeshNamedLikeAMaterialKeepsItsIdentifierAndCoordinate
   WriteFile("clash.mtl", "newmtl Mesh.a\nKd 1 0 0\nnewmtl Mesh.b\nKd 0 1 0\n");
   // Group a's faces use "Mesh.b" before mesh b exists; group b's use
   // "Mesh.a" after mesh a is registered.
-  OBJPart part(ToPath(WriteFile("clash.obj", "mtllib clash.mtl\n" + kElements + "g a\nusemtl Mesh.b\n" +
-                                                 FaceLine(0) + "g b\nusemtl Mesh.a\n" + FaceLine(1))));
+  OBJPart part(ToPath(WriteFile("clash.obj", "mtllib clash.mtl\n" + kElements + "g a\nusemtl Mesh.b\n" + FaceLine(0) +
+                                                 "g b\nusemtl Mesh.a\n" + FaceLine(1))));
   ASSERT_TRUE(part.Load());
   ASSERT_EQ(part.ChildCount(), 2u);
   const std::vector<std::pair<std::string, std::uint32_t>> meshes = {{"Mesh.a", 3}, {"Mesh.b", 3}};

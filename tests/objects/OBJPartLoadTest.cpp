@@ -148,8 +148,8 @@ TEST_F(OBJPartLoadTest, IdentifiersFollowTheFileNameAndChildIndexIsChecked) {
 }
 
 TEST_F(OBJPartLoadTest, WholeFileMeshKeepsTheFilesNumberingAndTextureVertices) {
-  OBJPart part(ToPath(WriteFile(
-      "t.obj", kVertices + "vn 0 0 1\nvt 0.5 0.25 0.75\nvt 1 1\nf 4/2/1 2/1/1 3/2/1\nf 1 1 2 3\n")));
+  OBJPart part(
+      ToPath(WriteFile("t.obj", kVertices + "vn 0 0 1\nvt 0.5 0.25 0.75\nvt 1 1\nf 4/2/1 2/1/1 3/2/1\nf 1 1 2 3\n")));
   ASSERT_TRUE(part.Load());
   const auto* mesh = dynamic_cast<const OBJPolygonMesh*>(run->collector->QueryObject("Mesh.t.obj"));
   ASSERT_NE(mesh, nullptr);
