@@ -33,7 +33,7 @@ bool IsMapped(const void* base, std::uint64_t size) {
 }
 
 // A file of three granularity units and 5 bytes in which nearby offsets hold
-// different bytes, read with the spec-sized 64 KiB granularity and 4 KiB pages.
+// different bytes, read with a 64 KiB granularity and 4 KiB pages.
 class MappedFileViewTest : public testing::Test {
  protected:
   void SetUp() override {
