@@ -1,5 +1,7 @@
 #include "objects/OBJIndexMap.h"
 
+#include "framework/NumericConverter.h"
+
 namespace Ovrin {
 
 void OBJIndexMap::Resize(std::size_t modelCount) {
@@ -12,6 +14,13 @@ bool OBJIndexMap::Enter(std::int32_t modelIndex, std::uint32_t meshIndex) {
   entered.push_back(modelIndex);
   meshIndices[static_cast<std::size_t>(modelIndex)] = meshIndex;
   return true;
+}
+
+std::uint32_t OBJIndexMap::EnterNew(std::int32_t modelIndex, std::size_t base) {
+  const std::uint32_t meshIndex = NumericConverter::SizeToULong(base + entered.size());
+  entered.push_back(modelIndex);
+  meshIndices[static_cast<std::size_t>(modelIndex)] = meshIndex;
+  return meshIndex;
 }
 
 void OBJIndexMap::Clear() noexcept {

@@ -27,6 +27,14 @@ class OBJIndexMap {
   // Enters an index that is in range and has no entry yet; false, with
   // nothing changed, for any other.
   bool Enter(std::int32_t modelIndex, std::uint32_t meshIndex);
+  // The entry of an index in range, made first as base + the number of
+  // entries when there is none; kNone, with nothing changed, out of range.
+  // One lookup where Find and Enter would take three.
+  std::uint32_t FindOrEnter(std::int32_t modelIndex, std::size_t base) {
+    if (!InRange(modelIndex)) return kNone;
+    const std::uint32_t found = meshIndices[static_cast<std::size_t>(modelIndex)];
+    return found != kNone ? found : EnterNew(modelIndex, base);
+  }
   // The model indices entered, in order of entry.
   const std::vector<std::int32_t>& Entered() const noexcept { return entered; }
   bool IsEmpty() const noexcept { return entered.empty(); }
@@ -38,6 +46,10 @@ class OBJIndexMap {
   std::vector<std::int32_t> TakeEntered();
 
  private:
+  // The rarer half of FindOrEnter, kept out of line so that the lookup
+  // inlines into the corner loop.
+  std::uint32_t EnterNew(std::int32_t modelIndex, std::size_t base);
+
   std::vector<std::uint32_t> meshIndices;
   std::vector<std::int32_t> entered;
 };

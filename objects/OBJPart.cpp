@@ -353,36 +353,15 @@ void OBJPart::EnterGroupFaces(const OBJModelData& model, OBJIndexMaps& maps, std
   if (maps.normalMap.Size() != model.normals.size()) maps.normalMap.Resize(model.normals.size());
   if (textureMap.Size() != model.textureVertices.size()) textureMap.Resize(model.textureVertices.size());
 
-  for (const std::int32_t face : faceIndices) {
-    if (!InRange(face, model.faces.size())) continue;
-    for (const OBJFaceVertex& corner : model.faces[static_cast<std::size_t>(face)]) {
-      // A corner whose position designates no vertex (an unreadable word, or
-      // an index past the last vertex) is left out of its polygon, and so are
-      // its normal and texture vertex.
-      if (!maps.positionMap.InRange(corner.position)) continue;
-      if (maps.positionMap.Find(corner.position) == OBJIndexMap::kNone) {
-        maps.positionMap.Enter(corner.position,
-                               NumericConverter::SizeToULong(positionBase + maps.positionMap.Entered().size()));
-      }
-      if (maps.normalMap.InRange(corner.normal) && maps.normalMap.Find(corner.normal) == OBJIndexMap::kNone) {
-        maps.normalMap.Enter(corner.normal,
-                             NumericConverter::SizeToULong(normalBase + maps.normalMap.Entered().size()));
-      }
-      if (textureMap.InRange(corner.texture) && textureMap.Find(corner.texture) == OBJIndexMap::kNone) {
-        textureMap.Enter(corner.texture, NumericConverter::SizeToULong(textureBase + textureMap.Entered().size()));
-      }
-    }
-  }
-  textureSources.insert(textureSources.end(), textureMap.Entered().begin(), textureMap.Entered().end());
-
+  // Corners are entered as their polygon is made: the mesh numbers its
+  // elements in order of first use, in a single pass over the corners.
   bool allTriangles = firstPolygon == 0 ? true : content.allTriangles != 0;
   for (const std::int32_t face : faceIndices) {
     if (!InRange(face, model.faces.size())) continue;
-    // Whether the polygon takes normals and texture vertices is decided in
-    // AddFace, on the corners it keeps.
-    AddFace(model, static_cast<std::uint32_t>(face), false, allTriangles, true, true, content, materials, &maps,
-            &textureMap);
+    AddEnteredFace(model, static_cast<std::uint32_t>(face), allTriangles, content, materials, maps, positionBase,
+                   normalBase, textureBase);
   }
+  textureSources.insert(textureSources.end(), textureMap.Entered().begin(), textureMap.Entered().end());
 
   if (makeFaceSegment && content.polygons.size() > firstPolygon) {
     PolygonIndexSet polygons;
@@ -437,7 +416,45 @@ void OBJPart::AddFace(const OBJModelData& model, std::uint32_t faceIndex, bool d
   }
   // The corner that closes the loop on the first is the first again.
   if (dropRepeatedCorners && kept >= 2 && positions[kept - 1] == positions[0]) --kept;
+  AddPolygon(model, faceIndex, kept, allTriangles, hasNormals, hasTextureVertices, content, materials);
+}
 
+void OBJPart::AddEnteredFace(const OBJModelData& model, std::uint32_t faceIndex, bool& allTriangles,
+                             OBJMeshContent& content, const MTLMaterialTable* materials, OBJIndexMaps& maps,
+                             std::size_t positionBase, std::size_t normalBase, std::size_t textureBase) {
+  const OBJFaceList::Face face = model.faces[faceIndex];
+  if (cornerPositions.size() < face.size()) {
+    cornerPositions.resize(face.size());
+    cornerNormals.resize(face.size());
+    cornerTextures.resize(face.size());
+  }
+  std::uint32_t* const positions = cornerPositions.data();
+  std::uint32_t* const normals = cornerNormals.data();
+  std::uint32_t* const textures = cornerTextures.data();
+  std::size_t kept = 0;
+  for (const OBJFaceVertex& corner : face) {
+    // A corner whose position designates no vertex (an unreadable word, or
+    // an index past the last vertex) is left out of its polygon, and so are
+    // its normal and texture vertex; the others are entered even when their
+    // face ends with fewer than 3 corners.
+    const std::uint32_t position = maps.positionMap.FindOrEnter(corner.position, positionBase);
+    if (position == kUnresolved) continue;
+    positions[kept] = position;
+    normals[kept] = maps.normalMap.FindOrEnter(corner.normal, normalBase);
+    textures[kept] = maps.textureMap.FindOrEnter(corner.texture, textureBase);
+    ++kept;
+  }
+  // Whether the polygon takes normals and texture vertices is decided on the
+  // corners it keeps.
+  AddPolygon(model, faceIndex, kept, allTriangles, true, true, content, materials);
+}
+
+void OBJPart::AddPolygon(const OBJModelData& model, std::uint32_t faceIndex, std::size_t kept, bool& allTriangles,
+                         bool hasNormals, bool hasTextureVertices, OBJMeshContent& content,
+                         const MTLMaterialTable* materials) {
+  const std::uint32_t* const positions = cornerPositions.data();
+  const std::uint32_t* const normals = cornerNormals.data();
+  const std::uint32_t* const textures = cornerTextures.data();
   // Every corner kept must have a normal (a texture vertex) for the polygon to
   // take normals (texture vertices): a single corner without one would
   // otherwise hand the polygon an index that designates nothing.

@@ -84,6 +84,15 @@ class OBJPart : public IPart {
                        OBJMeshContent& content, const MTLMaterialTable* materials, bool makeFaceSegment,
                        std::size_t positionBase, std::size_t normalBase, std::size_t textureBase,
                        std::vector<std::int32_t>& textureSources);
+  // AddFace for a face of a group, entering each corner kept into the maps
+  // as it is met, with mesh indices counted from the bases.
+  void AddEnteredFace(const OBJModelData& model, std::uint32_t faceIndex, bool& allTriangles, OBJMeshContent& content,
+                      const MTLMaterialTable* materials, OBJIndexMaps& maps, std::size_t positionBase,
+                      std::size_t normalBase, std::size_t textureBase);
+  // The polygon of the kept corners in the corner scratch; nothing for fewer
+  // than 3.
+  void AddPolygon(const OBJModelData& model, std::uint32_t faceIndex, std::size_t kept, bool& allTriangles,
+                  bool hasNormals, bool hasTextureVertices, OBJMeshContent& content, const MTLMaterialTable* materials);
   void StartMeshMaps() noexcept;
   OBJPolygonMesh* RegisterMesh(OBJMeshContent& content);
   void RegisterPendingMesh(OBJMeshContent& content, std::vector<std::int32_t>& textureSources);
