@@ -37,6 +37,14 @@ bool InRange(std::int32_t index, std::size_t count) noexcept {
 
 UTF8String MeshId(const std::string& key) { return UTF8String("Mesh.") + UTF8String(key); }
 
+// The mesh that stands for the whole file is named after the file, in the
+// case written in the path.
+void NameAfterFile(const UTF16String& path, OBJMeshContent& content) {
+  const UTF16String fileName = StringUtil::ExtractFileName(path);
+  content.id = UTF8String("Mesh.") + UTF8String(fileName);
+  content.name = fileName;
+}
+
 // Room for extra more elements: exactly that much for a sequence still empty
 // (a mesh made from one record), growing geometrically after that, so that a
 // mesh of many records stays linear.
@@ -168,10 +176,8 @@ void OBJPart::LoadObjects(OBJModelData& model, const MTLMaterialTable* materials
 }
 
 void OBJPart::LoadGroupsAsOneMesh(OBJModelData& model, const MTLMaterialTable* materials) {
-  const UTF16String fileName = StringUtil::ExtractFileName(path);
   OBJMeshContent content;
-  content.id = UTF8String("Mesh.") + UTF8String(fileName);
-  content.name = fileName;
+  NameAfterFile(path, content);
   std::size_t faceCount = 0;
   for (const OBJGroup& group : model.groups) faceCount += group.faceIndices.size();
   content.polygons.reserve(faceCount);
@@ -185,10 +191,8 @@ void OBJPart::LoadGroupsAsOneMesh(OBJModelData& model, const MTLMaterialTable* m
 }
 
 void OBJPart::LoadWholeFile(OBJModelData& model, const MTLMaterialTable* materials) {
-  const UTF16String fileName = StringUtil::ExtractFileName(path);
   OBJMeshContent content;
-  content.id = UTF8String("Mesh.") + UTF8String(fileName);
-  content.name = fileName;
+  NameAfterFile(path, content);
   // The mesh keeps the file's numbering, so the model's sequences are taken
   // whole instead of copied: the same result at half the peak memory. The
   // texture vertices are converted first and the model's copy is released
