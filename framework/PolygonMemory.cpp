@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <new>
 
+#include "framework/LargePages.h"
+
 namespace Ovrin::PolygonMemory {
 
 namespace {
@@ -22,12 +24,25 @@ struct alignas(16) SlabHeader {
 constexpr std::size_t kFirstBlockOffset = (sizeof(SlabHeader) + 7) & ~std::size_t{7};
 static_assert(kLargestSlabBlock * 16 <= kSlabSize);
 
+static_assert(kSlabSize == LargePages::kHugePageSize);
+
 std::atomic<std::size_t> liveSlabs{0};
+// One slab freed is kept for the next one needed: a run of small imports
+// then maps and clears no fresh memory for each.
+std::atomic<void*> spareSlab{nullptr};
+
+void* NewSlabMemory() {
+  void* memory = spareSlab.exchange(nullptr, std::memory_order_acquire);
+  return memory != nullptr ? memory : LargePages::AllocateHugePage();
+}
 
 void FreeSlab(SlabHeader* slab) noexcept {
   slab->~SlabHeader();
-  ::operator delete (static_cast<void*>(slab), std::align_val_t{kSlabSize});
   liveSlabs.fetch_sub(1, std::memory_order_relaxed);
+  void* expected = nullptr;
+  if (!spareSlab.compare_exchange_strong(expected, slab, std::memory_order_release, std::memory_order_relaxed)) {
+    LargePages::ReleaseHugePage(slab);
+  }
 }
 
 void DropReferences(SlabHeader* slab, std::uint64_t count) noexcept {
@@ -48,8 +63,7 @@ class ThreadSlab {
   void* Carve(std::size_t bytes) {
     if (!slab || used + bytes > kSlabSize) {
       LetGo();
-      void* memory = ::operator new (kSlabSize, std::align_val_t{kSlabSize});
-      slab = new (memory) SlabHeader;
+      slab = new (NewSlabMemory()) SlabHeader;
       liveSlabs.fetch_add(1, std::memory_order_relaxed);
       used = kFirstBlockOffset;
       carved = 0;

@@ -17,8 +17,9 @@ inline constexpr std::uint8_t kTextureVerticesSet = 0x08;
 inline constexpr std::uint8_t kStandalone = 0x10;
 
 // Slabs are this large and aligned to their size, so that the slab of a
-// polygon is found by masking the polygon's address.
-inline constexpr std::size_t kSlabSize = 256 * 1024;
+// polygon is found by masking the polygon's address; one huge page each, so
+// that a mesh of millions of polygons faults in few pages.
+inline constexpr std::size_t kSlabSize = std::size_t{2} << 20;
 // Blocks above this size are allocated on their own: a slab then wastes at
 // most this much at its end.
 inline constexpr std::size_t kLargestSlabBlock = 4096;

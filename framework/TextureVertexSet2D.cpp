@@ -4,6 +4,7 @@
 
 #include "framework/GeneralException.h"
 #include "framework/IndexHashTable.h"
+#include "framework/LargePages.h"
 #include "framework/NumericConverter.h"
 
 namespace Ovrin {
@@ -30,8 +31,16 @@ TextureVertexSet2D::TextureVertexSet2D() = default;
 
 TextureVertexSet2D::~TextureVertexSet2D() = default;
 
+void TextureVertexSet2D::Reserve(std::size_t count) {
+  if (count <= vertices.capacity()) return;
+  vertices.reserve(count);
+  LargePages::Advise(vertices.data() + vertices.size(), (vertices.capacity() - vertices.size()) * sizeof(vertices[0]));
+}
+
 std::uint32_t TextureVertexSet2D::AddVertex(const MeshTextureVertex2D& vertex, bool checkDuplicate) {
-  const std::size_t hash = HashOf(vertex);
+  // Without an index, as producers that keep their own numbering use the set,
+  // no hash is needed.
+  const std::size_t hash = checkDuplicate || index ? HashOf(vertex) : 0;
   if (checkDuplicate) {
     if (!index) {
       auto built = std::make_unique<Index>();

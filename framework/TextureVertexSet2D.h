@@ -22,7 +22,7 @@ class OVRIN_API TextureVertexSet2D {
   // added again and the held one's index is returned; producers that keep
   // their own numbering pass false. Returns the vertex's index.
   std::uint32_t AddVertex(const MeshTextureVertex2D& vertex, bool checkDuplicate);
-  void Reserve(std::size_t count) { vertices.reserve(count); }
+  void Reserve(std::size_t count);
   std::uint32_t VertexCount() const noexcept { return static_cast<std::uint32_t>(vertices.size()); }
   // Throws GeneralException("Invalid texture vertex index.") past the end.
   const MeshTextureVertex2D& VertexAt(std::uint32_t index) const;

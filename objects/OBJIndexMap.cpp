@@ -1,12 +1,16 @@
 #include "objects/OBJIndexMap.h"
 
 #include "framework/NumericConverter.h"
+#include "platform/HugePages.h"
 
 namespace Ovrin {
 
 void OBJIndexMap::Resize(std::size_t modelCount) {
   entered.clear();
-  meshIndices.assign(modelCount, kNone);
+  std::vector<std::uint32_t> fresh;
+  ReserveOnHugePages(fresh, modelCount);
+  fresh.assign(modelCount, kNone);
+  meshIndices.swap(fresh);
 }
 
 bool OBJIndexMap::Enter(std::int32_t modelIndex, std::uint32_t meshIndex) {

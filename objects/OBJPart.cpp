@@ -16,6 +16,7 @@
 #include "materials/OBJTexture.h"
 #include "objects/OBJFileId.h"
 #include "objects/OBJPolygonMesh.h"
+#include "platform/HugePages.h"
 #include "producer/OBJProducerImpl.h"
 #include "reader/OBJFileReader.h"
 
@@ -132,7 +133,7 @@ void OBJPart::LoadGroups(OBJModelData& model, const MTLMaterialTable* materials)
     OBJMeshContent content;
     content.id = MeshId(group.key);
     content.name = UTF16String::FromUTF8(group.name);
-    content.polygons.reserve(group.faceIndices.size());
+    ReserveOnHugePages(content.polygons, group.faceIndices.size());
     EnterGroupFaces(model, indexMaps, group.faceIndices, content, materials, false, 0, 0, 0, textureSources);
     ReleaseMemory(group.faceIndices);
     RegisterPendingMesh(content, textureSources);
@@ -149,7 +150,7 @@ void OBJPart::LoadObjects(OBJModelData& model, const MTLMaterialTable* materials
     content.id = MeshId(object.key);
     content.name = UTF16String::FromUTF8(object.name);
     if (object.groupIndices.empty()) {
-      content.polygons.reserve(object.faceIndices.size());
+      ReserveOnHugePages(content.polygons, object.faceIndices.size());
       EnterGroupFaces(model, indexMaps, object.faceIndices, content, materials, false, 0, 0, 0, textureSources);
     } else {
       // One reservation for the whole mesh: growing it group by group would
@@ -160,7 +161,7 @@ void OBJPart::LoadObjects(OBJModelData& model, const MTLMaterialTable* materials
           faceCount += model.groups[static_cast<std::size_t>(group)].faceIndices.size();
         }
       }
-      content.polygons.reserve(faceCount);
+      ReserveOnHugePages(content.polygons, faceCount);
       for (const std::int64_t group : object.groupIndices) {
         if (group >= 0 && static_cast<std::size_t>(group) < model.groups.size()) {
           std::vector<std::int32_t>& faces = model.groups[static_cast<std::size_t>(group)].faceIndices;
@@ -180,7 +181,7 @@ void OBJPart::LoadGroupsAsOneMesh(OBJModelData& model, const MTLMaterialTable* m
   NameAfterFile(path, content);
   std::size_t faceCount = 0;
   for (const OBJGroup& group : model.groups) faceCount += group.faceIndices.size();
-  content.polygons.reserve(faceCount);
+  ReserveOnHugePages(content.polygons, faceCount);
   std::vector<std::int32_t> textureSources;
   for (OBJGroup& group : model.groups) {
     EnterGroupFaces(model, indexMaps, group.faceIndices, content, materials, true, 0, 0, textureSources.size(),
@@ -208,7 +209,7 @@ void OBJPart::LoadWholeFile(OBJModelData& model, const MTLMaterialTable* materia
   }
 
   const std::uint32_t faceCount = NumericConverter::SizeToULong(model.faces.size());
-  content.polygons.reserve(faceCount);
+  ReserveOnHugePages(content.polygons, faceCount);
   bool allTriangles = true;
   const bool hasNormals = !content.normals.empty();
   const bool hasTextureVertices = !content.textureVertexSets.empty();
@@ -271,7 +272,7 @@ void OBJPart::CopyPendingCoordinates(OBJModelData& model) {
   for (OBJObject& object : model.objects) ReleaseMemory(object.faceIndices);
   for (PendingMesh& mesh : pending) {
     std::vector<PolygonVertex> positions;
-    positions.reserve(mesh.positions.size());
+    ReserveOnHugePages(positions, mesh.positions.size());
     for (const std::int32_t index : mesh.positions)
       positions.push_back(model.positions[static_cast<std::size_t>(index)]);
     ReleaseMemory(mesh.positions);
@@ -280,7 +281,7 @@ void OBJPart::CopyPendingCoordinates(OBJModelData& model) {
   ReleaseMemory(model.positions);
   for (PendingMesh& mesh : pending) {
     std::vector<Normal> normals;
-    normals.reserve(mesh.normals.size());
+    ReserveOnHugePages(normals, mesh.normals.size());
     for (const std::int32_t index : mesh.normals) normals.push_back(model.normals[static_cast<std::size_t>(index)]);
     ReleaseMemory(mesh.normals);
     mesh.mesh->TakeNormals(normals);
@@ -508,7 +509,7 @@ void OBJPart::AssignPolygonStyle(const OBJModelData& model, std::uint32_t faceIn
 
   std::vector<std::uint32_t>& entries = content.polygonStyleIndices;
   // Once any polygon has an entry, entry i belongs to polygon i.
-  if (entries.empty()) entries.reserve(content.polygons.capacity());
+  if (entries.empty()) ReserveOnHugePages(entries, content.polygons.capacity());
   if (entries.size() < polygonIndex) entries.resize(polygonIndex, OBJMeshContent::kNoStyle);
   entries.push_back(entry);
 }

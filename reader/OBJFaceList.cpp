@@ -4,6 +4,8 @@
 #include <new>
 #include <stdexcept>
 
+#include "platform/HugePages.h"
+
 namespace Ovrin {
 
 void OBJFaceList::Append(std::span<const OBJFaceVertex> face) {
@@ -15,8 +17,8 @@ void OBJFaceList::Append(std::span<const OBJFaceVertex> face) {
 }
 
 void OBJFaceList::Reserve(std::size_t faceCount, std::size_t cornerCount) {
-  offsets.reserve(faceCount + 1);
-  corners.reserve(cornerCount);
+  ReserveOnHugePages(offsets, faceCount + 1);
+  ReserveOnHugePages(corners, cornerCount);
 }
 
 void OBJFaceList::Clear() noexcept {

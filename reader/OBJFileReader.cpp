@@ -11,6 +11,7 @@
 #include "framework/LocaleHelper.h"
 #include "framework/UTF8String.h"
 #include "materials/MTLFileReader.h"
+#include "platform/HugePages.h"
 #include "reader/NumberScan.h"
 #include "reader/ParseVertexLine.h"
 #include "reader/WordStream.h"
@@ -185,9 +186,9 @@ bool OBJFileReader::CountElements(const UTF16String& path) {
     }
   }
   lines.Close();
-  modelData->positions.reserve(static_cast<std::size_t>(positionCount));
-  modelData->normals.reserve(static_cast<std::size_t>(normalCount));
-  modelData->textureVertices.reserve(static_cast<std::size_t>(textureVertexCount));
+  ReserveOnHugePages(modelData->positions, static_cast<std::size_t>(positionCount));
+  ReserveOnHugePages(modelData->normals, static_cast<std::size_t>(normalCount));
+  ReserveOnHugePages(modelData->textureVertices, static_cast<std::size_t>(textureVertexCount));
   // Faces too, so that the largest arrays never grow by copying: their
   // doubling would otherwise set the peak memory of a large read.
   modelData->faces.Reserve(faceLines, cornerEstimate);

@@ -174,8 +174,10 @@ void ExpectIntact(const std::vector<EditablePolygon*>& polygons) {
 
 TEST(PolygonFactory, SlabsAreReturnedOnceTheirLastPolygonIsDestroyedInAnyOrder) {
   const std::size_t before = PolygonMemory::LiveSlabCount();
-  std::vector<EditablePolygon*> polygons = CreateOnAnotherThread(60000);
-  // Some 3 MB of polygons: many slabs, all alive while their polygons are.
+  // Some 48 bytes a polygon, eight slabs' worth: many slabs, all alive while
+  // their polygons are.
+  std::vector<EditablePolygon*> polygons =
+      CreateOnAnotherThread(static_cast<std::uint32_t>(8 * PolygonMemory::kSlabSize / 48));
   EXPECT_GT(PolygonMemory::LiveSlabCount(), before + 5);
   ExpectIntact(polygons);
   std::shuffle(polygons.begin(), polygons.end(), std::mt19937(12345));

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace Ovrin {
+
+// Asks the system to back the whole huge pages (2 MiB) inside
+// [data, data + bytes) with transparent huge pages: an array filled from end
+// to end then costs one page fault per 2 MiB instead of 512, and fewer TLB
+// misses when read. A hint only, for memory that is about to be written.
+void AdviseHugePages(const void* data, std::size_t bytes) noexcept;
+
+// Room for count elements, the part not yet written on huge pages: for the
+// large arrays that are reserved once and then filled.
+template <class T, class Allocator>
+void ReserveOnHugePages(std::vector<T, Allocator>& sequence, std::size_t count) {
+  if (count <= sequence.capacity()) return;
+  sequence.reserve(count);
+  AdviseHugePages(sequence.data() + sequence.size(), (sequence.capacity() - sequence.size()) * sizeof(T));
+}
+
+}  // namespace Ovrin
