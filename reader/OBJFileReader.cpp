@@ -2,6 +2,9 @@
 
 #include <array>
 #include <cstring>
+#include <exception>
+#include <system_error>
+#include <thread>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -127,7 +130,9 @@ const std::string& DefaultGroupName() {
 }  // namespace
 
 OBJFileReader::OBJFileReader(OBJProducerOptions::HierarchyTypeEnum hierarchyType)
-    : modelData(std::make_unique<OBJModelData>()), hierarchy(hierarchyType) {}
+    : modelData(std::make_unique<OBJModelData>()),
+      hierarchy(hierarchyType),
+      parallelFrom(std::thread::hardware_concurrency() >= 2 ? std::uint64_t{1} << 15 : kNeverParallel) {}
 
 OBJFileReader::~OBJFileReader() = default;
 
@@ -196,27 +201,73 @@ bool OBJFileReader::CountElements(const UTF16String& path) {
 }
 
 bool OBJFileReader::ParseElements(const UTF16String& path) {
-  if (!lines.Open(path.ToUTF8())) {
+  const std::string utf8Path = path.ToUTF8();
+  const std::uint64_t coordinateLines = static_cast<std::uint64_t>(positionCount) +
+                                        static_cast<std::uint64_t>(normalCount) +
+                                        static_cast<std::uint64_t>(textureVertexCount);
+  if (coordinateLines < parallelFrom) {
+    return ParsePass(lines, utf8Path, kEverything);
+  }
+  // The coordinates take half the work of a large file: they are read on a
+  // thread of their own, from a reader of their own, into the sequences that
+  // no other statement touches.
+  TextLineReader coordinateSource;
+  bool coordinatesRead = false;
+  std::exception_ptr coordinateFailure;
+  std::thread coordinates;
+  try {
+    coordinates = std::thread([&] {
+      try {
+        coordinatesRead = ParsePass(coordinateSource, utf8Path, kCoordinates);
+      } catch (...) {
+        coordinateFailure = std::current_exception();
+      }
+    });
+  } catch (const std::system_error&) {
+    return ParsePass(lines, utf8Path, kEverything);  // no thread to be had
+  }
+  bool restRead = false;
+  try {
+    restRead = ParsePass(lines, utf8Path, kTheRest);
+  } catch (...) {
+    coordinates.join();
+    throw;
+  }
+  coordinates.join();
+  if (coordinateFailure) std::rethrow_exception(coordinateFailure);
+  return restRead && coordinatesRead;
+}
+
+bool OBJFileReader::ParsePass(TextLineReader& source, const std::string& utf8Path, unsigned parts) {
+  if (!source.Open(utf8Path)) {
     return false;
   }
+  const bool coordinates = (parts & kCoordinates) != 0;
+  const bool rest = (parts & kTheRest) != 0;
   const bool groupsHonoured =
-      hierarchy == OBJProducerOptions::kGroupHierarchy || hierarchy == OBJProducerOptions::kObjectHierarchy;
-  const bool objectsHonoured = hierarchy == OBJProducerOptions::kObjectHierarchy;
+      rest && (hierarchy == OBJProducerOptions::kGroupHierarchy || hierarchy == OBJProducerOptions::kObjectHierarchy);
+  const bool objectsHonoured = rest && hierarchy == OBJProducerOptions::kObjectHierarchy;
+  // Every coordinate line adds one element, read or not: the faces count
+  // their relative indices against these.
+  ElementCounts read;
   std::string_view line;
-  while (lines.Next(line)) {
+  while (source.Next(line)) {
     switch (line[0]) {
       case 'v':
         if (Matches(line, "v")) {
-          ParsePositionLine(line);
+          if (coordinates) ParsePositionLine(line);
+          ++read.positions;
         } else if (Matches(line, "vn")) {
-          ParseNormalLine(line);
+          if (coordinates) ParseNormalLine(line);
+          ++read.normals;
         } else if (Matches(line, "vt")) {
-          ParseTextureVertexLine(line);
+          if (coordinates) ParseTextureVertexLine(line);
+          ++read.textureVertices;
         }
         break;
       case 'f':
-        if (Matches(line, "f")) {
-          ParseFaceLine(line);
+        if (rest && Matches(line, "f")) {
+          ParseFaceLine(line, read);
         }
         break;
       case 'g':
@@ -230,13 +281,13 @@ bool OBJFileReader::ParseElements(const UTF16String& path) {
         }
         break;
       case 'm':
-        if (Matches(line, "mtllib")) {
+        if (rest && Matches(line, "mtllib")) {
           // The second attempt at the file name keeps the line's blanks.
-          ParseMtlLibLine(lines.Normalized());
+          ParseMtlLibLine(source.Normalized());
         }
         break;
       case 'u':
-        if (Matches(line, "usemtl")) {
+        if (rest && Matches(line, "usemtl")) {
           ParseUseMtlLine(line);
         }
         break;
@@ -244,7 +295,10 @@ bool OBJFileReader::ParseElements(const UTF16String& path) {
         break;
     }
   }
-  lines.Close();
+  source.Close();
+  if (!rest) {
+    return true;
+  }
   // The face lists are final now and live until the meshes are made, when the
   // memory peaks: their growth slack would count there.
   for (OBJGroup& group : modelData->groups) group.faceIndices.shrink_to_fit();
@@ -270,12 +324,9 @@ void OBJFileReader::ParseTextureVertexLine(std::string_view line) {
 // The words of the line as a string stream reads them, one corner per read:
 // a read that reaches the end of the line is the last, and a read that
 // finds only white space still adds a corner, which has no indices.
-void OBJFileReader::ParseFaceLine(std::string_view line) {
+void OBJFileReader::ParseFaceLine(std::string_view line, const ElementCounts& counts) {
   const char* p = line.data() + 2;
   const char* const end = line.data() + line.size();
-  const ElementCounts counts{static_cast<std::int64_t>(modelData->positions.size()),
-                             static_cast<std::int64_t>(modelData->textureVertices.size()),
-                             static_cast<std::int64_t>(modelData->normals.size())};
   corners.clear();
   for (;;) {
     while (p != end && IsCSpace(*p)) {

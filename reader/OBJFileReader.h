@@ -30,6 +30,13 @@ class OBJFileReader {
   // file cannot be opened. Called once per reader.
   bool Read(const UTF16String& path);
 
+  // A file of at least this many coordinate lines has its coordinates read on
+  // a second thread while this one reads the rest; by default from 32768
+  // lines on a machine of several cores, and never on one core. The result
+  // is the same either way.
+  static constexpr std::uint64_t kNeverParallel = UINT64_MAX;
+  void SetParallelThreshold(std::uint64_t coordinateLines) noexcept { parallelFrom = coordinateLines; }
+
   // Consumers may move sequences out of the model once they own copies.
   OBJModelData* ModelData() const noexcept { return modelData.get(); }
   // The table of the first "mtllib " line's reader, or null without one.
@@ -42,19 +49,24 @@ class OBJFileReader {
   };
   using KeyIndex = std::unordered_map<std::string, std::int32_t, KeyHash, std::equal_to<>>;
 
+  // Elements of each kind read so far, against which relative indices count.
+  struct ElementCounts {
+    std::int64_t positions = 0;
+    std::int64_t textureVertices = 0;
+    std::int64_t normals = 0;
+  };
+  // What one pass over the file acts on: the coordinate lines, everything
+  // else, or both. Passes with different parts touch disjoint data.
+  enum PassParts : unsigned { kCoordinates = 1, kTheRest = 2, kEverything = 3 };
+
   bool CountElements(const UTF16String& path);
   bool ParseElements(const UTF16String& path);
+  bool ParsePass(TextLineReader& source, const std::string& utf8Path, unsigned parts);
 
   void ParsePositionLine(std::string_view line);
   void ParseNormalLine(std::string_view line);
   void ParseTextureVertexLine(std::string_view line);
-  void ParseFaceLine(std::string_view line);
-  // Elements of each kind read so far, against which relative indices count.
-  struct ElementCounts {
-    std::int64_t positions;
-    std::int64_t textureVertices;
-    std::int64_t normals;
-  };
+  void ParseFaceLine(std::string_view line, const ElementCounts& read);
   // One corner from the word at p, which is left at the word's end; the line
   // runs from begin to end.
   OBJFaceVertex ParseFaceVertex(const char*& p, const char* begin, const char* end,
@@ -74,6 +86,7 @@ class OBJFileReader {
   std::int32_t positionCount = 0;
   std::int32_t textureVertexCount = 0;
   std::int32_t normalCount = 0;
+  std::uint64_t parallelFrom;
   UTF16String directory;
   std::unique_ptr<MTLFileReader> mtlReader;
   std::string currentMaterial;

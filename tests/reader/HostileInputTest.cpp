@@ -18,7 +18,7 @@ class HostileInputTest : public testing::Test {
   const OBJModelData& Read(std::string_view text,
                            OBJProducerOptions::HierarchyTypeEnum hierarchy = OBJProducerOptions::kGroupHierarchy) {
     reader = std::make_unique<OBJFileReader>(hierarchy);
-    const bool read = reader->Read(Testing::PathOf(files.Write("hostile.obj", text)));
+    const bool read = Testing::ReadBothWays(*reader, Testing::PathOf(files.Write("hostile.obj", text)), hierarchy);
     EXPECT_TRUE(read);
     return *reader->ModelData();
   }

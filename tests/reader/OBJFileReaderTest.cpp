@@ -39,7 +39,7 @@ class OBJFileReaderTest : public testing::Test {
   const OBJModelData& Read(std::string_view text, Hierarchy hierarchy = OBJProducerOptions::kNoHierarchy,
                            const std::string& name = "model.obj") {
     reader = std::make_unique<OBJFileReader>(hierarchy);
-    const bool read = reader->Read(Testing::PathOf(files.Write(name, text)));
+    const bool read = Testing::ReadBothWays(*reader, Testing::PathOf(files.Write(name, text)), hierarchy);
     EXPECT_TRUE(read);
     return *reader->ModelData();
   }
