@@ -1,5 +1,6 @@
 #include "reader/OBJFileReader.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <exception>
@@ -132,7 +133,7 @@ const std::string& DefaultGroupName() {
 OBJFileReader::OBJFileReader(OBJProducerOptions::HierarchyTypeEnum hierarchyType)
     : modelData(std::make_unique<OBJModelData>()),
       hierarchy(hierarchyType),
-      parallelFrom(std::thread::hardware_concurrency() >= 2 ? std::uint64_t{1} << 15 : kNeverParallel) {}
+      parallelFrom(std::thread::hardware_concurrency() >= 2 ? std::uint64_t{1} << 20 : kNeverParallel) {}
 
 OBJFileReader::~OBJFileReader() = default;
 
@@ -160,21 +161,86 @@ bool OBJFileReader::Read(const UTF16String& path) {
 }
 
 bool OBJFileReader::CountElements(const UTF16String& path) {
-  if (!lines.Open(path.ToUTF8())) {
+  const std::string utf8Path = path.ToUTF8();
+  if (!lines.Open(utf8Path)) {
     return false;
   }
-  positionCount = textureVertexCount = normalCount = 0;
-  std::size_t faceLines = 0;
-  std::size_t cornerEstimate = 0;
+  fileSize = lines.FileSize();
+  // A large file is counted in two halves at once, split where no logical
+  // line runs across.
+  const std::uint64_t split =
+      fileSize >= parallelFrom ? TextLineReader::FreshLineNearMiddle(utf8Path, fileSize) : 0;
+  Tally total;
+  if (split == 0) {
+    total = CountPart(lines);
+  } else {
+    lines.Close();
+    TextLineReader secondHalf;
+    Tally second;
+    bool secondOpened = false;
+    std::exception_ptr secondFailure;
+    std::thread counter;
+    try {
+      counter = std::thread([&] {
+        try {
+          secondOpened = secondHalf.Open(utf8Path, split);
+          if (secondOpened) second = CountPart(secondHalf);
+        } catch (...) {
+          secondFailure = std::current_exception();
+        }
+      });
+    } catch (const std::system_error&) {
+      // No thread to be had: the halves one after the other.
+      secondOpened = secondHalf.Open(utf8Path, split);
+      if (secondOpened) second = CountPart(secondHalf);
+    }
+    bool firstOpened = false;
+    try {
+      firstOpened = lines.Open(utf8Path, 0, split);
+      if (firstOpened) total = CountPart(lines);
+    } catch (...) {
+      if (counter.joinable()) counter.join();
+      throw;
+    }
+    if (counter.joinable()) counter.join();
+    if (secondFailure) std::rethrow_exception(secondFailure);
+    if (!firstOpened || !secondOpened) return false;
+    total.Add(second);
+  }
+  positionCount = total.positions;
+  normalCount = total.normals;
+  textureVertexCount = total.textureVertices;
+  ReserveOnHugePages(modelData->positions, static_cast<std::size_t>(positionCount));
+  ReserveOnHugePages(modelData->normals, static_cast<std::size_t>(normalCount));
+  ReserveOnHugePages(modelData->textureVertices, static_cast<std::size_t>(textureVertexCount));
+  // Faces too, so that the largest arrays never grow by copying: their
+  // doubling would otherwise set the peak memory of a large read.
+  modelData->faces.Reserve(total.faceLines, total.corners);
+  return true;
+}
+
+void OBJFileReader::Tally::Add(const Tally& other) noexcept {
+  const auto saturated = [](std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{a} + b, INT32_MAX));
+  };
+  positions = saturated(positions, other.positions);
+  normals = saturated(normals, other.normals);
+  textureVertices = saturated(textureVertices, other.textureVertices);
+  faceLines += other.faceLines;
+  corners += other.corners;
+}
+
+OBJFileReader::Tally OBJFileReader::CountPart(TextLineReader& source) {
+  Tally tally;
   std::string_view line;
-  while (lines.Next(line)) {
+  while (source.Next(line)) {
     if (line[0] == 'f') {
       if (Matches(line, "f")) {
         // Lines that will be dropped reserve nothing.
-        const std::size_t words = CountWords(line.substr(1), lines.Padded());
+        const std::size_t words = CountWords(line.substr(1), source.Padded());
         if (words >= 3) {
-          ++faceLines;
-          cornerEstimate += words;
+          ++tally.faceLines;
+          tally.corners += words;
         }
       }
       continue;
@@ -183,29 +249,20 @@ bool OBJFileReader::CountElements(const UTF16String& path) {
       continue;
     }
     if (Matches(line, "v")) {
-      Increment(positionCount);
+      Increment(tally.positions);
     } else if (Matches(line, "vn")) {
-      Increment(normalCount);
+      Increment(tally.normals);
     } else if (Matches(line, "vt")) {
-      Increment(textureVertexCount);
+      Increment(tally.textureVertices);
     }
   }
-  lines.Close();
-  ReserveOnHugePages(modelData->positions, static_cast<std::size_t>(positionCount));
-  ReserveOnHugePages(modelData->normals, static_cast<std::size_t>(normalCount));
-  ReserveOnHugePages(modelData->textureVertices, static_cast<std::size_t>(textureVertexCount));
-  // Faces too, so that the largest arrays never grow by copying: their
-  // doubling would otherwise set the peak memory of a large read.
-  modelData->faces.Reserve(faceLines, cornerEstimate);
-  return true;
+  source.Close();
+  return tally;
 }
 
 bool OBJFileReader::ParseElements(const UTF16String& path) {
   const std::string utf8Path = path.ToUTF8();
-  const std::uint64_t coordinateLines = static_cast<std::uint64_t>(positionCount) +
-                                        static_cast<std::uint64_t>(normalCount) +
-                                        static_cast<std::uint64_t>(textureVertexCount);
-  if (coordinateLines < parallelFrom) {
+  if (fileSize < parallelFrom) {
     return ParsePass(lines, utf8Path, kEverything);
   }
   // The coordinates take half the work of a large file: they are read on a

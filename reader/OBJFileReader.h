@@ -30,12 +30,12 @@ class OBJFileReader {
   // file cannot be opened. Called once per reader.
   bool Read(const UTF16String& path);
 
-  // A file of at least this many coordinate lines has its coordinates read on
-  // a second thread while this one reads the rest; by default from 32768
-  // lines on a machine of several cores, and never on one core. The result
-  // is the same either way.
+  // A file of at least this many bytes is read with two threads: counted in
+  // two halves at once, then its coordinates read on the second thread while
+  // this one reads the rest. By default from 1 MiB on a machine of several
+  // cores, and never on one core. The result is the same either way.
   static constexpr std::uint64_t kNeverParallel = UINT64_MAX;
-  void SetParallelThreshold(std::uint64_t coordinateLines) noexcept { parallelFrom = coordinateLines; }
+  void SetParallelThreshold(std::uint64_t fileBytes) noexcept { parallelFrom = fileBytes; }
 
   // Consumers may move sequences out of the model once they own copies.
   OBJModelData* ModelData() const noexcept { return modelData.get(); }
@@ -59,7 +59,18 @@ class OBJFileReader {
   // else, or both. Passes with different parts touch disjoint data.
   enum PassParts : unsigned { kCoordinates = 1, kTheRest = 2, kEverything = 3 };
 
+  // What the counting pass finds in a part of the file.
+  struct Tally {
+    std::int32_t positions = 0;  // each saturates at INT32_MAX
+    std::int32_t normals = 0;
+    std::int32_t textureVertices = 0;
+    std::size_t faceLines = 0;
+    std::size_t corners = 0;
+    void Add(const Tally& other) noexcept;
+  };
+
   bool CountElements(const UTF16String& path);
+  static Tally CountPart(TextLineReader& source);
   bool ParseElements(const UTF16String& path);
   bool ParsePass(TextLineReader& source, const std::string& utf8Path, unsigned parts);
 
@@ -87,6 +98,7 @@ class OBJFileReader {
   std::int32_t textureVertexCount = 0;
   std::int32_t normalCount = 0;
   std::uint64_t parallelFrom;
+  std::uint64_t fileSize = 0;
   UTF16String directory;
   std::unique_ptr<MTLFileReader> mtlReader;
   std::string currentMaterial;

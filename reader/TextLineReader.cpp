@@ -19,7 +19,7 @@ TextLineReader::TextLineReader(std::size_t block) : blockSize(block < 64 ? 64 : 
 
 TextLineReader::~TextLineReader() { Close(); }
 
-bool TextLineReader::Open(const std::string& utf8Path) {
+bool TextLineReader::Open(const std::string& utf8Path, std::uint64_t from, std::uint64_t to) {
   Close();
   // Non-blocking, so that a pipe without a writer cannot stall the open.
   const int fd = ::open(utf8Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -31,7 +31,13 @@ bool TextLineReader::Open(const std::string& utf8Path) {
     ::close(fd);
     return false;
   }
+  fileSize = static_cast<std::uint64_t>(status.st_size);
+  if (from != 0 && ::lseek(fd, static_cast<off_t>(from), SEEK_SET) < 0) {
+    ::close(fd);
+    return false;
+  }
   file = fd;
+  unread = to > from ? to - from : 0;
   if (!buffer) {
     // Zeroed once, so that a search past the text reads defined bytes.
     buffer = std::make_unique<char[]>(blockSize + kSlack);
@@ -39,7 +45,7 @@ bool TextLineReader::Open(const std::string& utf8Path) {
   }
   head = tail = scanFrom = 0;
   endOfFile = false;
-  atStart = true;
+  atStart = from == 0;
   physical = {};
   joinedLine = false;
   return true;
@@ -81,9 +87,11 @@ void TextLineReader::Fill() {
   // The first fill reads at least three bytes unless the file is shorter,
   // so that a byte-order mark is judged before any line is handed out.
   do {
-    const ssize_t n = ::read(file, buffer.get() + tail, capacity - tail);
+    const std::size_t room = capacity - tail < unread ? capacity - tail : static_cast<std::size_t>(unread);
+    const ssize_t n = room == 0 ? 0 : ::read(file, buffer.get() + tail, room);
     if (n > 0) {
       tail += static_cast<std::size_t>(n);
+      unread -= static_cast<std::uint64_t>(n);
     } else if (n == 0 || errno != EINTR) {
       endOfFile = true;
     }
@@ -94,6 +102,50 @@ void TextLineReader::Fill() {
       head = scanFrom = 3;
     }
   }
+}
+
+std::uint64_t TextLineReader::FreshLineNearMiddle(const std::string& utf8Path, std::uint64_t size) noexcept {
+  // A window of the file around the middle; a line that starts before it is
+  // judged by its visible end, which is all the test needs.
+  constexpr std::uint64_t kReach = 64 * 1024;
+  const std::uint64_t middle = size / 2;
+  const std::uint64_t first = middle > kReach ? middle - kReach : 0;
+  const std::uint64_t last = size - middle > kReach ? middle + kReach : size;
+  if (last <= first) return 0;
+  const int fd = ::open(utf8Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return 0;
+  std::unique_ptr<char[]> window;
+  std::size_t length = 0;
+  try {
+    window = std::make_unique<char[]>(static_cast<std::size_t>(last - first));
+  } catch (...) {
+    ::close(fd);
+    return 0;
+  }
+  while (length < last - first) {
+    const ssize_t n = ::pread(fd, window.get() + length, static_cast<std::size_t>(last - first) - length,
+                              static_cast<off_t>(first + length));
+    if (n > 0) {
+      length += static_cast<std::size_t>(n);
+    } else if (n == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  ::close(fd);
+  const char* const text = window.get();
+  std::size_t lineStart = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (text[i] != '\n') continue;
+    if (first + i >= middle) {
+      // The line before this line feed, as Next() trims it.
+      std::size_t end = i;
+      if (end > lineStart && text[end - 1] == '\r') --end;
+      while (end > lineStart && IsBlank(text[end - 1])) --end;
+      if (end > lineStart && text[end - 1] != '\\' && first + i + 1 < size) return first + i + 1;
+    }
+    lineStart = i + 1;
+  }
+  return 0;
 }
 
 bool TextLineReader::IsContinued(std::string_view line) noexcept {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,9 +29,19 @@ class TextLineReader {
   TextLineReader(const TextLineReader&) = delete;
   TextLineReader& operator=(const TextLineReader&) = delete;
 
+  static constexpr std::uint64_t kToTheEnd = UINT64_MAX;
+
   // Opens a regular file by its UTF-8 path; a directory, pipe or device
-  // counts as a file that cannot be opened.
-  bool Open(const std::string& utf8Path);
+  // counts as a file that cannot be opened. Reads the bytes [from, to) only;
+  // a part that starts past 0 has no byte-order mark.
+  bool Open(const std::string& utf8Path, std::uint64_t from = 0, std::uint64_t to = kToTheEnd);
+  // The size of the open file.
+  std::uint64_t FileSize() const noexcept { return fileSize; }
+  // The offset of a physical line near the middle of a file of fileSize bytes
+  // before which no logical line continues: the line before it has text and
+  // does not end with a backslash. Read from its own descriptor; 0 when there
+  // is none close to the middle or the file cannot be read.
+  static std::uint64_t FreshLineNearMiddle(const std::string& utf8Path, std::uint64_t fileSize) noexcept;
   void Close() noexcept;
   // Closes and gives the buffers back; the next Open makes them again.
   void Release() noexcept;
@@ -101,6 +112,8 @@ class TextLineReader {
 
   std::size_t blockSize;
   int file = -1;
+  std::uint64_t fileSize = 0;
+  std::uint64_t unread = 0;  // bytes of the part still to read
   std::unique_ptr<char[]> buffer;
   std::size_t capacity = 0;
   std::size_t head = 0;      // start of the unread text
