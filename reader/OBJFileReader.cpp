@@ -168,8 +168,7 @@ bool OBJFileReader::CountElements(const UTF16String& path) {
   fileSize = lines.FileSize();
   // A large file is counted in two halves at once, split where no logical
   // line runs across.
-  const std::uint64_t split =
-      fileSize >= parallelFrom ? TextLineReader::FreshLineNearMiddle(utf8Path, fileSize) : 0;
+  const std::uint64_t split = fileSize >= parallelFrom ? TextLineReader::FreshLineNearMiddle(utf8Path, fileSize) : 0;
   Tally total;
   if (split == 0) {
     total = CountPart(lines);
