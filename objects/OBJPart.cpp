@@ -270,21 +270,35 @@ void OBJPart::CopyPendingCoordinates(OBJModelData& model) {
   model.faces.Clear();
   for (OBJGroup& group : model.groups) ReleaseMemory(group.faceIndices);
   for (OBJObject& object : model.objects) ReleaseMemory(object.faceIndices);
-  for (PendingMesh& mesh : pending) {
-    std::vector<PolygonVertex> positions;
-    ReserveOnHugePages(positions, mesh.positions.size());
-    for (const std::int32_t index : mesh.positions)
-      positions.push_back(model.positions[static_cast<std::size_t>(index)]);
-    ReleaseMemory(mesh.positions);
-    mesh.mesh->TakePositions(positions);
+  // Each kind in one block that the meshes share: a single allocation on
+  // huge pages instead of one fresh allocation per mesh.
+  std::size_t positionTotal = 0;
+  std::size_t normalTotal = 0;
+  for (const PendingMesh& mesh : pending) {
+    positionTotal += mesh.positions.size();
+    normalTotal += mesh.normals.size();
+  }
+  {
+    auto positions = std::make_shared<std::vector<PolygonVertex>>();
+    ReserveOnHugePages(*positions, positionTotal);
+    for (PendingMesh& mesh : pending) {
+      const std::size_t first = positions->size();
+      for (const std::int32_t index : mesh.positions)
+        positions->push_back(model.positions[static_cast<std::size_t>(index)]);
+      ReleaseMemory(mesh.positions);
+      mesh.mesh->SharePositions(positions, first, positions->size() - first);
+    }
   }
   ReleaseMemory(model.positions);
-  for (PendingMesh& mesh : pending) {
-    std::vector<Normal> normals;
-    ReserveOnHugePages(normals, mesh.normals.size());
-    for (const std::int32_t index : mesh.normals) normals.push_back(model.normals[static_cast<std::size_t>(index)]);
-    ReleaseMemory(mesh.normals);
-    mesh.mesh->TakeNormals(normals);
+  {
+    auto normals = std::make_shared<std::vector<Normal>>();
+    ReserveOnHugePages(*normals, normalTotal);
+    for (PendingMesh& mesh : pending) {
+      const std::size_t first = normals->size();
+      for (const std::int32_t index : mesh.normals) normals->push_back(model.normals[static_cast<std::size_t>(index)]);
+      ReleaseMemory(mesh.normals);
+      mesh.mesh->ShareNormals(normals, first, normals->size() - first);
+    }
   }
   ReleaseMemory(model.normals);
   for (PendingMesh& mesh : pending) {

@@ -30,15 +30,25 @@ OBJPolygonMesh::OBJPolygonMesh(OBJMeshContent& source) {
   content.polygonStyleIndices = TakeOver(source.polygonStyleIndices);
   content.faceSegments = TakeOver(source.faceSegments);
   content.styleSets = TakeOver(source.styleSets);
+  positions = content.positions;
+  normals = content.normals;
 }
 
 OBJPolygonMesh::~OBJPolygonMesh() = default;
 
-void OBJPolygonMesh::TakePositions(std::vector<PolygonVertex>& positions) noexcept {
-  content.positions.swap(positions);
+void OBJPolygonMesh::SharePositions(std::shared_ptr<const std::vector<PolygonVertex>> block, std::size_t first,
+                                    std::size_t count) noexcept {
+  positionBlock = std::move(block);
+  positions = std::span<const PolygonVertex>(*positionBlock).subspan(first, count);
+  std::vector<PolygonVertex>().swap(content.positions);
 }
 
-void OBJPolygonMesh::TakeNormals(std::vector<Normal>& normals) noexcept { content.normals.swap(normals); }
+void OBJPolygonMesh::ShareNormals(std::shared_ptr<const std::vector<Normal>> block, std::size_t first,
+                                  std::size_t count) noexcept {
+  normalBlock = std::move(block);
+  normals = std::span<const Normal>(*normalBlock).subspan(first, count);
+  std::vector<Normal>().swap(content.normals);
+}
 
 void OBJPolygonMesh::TakeTextureVertexSet(std::unique_ptr<TextureVertexSet2D> set) {
   content.textureVertexSets.push_back(std::move(set));
@@ -54,18 +64,18 @@ double OBJPolygonMesh::Volume() const { return -1.0; }
 
 double OBJPolygonMesh::ChordTolerance() const { return -1.0; }
 
-std::uint32_t OBJPolygonMesh::VertexCount() const { return NumericConverter::SizeToULong(content.positions.size()); }
+std::uint32_t OBJPolygonMesh::VertexCount() const { return NumericConverter::SizeToULong(positions.size()); }
 
 PolygonVertex OBJPolygonMesh::VertexAt(std::uint32_t index) const {
   if (index >= VertexCount()) throw GeneralException("Invalid vertex index.");
-  return content.positions[index];
+  return positions[index];
 }
 
-std::uint32_t OBJPolygonMesh::NormalCount() const { return NumericConverter::SizeToULong(content.normals.size()); }
+std::uint32_t OBJPolygonMesh::NormalCount() const { return NumericConverter::SizeToULong(normals.size()); }
 
 Normal OBJPolygonMesh::NormalAt(std::uint32_t index) const {
   if (index >= NormalCount()) throw GeneralException("Invalid vertex normal index.");
-  return content.normals[index];
+  return normals[index];
 }
 
 std::uint32_t OBJPolygonMesh::TextureVertexSetCount() const {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "framework/IPolygonMesh.h"
@@ -19,9 +20,12 @@ class OBJPolygonMesh : public IPolygonMesh {
   ~OBJPolygonMesh() override;
 
   // The part's load hands the coordinates over after the polygons, once the
-  // model's faces are gone; nothing else calls these.
-  void TakePositions(std::vector<PolygonVertex>& positions) noexcept;
-  void TakeNormals(std::vector<Normal>& normals) noexcept;
+  // model's faces are gone: count of them from first in a block that the
+  // part's meshes share, which lives as long as any of them. Nothing else
+  // calls these.
+  void SharePositions(std::shared_ptr<const std::vector<PolygonVertex>> block, std::size_t first,
+                      std::size_t count) noexcept;
+  void ShareNormals(std::shared_ptr<const std::vector<Normal>> block, std::size_t first, std::size_t count) noexcept;
   void TakeTextureVertexSet(std::unique_ptr<TextureVertexSet2D> set);
 
   UTF8String ObjectId() const override;
@@ -53,6 +57,11 @@ class OBJPolygonMesh : public IPolygonMesh {
 
  private:
   OBJMeshContent content;
+  // The mesh's coordinates: its content's own, or a share of a block.
+  std::shared_ptr<const std::vector<PolygonVertex>> positionBlock;
+  std::shared_ptr<const std::vector<Normal>> normalBlock;
+  std::span<const PolygonVertex> positions;
+  std::span<const Normal> normals;
 };
 
 }  // namespace Ovrin
