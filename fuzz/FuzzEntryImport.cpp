@@ -24,6 +24,7 @@
 #include "fuzz/FuzzScratch.h"
 #include "producer/OBJProducer.h"
 #include "producer/OBJProducerOptions.h"
+#include "reader/OBJFileReader.h"
 
 namespace Ovrin {
 
@@ -385,6 +386,20 @@ void RunImport(std::span<const std::uint8_t> input, FuzzOutcome& outcome) {
 
   const int hierarchy = settings % 4 == 3 ? -1 : settings % 4;
   const bool disposeAll = (settings & 0x04) != 0;
+
+  // A large file is read with two threads, the file split near its middle:
+  // the same text read so must give the model that one thread gives.
+  {
+    const auto readerHierarchy = static_cast<OBJProducerOptions::HierarchyTypeEnum>(hierarchy);
+    OBJFileReader serial(readerHierarchy);
+    serial.SetParallelThreshold(OBJFileReader::kNeverParallel);
+    OBJFileReader parallel(readerHierarchy);
+    parallel.SetParallelThreshold(0);
+    const UTF16String path = UTF16String::FromUTF8(objPath);
+    if (serial.Read(path) != parallel.Read(path)) outcome.Fault("reading with two threads succeeds differently");
+    const std::string difference = FirstModelDifference(*serial.ModelData(), *parallel.ModelData());
+    if (!difference.empty()) outcome.Fault("reading with two threads gives other " + difference);
+  }
   const bool withEvents = (settings & 0x08) == 0;
   const auto unit = static_cast<UnitTypeEnum>(settings >> 4);
 

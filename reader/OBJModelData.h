@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "framework/MeshTextureVertex2D.h"
@@ -22,5 +23,9 @@ struct OBJModelData {
   std::vector<OBJObject> objects;                    // o
   OBJFaceMaterials faceMaterials;                    // usemtl
 };
+
+// Where two models differ, for tests and fuzzing that read one file two ways;
+// empty when they are the same bit for bit (NaN coordinates included).
+std::string FirstModelDifference(const OBJModelData& expected, const OBJModelData& actual);
 
 }  // namespace Ovrin

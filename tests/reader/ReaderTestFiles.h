@@ -3,14 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "framework/MeshTextureVertex2D.h"
 #include "framework/MeshTextureVertex3D.h"
@@ -79,45 +77,6 @@ class TemporaryDirectory {
 
 inline UTF16String PathOf(const std::filesystem::path& path) { return UTF16String::FromUTF8(path.string()); }
 
-// Bit for bit, so that NaN coordinates compare too.
-template <class Value>
-void ExpectSameBits(const std::vector<Value>& expected, const std::vector<Value>& actual, const char* what) {
-  ASSERT_EQ(expected.size(), actual.size()) << what;
-  EXPECT_TRUE(expected.empty() || std::memcmp(expected.data(), actual.data(), expected.size() * sizeof(Value)) == 0)
-      << what;
-}
-
-inline void ExpectSameModel(const OBJModelData& expected, const OBJModelData& actual) {
-  ExpectSameBits(expected.positions, actual.positions, "positions");
-  ExpectSameBits(expected.normals, actual.normals, "normals");
-  ExpectSameBits(expected.textureVertices, actual.textureVertices, "texture vertices");
-  ASSERT_EQ(expected.faces.size(), actual.faces.size());
-  for (std::size_t face = 0; face < expected.faces.size(); ++face) {
-    const std::vector<OBJFaceVertex> want(expected.faces[face].begin(), expected.faces[face].end());
-    const std::vector<OBJFaceVertex> got(actual.faces[face].begin(), actual.faces[face].end());
-    ASSERT_EQ(want, got) << "face " << face;
-    const std::string* wantMaterial = expected.faceMaterials.Find(static_cast<std::uint32_t>(face));
-    const std::string* gotMaterial = actual.faceMaterials.Find(static_cast<std::uint32_t>(face));
-    ASSERT_EQ(wantMaterial == nullptr, gotMaterial == nullptr) << "material of face " << face;
-    if (wantMaterial != nullptr) {
-      ASSERT_EQ(*wantMaterial, *gotMaterial) << "material of face " << face;
-    }
-  }
-  ASSERT_EQ(expected.groups.size(), actual.groups.size());
-  for (std::size_t i = 0; i < expected.groups.size(); ++i) {
-    EXPECT_EQ(expected.groups[i].name, actual.groups[i].name);
-    EXPECT_EQ(expected.groups[i].key, actual.groups[i].key);
-    EXPECT_EQ(expected.groups[i].faceIndices, actual.groups[i].faceIndices);
-  }
-  ASSERT_EQ(expected.objects.size(), actual.objects.size());
-  for (std::size_t i = 0; i < expected.objects.size(); ++i) {
-    EXPECT_EQ(expected.objects[i].name, actual.objects[i].name);
-    EXPECT_EQ(expected.objects[i].key, actual.objects[i].key);
-    EXPECT_EQ(expected.objects[i].faceIndices, actual.objects[i].faceIndices);
-    EXPECT_EQ(expected.objects[i].groupIndices, actual.objects[i].groupIndices);
-  }
-}
-
 // Reads the file with one thread into `reader`, and again with the
 // coordinates on a second thread, which must give the same model.
 inline bool ReadBothWays(OBJFileReader& reader, const UTF16String& path,
@@ -127,7 +86,7 @@ inline bool ReadBothWays(OBJFileReader& reader, const UTF16String& path,
   OBJFileReader parallel(hierarchy);
   parallel.SetParallelThreshold(0);
   EXPECT_EQ(read, parallel.Read(path)) << "read with two threads";
-  ExpectSameModel(*reader.ModelData(), *parallel.ModelData());
+  EXPECT_EQ("", FirstModelDifference(*reader.ModelData(), *parallel.ModelData()));
   EXPECT_EQ(reader.Materials() == nullptr, parallel.Materials() == nullptr);
   if (reader.Materials() != nullptr && parallel.Materials() != nullptr) {
     EXPECT_EQ(reader.Materials()->size(), parallel.Materials()->size());
