@@ -388,8 +388,9 @@ void RunImport(std::span<const std::uint8_t> input, FuzzOutcome& outcome) {
   const bool disposeAll = (settings & 0x04) != 0;
 
   // A large file is read with two threads, the file split near its middle:
-  // the same text read so must give the model that one thread gives.
-  {
+  // the same text read so must give the model that one thread gives. Checked
+  // for one input in four, as the threads cost more than the rest of a run.
+  if (objText.size() % 4 == 0) {
     const auto readerHierarchy = static_cast<OBJProducerOptions::HierarchyTypeEnum>(hierarchy);
     OBJFileReader serial(readerHierarchy);
     serial.SetParallelThreshold(OBJFileReader::kNeverParallel);
