@@ -17,7 +17,10 @@ namespace Ovrin {
 template <class Value>
 Value ParseVertexLine(std::string_view line, std::string_view keyword) noexcept {
   double components[3] = {0.0, 0.0, 0.0};
-  const int count = keyword.find("vt") != std::string_view::npos ? 2 : 3;
+  // As keyword.find("vt") would say, without a library search per line.
+  bool texture = false;
+  for (std::size_t i = 0; i + 1 < keyword.size(); ++i) texture |= keyword[i] == 'v' && keyword[i + 1] == 't';
+  const int count = texture ? 2 : 3;
   std::string_view rest = line.substr(keyword.size() <= line.size() ? keyword.size() : line.size());
   for (int i = 0; i < count; ++i) {
     const DoubleScan scan = ScanDouble(rest);
