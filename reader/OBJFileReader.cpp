@@ -123,6 +123,36 @@ std::size_t CountWords(std::string_view text, bool padded) noexcept {
   return count;
 }
 
+// Runs `beside` on a thread of its own while `here` runs on this one, and
+// rethrows an exception of either once both have ended. Without a thread to
+// be had, both run here, one after the other.
+template <class Beside, class Here>
+void RunTogether(Beside&& beside, Here&& here) {
+  std::exception_ptr besideFailure;
+  std::thread thread;
+  try {
+    thread = std::thread([&] {
+      try {
+        beside();
+      } catch (...) {
+        besideFailure = std::current_exception();
+      }
+    });
+  } catch (const std::system_error&) {
+    beside();
+    here();
+    return;
+  }
+  try {
+    here();
+  } catch (...) {
+    thread.join();
+    throw;
+  }
+  thread.join();
+  if (besideFailure) std::rethrow_exception(besideFailure);
+}
+
 const std::string& DefaultGroupName() {
   static const std::string name = boost::str(boost::format("Group: %1%") % 0);
   return name;
@@ -176,33 +206,17 @@ bool OBJFileReader::CountElements(const UTF16String& path) {
     lines.Close();
     TextLineReader secondHalf;
     Tally second;
+    bool firstOpened = false;
     bool secondOpened = false;
-    std::exception_ptr secondFailure;
-    std::thread counter;
-    try {
-      counter = std::thread([&] {
-        try {
+    RunTogether(
+        [&] {
           secondOpened = secondHalf.Open(utf8Path, split);
           if (secondOpened) second = CountPart(secondHalf);
-        } catch (...) {
-          secondFailure = std::current_exception();
-        }
-      });
-    } catch (const std::system_error&) {
-      // No thread to be had: the halves one after the other.
-      secondOpened = secondHalf.Open(utf8Path, split);
-      if (secondOpened) second = CountPart(secondHalf);
-    }
-    bool firstOpened = false;
-    try {
-      firstOpened = lines.Open(utf8Path, 0, split);
-      if (firstOpened) total = CountPart(lines);
-    } catch (...) {
-      if (counter.joinable()) counter.join();
-      throw;
-    }
-    if (counter.joinable()) counter.join();
-    if (secondFailure) std::rethrow_exception(secondFailure);
+        },
+        [&] {
+          firstOpened = lines.Open(utf8Path, 0, split);
+          if (firstOpened) total = CountPart(lines);
+        });
     if (!firstOpened || !secondOpened) return false;
     total.Add(second);
   }
@@ -269,28 +283,9 @@ bool OBJFileReader::ParseElements(const UTF16String& path) {
   // no other statement touches.
   TextLineReader coordinateSource;
   bool coordinatesRead = false;
-  std::exception_ptr coordinateFailure;
-  std::thread coordinates;
-  try {
-    coordinates = std::thread([&] {
-      try {
-        coordinatesRead = ParsePass(coordinateSource, utf8Path, kCoordinates);
-      } catch (...) {
-        coordinateFailure = std::current_exception();
-      }
-    });
-  } catch (const std::system_error&) {
-    return ParsePass(lines, utf8Path, kEverything);  // no thread to be had
-  }
   bool restRead = false;
-  try {
-    restRead = ParsePass(lines, utf8Path, kTheRest);
-  } catch (...) {
-    coordinates.join();
-    throw;
-  }
-  coordinates.join();
-  if (coordinateFailure) std::rethrow_exception(coordinateFailure);
+  RunTogether([&] { coordinatesRead = ParsePass(coordinateSource, utf8Path, kCoordinates); },
+              [&] { restRead = ParsePass(lines, utf8Path, kTheRest); });
   return restRead && coordinatesRead;
 }
 
