@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <future>
 #include <new>
+#include <system_error>
 
 #include "framework/LargePages.h"
 
@@ -36,13 +38,26 @@ void* NewSlabMemory() {
   return memory != nullptr ? memory : LargePages::AllocateHugePage();
 }
 
+void ReturnSlabMemory(void* memory) noexcept {
+  void* expected = nullptr;
+  if (!spareSlab.compare_exchange_strong(expected, memory, std::memory_order_release, std::memory_order_relaxed)) {
+    LargePages::ReleaseHugePage(memory);
+  }
+}
+
 void FreeSlab(SlabHeader* slab) noexcept {
   slab->~SlabHeader();
   liveSlabs.fetch_sub(1, std::memory_order_relaxed);
-  void* expected = nullptr;
-  if (!spareSlab.compare_exchange_strong(expected, slab, std::memory_order_release, std::memory_order_relaxed)) {
-    LargePages::ReleaseHugePage(slab);
-  }
+  ReturnSlabMemory(slab);
+}
+
+// Slab memory with every page already faulted in: the system clears fresh
+// pages on first touch, which is then paid on the thread that prepares it.
+void* PreparedSlabMemory() {
+  void* const memory = NewSlabMemory();
+  auto* const bytes = static_cast<volatile unsigned char*>(memory);
+  for (std::size_t offset = 0; offset < kSlabSize; offset += 4096) bytes[offset] = 0;
+  return memory;
 }
 
 void DropReferences(SlabHeader* slab, std::uint64_t count) noexcept {
@@ -58,12 +73,21 @@ class ThreadSlab {
   ThreadSlab() = default;
   ThreadSlab(const ThreadSlab&) = delete;
   ThreadSlab& operator=(const ThreadSlab&) = delete;
-  ~ThreadSlab() { LetGo(); }
+  ~ThreadSlab() {
+    LetGo();
+    if (next.valid()) {
+      try {
+        ReturnSlabMemory(next.get());
+      } catch (...) {
+        // Its allocation failed: nothing to give back.
+      }
+    }
+  }
 
   void* Carve(std::size_t bytes) {
     if (!slab || used + bytes > kSlabSize) {
       LetGo();
-      slab = new (NewSlabMemory()) SlabHeader;
+      slab = new (TakeSlabMemory()) SlabHeader;
       liveSlabs.fetch_add(1, std::memory_order_relaxed);
       used = kFirstBlockOffset;
       carved = 0;
@@ -82,9 +106,33 @@ class ThreadSlab {
     DropReferences(current, kOwnerBias - carved);
   }
 
+  void* TakeSlabMemory() {
+    void* memory = nullptr;
+    if (next.valid()) {
+      try {
+        memory = next.get();
+      } catch (const std::bad_alloc&) {
+        // Tried again here, where the failure counts.
+      }
+    }
+    if (memory == nullptr) memory = NewSlabMemory();
+    // A thread past its first slab is making a large mesh: its next slab is
+    // made ready on another thread meanwhile.
+    if (++slabsTaken >= 2) {
+      try {
+        next = std::async(std::launch::async, PreparedSlabMemory);
+      } catch (const std::system_error&) {
+        // No thread to be had: the next slab is faulted in here.
+      }
+    }
+    return memory;
+  }
+
   SlabHeader* slab = nullptr;
   std::size_t used = 0;
   std::uint64_t carved = 0;
+  std::uint64_t slabsTaken = 0;
+  std::future<void*> next;
 };
 
 thread_local ThreadSlab threadSlab;
