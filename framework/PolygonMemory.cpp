@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <future>
 #include <new>
-#include <system_error>
 
 #include "framework/LargePages.h"
 
@@ -121,8 +120,9 @@ class ThreadSlab {
     if (++slabsTaken >= 2) {
       try {
         next = std::async(std::launch::async, PreparedSlabMemory);
-      } catch (const std::system_error&) {
-        // No thread to be had: the next slab is faulted in here.
+      } catch (...) {
+        // No thread (or no room for its state) to be had: the next slab is
+        // faulted in here, and memory is not lost.
       }
     }
     return memory;
