@@ -1,7 +1,7 @@
 #include "objects/OBJIndexMap.h"
 
 #include "framework/NumericConverter.h"
-#include "platform/HugePages.h"
+#include "platform/MemoryPages.h"
 
 namespace Ovrin {
 

@@ -16,7 +16,7 @@
 #include "materials/OBJTexture.h"
 #include "objects/OBJFileId.h"
 #include "objects/OBJPolygonMesh.h"
-#include "platform/HugePages.h"
+#include "platform/MemoryPages.h"
 #include "producer/OBJProducerImpl.h"
 #include "reader/OBJFileReader.h"
 
@@ -55,6 +55,47 @@ void ReserveMore(std::vector<T>& sequence, std::size_t extra) {
   if (needed <= sequence.capacity()) return;
   sequence.reserve(sequence.empty() ? needed : std::max(needed, sequence.capacity() + sequence.capacity() / 2));
 }
+
+// How many meshes are still to read each face of the model. A list of faces
+// that is one run of the file's faces goes back to the system once the last
+// mesh that needs it has read it, so that the model's faces and the new
+// polygons never peak together. kMany never counts down.
+class FaceReaders {
+ public:
+  explicit FaceReaders(const OBJModelData& model) : counts(model.faces.size(), 0) {}
+
+  void Expect(std::span<const std::int32_t> faceIndices) noexcept {
+    for (const std::int32_t face : faceIndices) {
+      if (InRange(face, counts.size()) && counts[static_cast<std::size_t>(face)] != kMany) {
+        ++counts[static_cast<std::size_t>(face)];
+      }
+    }
+  }
+
+  void Read(OBJFaceList& faces, std::span<const std::int32_t> faceIndices) noexcept {
+    bool run = !faceIndices.empty() && InRange(faceIndices.front(), counts.size());
+    bool unneeded = true;
+    for (std::size_t i = 0; i < faceIndices.size(); ++i) {
+      const std::int32_t face = faceIndices[i];
+      if (!InRange(face, counts.size())) {
+        run = false;
+        continue;
+      }
+      std::uint8_t& count = counts[static_cast<std::size_t>(face)];
+      if (count != kMany && count != 0) --count;
+      unneeded = unneeded && count == 0;
+      run = run && face == faceIndices.front() + static_cast<std::int64_t>(i);
+    }
+    if (run && unneeded) {
+      const auto first = static_cast<std::size_t>(faceIndices.front());
+      faces.ReleaseFaces(first, first + faceIndices.size());
+    }
+  }
+
+ private:
+  static constexpr std::uint8_t kMany = 0xFF;
+  std::vector<std::uint8_t> counts;
+};
 
 // Gives a sequence's memory back; assigning {} would keep the capacity.
 template <typename T>
@@ -127,6 +168,8 @@ void OBJPart::ReleaseScratch() noexcept {
 
 void OBJPart::LoadGroups(OBJModelData& model, const MTLMaterialTable* materials) {
   std::vector<std::int32_t> textureSources;
+  FaceReaders readers(model);
+  for (const OBJGroup& group : model.groups) readers.Expect(group.faceIndices);
   for (OBJGroup& group : model.groups) {
     if (group.faceIndices.empty()) continue;
     StartMeshMaps();
@@ -135,6 +178,7 @@ void OBJPart::LoadGroups(OBJModelData& model, const MTLMaterialTable* materials)
     content.name = UTF16String::FromUTF8(group.name);
     ReserveOnHugePages(content.polygons, group.faceIndices.size());
     EnterGroupFaces(model, indexMaps, group.faceIndices, content, materials, false, 0, 0, 0, textureSources);
+    readers.Read(model.faces, group.faceIndices);
     ReleaseMemory(group.faceIndices);
     RegisterPendingMesh(content, textureSources);
   }
@@ -143,7 +187,17 @@ void OBJPart::LoadGroups(OBJModelData& model, const MTLMaterialTable* materials)
 void OBJPart::LoadObjects(OBJModelData& model, const MTLMaterialTable* materials) {
   std::vector<std::int32_t> textureSources;
   // A group is created while one object is current and belongs to that one
-  // alone, so its faces are needed once.
+  // alone, so its faces are needed once by it; an object without groups may
+  // still read faces of a group that another object owns.
+  FaceReaders readers(model);
+  for (const OBJObject& object : model.objects) {
+    if (object.groupIndices.empty()) readers.Expect(object.faceIndices);
+    for (const std::int64_t group : object.groupIndices) {
+      if (group >= 0 && static_cast<std::size_t>(group) < model.groups.size()) {
+        readers.Expect(model.groups[static_cast<std::size_t>(group)].faceIndices);
+      }
+    }
+  }
   for (OBJObject& object : model.objects) {
     StartMeshMaps();
     OBJMeshContent content;
@@ -152,6 +206,7 @@ void OBJPart::LoadObjects(OBJModelData& model, const MTLMaterialTable* materials
     if (object.groupIndices.empty()) {
       ReserveOnHugePages(content.polygons, object.faceIndices.size());
       EnterGroupFaces(model, indexMaps, object.faceIndices, content, materials, false, 0, 0, 0, textureSources);
+      readers.Read(model.faces, object.faceIndices);
     } else {
       // One reservation for the whole mesh: growing it group by group would
       // copy the polygons once per group.
@@ -167,6 +222,7 @@ void OBJPart::LoadObjects(OBJModelData& model, const MTLMaterialTable* materials
           std::vector<std::int32_t>& faces = model.groups[static_cast<std::size_t>(group)].faceIndices;
           EnterGroupFaces(model, indexMaps, faces, content, materials, true, 0, 0, textureSources.size(),
                           textureSources);
+          readers.Read(model.faces, faces);
           ReleaseMemory(faces);
         }
       }
@@ -183,9 +239,12 @@ void OBJPart::LoadGroupsAsOneMesh(OBJModelData& model, const MTLMaterialTable* m
   for (const OBJGroup& group : model.groups) faceCount += group.faceIndices.size();
   ReserveOnHugePages(content.polygons, faceCount);
   std::vector<std::int32_t> textureSources;
+  FaceReaders readers(model);
+  for (const OBJGroup& group : model.groups) readers.Expect(group.faceIndices);
   for (OBJGroup& group : model.groups) {
     EnterGroupFaces(model, indexMaps, group.faceIndices, content, materials, true, 0, 0, textureSources.size(),
                     textureSources);
+    readers.Read(model.faces, group.faceIndices);
     ReleaseMemory(group.faceIndices);
   }
   RegisterPendingMesh(content, textureSources);
@@ -213,8 +272,16 @@ void OBJPart::LoadWholeFile(OBJModelData& model, const MTLMaterialTable* materia
   bool allTriangles = true;
   const bool hasNormals = !content.normals.empty();
   const bool hasTextureVertices = !content.textureVertexSets.empty();
+  // The faces are read once, in order: those behind go back to the system
+  // as the polygons grow, so that the two never peak together.
+  constexpr std::uint32_t kReleaseStep = 1u << 14;
+  std::uint32_t released = 0;
   for (std::uint32_t face = 0; face < faceCount; ++face) {
     AddFace(model, face, true, allTriangles, hasNormals, hasTextureVertices, content, materials, nullptr, nullptr);
+    if (face + 1 - released == kReleaseStep) {
+      model.faces.ReleaseFaces(released, face + 1);
+      released = face + 1;
+    }
   }
   content.allTriangles = allTriangles ? 1 : 0;
   RegisterMesh(content);
@@ -265,8 +332,10 @@ void OBJPart::CompletePendingMeshes(OBJModelData& model) {
 }
 
 void OBJPart::CopyPendingCoordinates(OBJModelData& model) {
-  // Everything the polygons were made from goes first; each kind of model
-  // coordinate goes as soon as every mesh has its copies.
+  // Everything the polygons were made from goes first, the index maps
+  // included; each kind of model coordinate goes as soon as every mesh has
+  // its copies.
+  indexMaps = OBJIndexMaps();
   model.faces.Clear();
   for (OBJGroup& group : model.groups) ReleaseMemory(group.faceIndices);
   for (OBJObject& object : model.objects) ReleaseMemory(object.faceIndices);

@@ -4,7 +4,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "platform/HugePages.h"
+#include "platform/MemoryPages.h"
 
 namespace Ovrin {
 
@@ -19,6 +19,11 @@ void OBJFaceList::Append(std::span<const OBJFaceVertex> face) {
 void OBJFaceList::Reserve(std::size_t faceCount, std::size_t cornerCount) {
   ReserveOnHugePages(offsets, faceCount + 1);
   ReserveOnHugePages(corners, cornerCount);
+}
+
+void OBJFaceList::ReleaseFaces(std::size_t first, std::size_t end) noexcept {
+  if (first >= end || end > size()) return;
+  ReleasePages(corners.data() + offsets[first], (offsets[end] - offsets[first]) * sizeof(OBJFaceVertex));
 }
 
 void OBJFaceList::Clear() noexcept {

@@ -26,6 +26,9 @@ class OBJFaceList {
   void Reserve(std::size_t faceCount, std::size_t cornerCount);
   // Releases every face; used by a consumer that has taken all it needs.
   void Clear() noexcept;
+  // Gives the memory of faces [first, end) back to the system, for a consumer
+  // that reads each face once: those faces must never be read again.
+  void ReleaseFaces(std::size_t first, std::size_t end) noexcept;
 
  private:
   std::vector<OBJFaceVertex> corners;

@@ -15,7 +15,7 @@
 #include "framework/LocaleHelper.h"
 #include "framework/UTF8String.h"
 #include "materials/MTLFileReader.h"
-#include "platform/HugePages.h"
+#include "platform/MemoryPages.h"
 #include "reader/NumberScan.h"
 #include "reader/ParseVertexLine.h"
 #include "reader/WordStream.h"

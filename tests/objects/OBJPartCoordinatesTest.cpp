@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/IPolygonMesh.h"
@@ -131,6 +133,99 @@ TEST_F(OBJPartCoordinates, MeshNamedLikeAMaterialKeepsItsIdentifierAndCoordinate
     EXPECT_EQ(mesh->VertexAt(0).X(), kFaces[id == "Mesh.a" ? 0 : 1][0][0]);
   }
 }
+
+// Faces given back to the system once read must be ones no later mesh reads:
+// a model of many faces, where group "a" is left and taken up again, object
+// "truck" has no group of its own and reads faces that group "b" of "car"
+// holds too. Face f has corners (f + c) % kRing + 1 for c = 0, 1, 2, and
+// element i of each kind carries the value i, so every corner can be checked.
+constexpr int kRing = 3000;
+constexpr int kManyFaces = 40000;
+
+struct ReleaseCase {
+  const char* label;
+  OBJProducerOptions::HierarchyTypeEnum hierarchy;
+  bool objectLines;
+  // Per mesh, in order: its identifier and the runs of faces it reads.
+  std::vector<std::pair<std::string, std::vector<std::pair<int, int>>>> meshes;
+};
+
+std::ostream& operator<<(std::ostream& out, const ReleaseCase& c) { return out << c.label; }
+
+const std::vector<ReleaseCase> kReleaseCases = {
+    {"whole file", OBJProducerOptions::kNoHierarchy, true, {{"Mesh.Many.obj", {{0, kManyFaces}}}}},
+    {"per group",
+     OBJProducerOptions::kGroupHierarchy,
+     true,
+     {{"Mesh.a", {{0, 10000}, {30000, 40000}}}, {"Mesh.b", {{10000, 30000}}}}},
+    {"per object",
+     OBJProducerOptions::kObjectHierarchy,
+     true,
+     {{"Mesh.car", {{0, 10000}, {30000, 40000}, {10000, 30000}}}, {"Mesh.truck", {{20000, 40000}}}}},
+    {"groups as one mesh",
+     OBJProducerOptions::kObjectHierarchy,
+     false,
+     {{"Mesh.Many.obj", {{0, 10000}, {30000, 40000}, {10000, 30000}}}}},
+};
+
+class OBJPartFaceRelease : public ImportRunFixture, public ::testing::WithParamInterface<ReleaseCase> {};
+
+TEST_P(OBJPartFaceRelease, EveryMeshReadsItsFacesIntact) {
+  const ReleaseCase& c = GetParam();
+  options.SetRespectHierarchy(c.hierarchy);
+  std::string text;
+  for (int i = 1; i <= kRing; ++i) {
+    const std::string value = std::to_string(i);
+    text += "v " + value + " 0 0\nvn 0 0 " + value + "\nvt " + value + " 0\n";
+  }
+  const auto faces = [&text](int first, int end) {
+    for (int f = first; f < end; ++f) {
+      text += "f";
+      for (int corner = 0; corner < 3; ++corner) {
+        const std::string index = std::to_string((f + corner) % kRing + 1);
+        text += " " + index + "/" + index + "/" + index;
+      }
+      text += "\n";
+    }
+  };
+  text += c.objectLines ? "o car\ng a\n" : "g a\n";
+  faces(0, 10000);
+  text += "g b\n";
+  faces(10000, 20000);
+  text += c.objectLines ? "o truck\n" : "";
+  faces(20000, 30000);
+  text += "g a\n";
+  faces(30000, kManyFaces);
+  OBJPart part(ToPath(WriteFile("Many.obj", text)));
+  ASSERT_TRUE(part.Load());
+  ASSERT_EQ(part.ChildCount(), c.meshes.size());
+  for (std::size_t m = 0; m < c.meshes.size(); ++m) {
+    const auto& [id, runs] = c.meshes[m];
+    SCOPED_TRACE(id);
+    const auto* mesh = dynamic_cast<const IPolygonMesh*>(run->collector->QueryObject(part.ChildIdAt(m).Id()));
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->ObjectId(), UTF8String(id));
+    const TextureVertexSet2D& set = *mesh->TextureVertexSetAt(0);
+    std::uint32_t polygon = 0;
+    for (const auto& [first, end] : runs) {
+      for (int f = first; f < end; ++f, ++polygon) {
+        const EditablePolygon* made = nullptr;
+        ASSERT_LT(polygon, mesh->PolygonCount());
+        mesh->PolygonAt(polygon, made);
+        ASSERT_EQ(made->VertexCount(), 3u) << "face " << f;
+        for (int corner = 0; corner < 3; ++corner) {
+          const double value = (f + corner) % kRing + 1;
+          ASSERT_EQ(mesh->VertexAt(made->VertexIndices()[corner]).X(), value) << "face " << f;
+          ASSERT_EQ(mesh->NormalAt(made->NormalIndices()[corner]).Z(), value) << "face " << f;
+          ASSERT_EQ(set.VertexAt(made->TextureVertexIndices()[corner]).U(), value) << "face " << f;
+        }
+      }
+    }
+    EXPECT_EQ(polygon, mesh->PolygonCount());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Hierarchies, OBJPartFaceRelease, ::testing::ValuesIn(kReleaseCases));
 
 }  // namespace
 }  // namespace Ovrin::testing

@@ -1,8 +1,9 @@
-#include "platform/HugePages.h"
+#include "platform/MemoryPages.h"
 
 #include <cstdint>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace Ovrin {
 
@@ -18,6 +19,17 @@ void AdviseHugePages(const void* data, std::size_t bytes) noexcept {
   (void)data;
   (void)bytes;
 #endif
+}
+
+void ReleasePages(void* data, std::size_t bytes) noexcept {
+  static const std::uintptr_t page = [] {
+    const long size = ::sysconf(_SC_PAGESIZE);
+    return size > 0 ? static_cast<std::uintptr_t>(size) : std::uintptr_t{4096};
+  }();
+  const auto address = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t begin = (address + page - 1) & ~(page - 1);
+  const std::uintptr_t end = (address + bytes) & ~(page - 1);
+  if (data != nullptr && end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
 }
 
 }  // namespace Ovrin

@@ -11,6 +11,11 @@ namespace Ovrin {
 // misses when read. A hint only, for memory that is about to be written.
 void AdviseHugePages(const void* data, std::size_t bytes) noexcept;
 
+// Gives the whole pages inside [data, data + bytes) back to the system at
+// once, for memory of a live allocation that will never be read again (the
+// pages would read as zeros). A hint only.
+void ReleasePages(void* data, std::size_t bytes) noexcept;
+
 // Room for count elements, the part not yet written on huge pages: for the
 // large arrays that are reserved once and then filled.
 template <class T, class Allocator>
