@@ -103,6 +103,24 @@ void ReleaseMemory(T& sequence) noexcept {
   T().swap(sequence);
 }
 
+// Copies the model elements each mesh uses, in the mesh's numbering, into
+// one block that the meshes share (a single allocation on huge pages instead
+// of one fresh allocation per mesh), and hands each mesh its slice.
+template <class Value, class Meshes, class IndicesOf, class Share>
+void CopyIntoSharedBlock(Meshes& meshes, const std::vector<Value>& source, IndicesOf indicesOf, Share share) {
+  std::size_t total = 0;
+  for (auto& mesh : meshes) total += indicesOf(mesh).size();
+  auto block = std::make_shared<std::vector<Value>>();
+  ReserveOnHugePages(*block, total);
+  for (auto& mesh : meshes) {
+    std::vector<std::int32_t>& indices = indicesOf(mesh);
+    const std::size_t first = block->size();
+    for (const std::int32_t index : indices) block->push_back(source[static_cast<std::size_t>(index)]);
+    ReleaseMemory(indices);
+    share(mesh, std::shared_ptr<const std::vector<Value>>(block), first, block->size() - first);
+  }
+}
+
 }  // namespace
 
 OBJPart::OBJPart(const UTF16String& filePath)
@@ -339,36 +357,17 @@ void OBJPart::CopyPendingCoordinates(OBJModelData& model) {
   model.faces.Clear();
   for (OBJGroup& group : model.groups) ReleaseMemory(group.faceIndices);
   for (OBJObject& object : model.objects) ReleaseMemory(object.faceIndices);
-  // Each kind in one block that the meshes share: a single allocation on
-  // huge pages instead of one fresh allocation per mesh.
-  std::size_t positionTotal = 0;
-  std::size_t normalTotal = 0;
-  for (const PendingMesh& mesh : pending) {
-    positionTotal += mesh.positions.size();
-    normalTotal += mesh.normals.size();
-  }
-  {
-    auto positions = std::make_shared<std::vector<PolygonVertex>>();
-    ReserveOnHugePages(*positions, positionTotal);
-    for (PendingMesh& mesh : pending) {
-      const std::size_t first = positions->size();
-      for (const std::int32_t index : mesh.positions)
-        positions->push_back(model.positions[static_cast<std::size_t>(index)]);
-      ReleaseMemory(mesh.positions);
-      mesh.mesh->SharePositions(positions, first, positions->size() - first);
-    }
-  }
+  CopyIntoSharedBlock(
+      pending, model.positions, [](PendingMesh& mesh) -> std::vector<std::int32_t>& { return mesh.positions; },
+      [](PendingMesh& mesh, const auto& block, std::size_t first, std::size_t count) {
+        mesh.mesh->SharePositions(block, first, count);
+      });
   ReleaseMemory(model.positions);
-  {
-    auto normals = std::make_shared<std::vector<Normal>>();
-    ReserveOnHugePages(*normals, normalTotal);
-    for (PendingMesh& mesh : pending) {
-      const std::size_t first = normals->size();
-      for (const std::int32_t index : mesh.normals) normals->push_back(model.normals[static_cast<std::size_t>(index)]);
-      ReleaseMemory(mesh.normals);
-      mesh.mesh->ShareNormals(normals, first, normals->size() - first);
-    }
-  }
+  CopyIntoSharedBlock(
+      pending, model.normals, [](PendingMesh& mesh) -> std::vector<std::int32_t>& { return mesh.normals; },
+      [](PendingMesh& mesh, const auto& block, std::size_t first, std::size_t count) {
+        mesh.mesh->ShareNormals(block, first, count);
+      });
   ReleaseMemory(model.normals);
   for (PendingMesh& mesh : pending) {
     if (mesh.textureVertices.empty()) continue;
@@ -464,16 +463,19 @@ void OBJPart::EnterGroupFaces(const OBJModelData& model, OBJIndexMaps& maps, std
   textureMap.Clear();
 }
 
+void OBJPart::ReserveCorners(std::size_t count) {
+  if (cornerPositions.size() >= count) return;
+  cornerPositions.resize(count);
+  cornerNormals.resize(count);
+  cornerTextures.resize(count);
+}
+
 void OBJPart::AddFace(const OBJModelData& model, std::uint32_t faceIndex, bool dropRepeatedCorners, bool& allTriangles,
                       bool hasNormals, bool hasTextureVertices, OBJMeshContent& content,
                       const MTLMaterialTable* materials, const OBJIndexMaps* maps, const OBJIndexMap* textureMap) {
   if (faceIndex >= model.faces.size()) return;
   const OBJFaceList::Face face = model.faces[faceIndex];
-  if (cornerPositions.size() < face.size()) {
-    cornerPositions.resize(face.size());
-    cornerNormals.resize(face.size());
-    cornerTextures.resize(face.size());
-  }
+  ReserveCorners(face.size());
   std::uint32_t* const positions = cornerPositions.data();
   std::uint32_t* const normals = cornerNormals.data();
   std::uint32_t* const textures = cornerTextures.data();
@@ -511,11 +513,7 @@ void OBJPart::AddEnteredFace(const OBJModelData& model, std::uint32_t faceIndex,
                              OBJMeshContent& content, const MTLMaterialTable* materials, OBJIndexMaps& maps,
                              std::size_t positionBase, std::size_t normalBase, std::size_t textureBase) {
   const OBJFaceList::Face face = model.faces[faceIndex];
-  if (cornerPositions.size() < face.size()) {
-    cornerPositions.resize(face.size());
-    cornerNormals.resize(face.size());
-    cornerTextures.resize(face.size());
-  }
+  ReserveCorners(face.size());
   std::uint32_t* const positions = cornerPositions.data();
   std::uint32_t* const normals = cornerNormals.data();
   std::uint32_t* const textures = cornerTextures.data();

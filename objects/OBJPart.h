@@ -89,6 +89,8 @@ class OBJPart : public IPart {
   void AddEnteredFace(const OBJModelData& model, std::uint32_t faceIndex, bool& allTriangles, OBJMeshContent& content,
                       const MTLMaterialTable* materials, OBJIndexMaps& maps, std::size_t positionBase,
                       std::size_t normalBase, std::size_t textureBase);
+  // Room for count corners in the corner scratch.
+  void ReserveCorners(std::size_t count);
   // The polygon of the kept corners in the corner scratch; nothing for fewer
   // than 3.
   void AddPolygon(const OBJModelData& model, std::uint32_t faceIndex, std::size_t kept, bool& allTriangles,

@@ -173,17 +173,9 @@ std::size_t TextLineReader::FindLineFeed(std::size_t from) const noexcept {
 #endif
 }
 
+// NextPhysical found no line feed in the text read so far.
 bool TextLineReader::NextPhysicalSlow(std::string_view& line) {
   for (;;) {
-    if (scanFrom < tail) {
-      const std::size_t end = FindLineFeed(scanFrom);
-      if (end != tail) {
-        line = std::string_view(buffer.get() + head, end - head);
-        head = scanFrom = end + 1;
-        return true;
-      }
-      scanFrom = tail;
-    }
     if (endOfFile) {
       if (head == tail) {
         return false;
@@ -193,6 +185,9 @@ bool TextLineReader::NextPhysicalSlow(std::string_view& line) {
       return true;
     }
     Fill();
+    if (TakeLine(line)) {
+      return true;
+    }
   }
 }
 

@@ -92,17 +92,17 @@ class TextLineReader {
   // Continues when its first backslash is its last character.
   static bool IsContinued(std::string_view line) noexcept;
 
-  bool NextPhysical(std::string_view& line) {
-    if (scanFrom < tail) {
-      const std::size_t end = FindLineFeed(scanFrom);
-      if (end != tail) {
-        line = std::string_view(buffer.get() + head, end - head);
-        head = scanFrom = end + 1;
-        return true;
-      }
+  bool NextPhysical(std::string_view& line) { return (scanFrom < tail && TakeLine(line)) || NextPhysicalSlow(line); }
+  // The line up to the next line feed in the text read so far, if it has one.
+  bool TakeLine(std::string_view& line) noexcept {
+    const std::size_t end = FindLineFeed(scanFrom);
+    if (end == tail) {
       scanFrom = tail;
+      return false;
     }
-    return NextPhysicalSlow(line);
+    line = std::string_view(buffer.get() + head, end - head);
+    head = scanFrom = end + 1;
+    return true;
   }
   // Offset of the first line feed in [from, tail), or tail.
   std::size_t FindLineFeed(std::size_t from) const noexcept;
