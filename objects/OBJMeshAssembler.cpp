@@ -65,13 +65,10 @@ void OBJMeshAssembler::AssembleWholeFile(OBJMeshContent& mesh) {
   // The faces are read once, in order: those behind go back to the system
   // as the polygons grow, so that the two never peak together.
   constexpr std::uint32_t kReleaseStep = 1u << 14;
-  std::uint32_t released = 0;
-  for (std::uint32_t face = 0; face < faceCount; ++face) {
-    AddFileFace(face, hasNormals, hasTextureVertices);
-    if (face + 1 - released == kReleaseStep) {
-      model.faces.ReleaseFaces(released, face + 1);
-      released = face + 1;
-    }
+  for (std::uint32_t first = 0, end = 0; first < faceCount; first = end) {
+    end = first + std::min(kReleaseStep, faceCount - first);
+    AddFileFaces(first, end, hasNormals, hasTextureVertices);
+    if (end - first == kReleaseStep) model.faces.ReleaseFaces(first, end);
   }
   mesh.allTriangles = allTriangles ? 1 : 0;
   content = nullptr;
@@ -141,33 +138,35 @@ void OBJMeshAssembler::ReserveCorners(std::size_t count) {
   cornerTextures.resize(count);
 }
 
-void OBJMeshAssembler::AddFileFace(std::uint32_t faceIndex, bool hasNormals, bool hasTextureVertices) {
-  const OBJFaceList::Face face = model.faces[faceIndex];
-  ReserveCorners(face.size());
-  std::uint32_t* const positions = cornerPositions.data();
-  std::uint32_t* const normals = cornerNormals.data();
-  std::uint32_t* const textures = cornerTextures.data();
+void OBJMeshAssembler::AddFileFaces(std::uint32_t first, std::uint32_t end, bool hasNormals, bool hasTextureVertices) {
+  const OBJFaceList& faces = model.faces;
   const OBJMeshContent& mesh = *content;
   const std::size_t positionCount = mesh.positions.size();
   const std::size_t normalCount = mesh.normals.size();
   const std::size_t textureCount = mesh.textureVertexSets.empty() ? 0 : mesh.textureVertexSets.front()->VertexCount();
-
-  std::size_t kept = 0;
-  for (const OBJFaceVertex& corner : face) {
-    const std::uint32_t position = InRangeOrUnresolved(corner.position, positionCount);
-    // Left out: a corner that designates no vertex, such as the "#" of a
-    // comment behind a face, or an index past the last vertex.
-    if (position == kUnresolved) continue;
-    // Degenerate edges from repeated consecutive corners are dropped.
-    if (kept > 0 && positions[kept - 1] == position) continue;
-    positions[kept] = position;
-    if (hasNormals) normals[kept] = InRangeOrUnresolved(corner.normal, normalCount);
-    if (hasTextureVertices) textures[kept] = InRangeOrUnresolved(corner.texture, textureCount);
-    ++kept;
+  for (std::uint32_t faceIndex = first; faceIndex < end; ++faceIndex) {
+    const OBJFaceList::Face face = faces[faceIndex];
+    ReserveCorners(face.size());
+    std::uint32_t* const positions = cornerPositions.data();
+    std::uint32_t* const normals = cornerNormals.data();
+    std::uint32_t* const textures = cornerTextures.data();
+    std::size_t kept = 0;
+    for (const OBJFaceVertex& corner : face) {
+      const std::uint32_t position = InRangeOrUnresolved(corner.position, positionCount);
+      // Left out: a corner that designates no vertex, such as the "#" of a
+      // comment behind a face, or an index past the last vertex.
+      if (position == kUnresolved) continue;
+      // Degenerate edges from repeated consecutive corners are dropped.
+      if (kept > 0 && positions[kept - 1] == position) continue;
+      positions[kept] = position;
+      if (hasNormals) normals[kept] = InRangeOrUnresolved(corner.normal, normalCount);
+      if (hasTextureVertices) textures[kept] = InRangeOrUnresolved(corner.texture, textureCount);
+      ++kept;
+    }
+    // The corner that closes the loop on the first is the first again.
+    if (kept >= 2 && positions[kept - 1] == positions[0]) --kept;
+    AddPolygon(faceIndex, kept, hasNormals, hasTextureVertices);
   }
-  // The corner that closes the loop on the first is the first again.
-  if (kept >= 2 && positions[kept - 1] == positions[0]) --kept;
-  AddPolygon(faceIndex, kept, hasNormals, hasTextureVertices);
 }
 
 void OBJMeshAssembler::AddEnteredFace(std::uint32_t faceIndex, std::size_t textureBase) {

@@ -69,7 +69,8 @@ class OBJMeshAssembler {
     std::unordered_map<std::uint32_t, std::uint32_t> entries;
   };
 
-  void AddFileFace(std::uint32_t faceIndex, bool hasNormals, bool hasTextureVertices);
+  // Faces [first, end) of the whole-file mesh.
+  void AddFileFaces(std::uint32_t first, std::uint32_t end, bool hasNormals, bool hasTextureVertices);
   void AddEnteredFace(std::uint32_t faceIndex, std::size_t textureBase);
   // Room for count corners in the corner scratch.
   void ReserveCorners(std::size_t count);
