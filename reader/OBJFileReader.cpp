@@ -16,28 +16,13 @@
 #include "framework/UTF8String.h"
 #include "materials/MTLFileReader.h"
 #include "platform/MemoryPages.h"
-#include "reader/NumberScan.h"
 #include "reader/ParseVertexLine.h"
-#include "reader/WordStream.h"
+#include "text/Keyword.h"
+#include "text/NumberScan.h"
+#include "text/WordStream.h"
 
 namespace Ovrin {
 namespace {
-
-// A normalised line begins with the keyword and one blank; the trimmed lines
-// of TextLineReader may have a tab there instead.
-template <std::size_t N>
-bool Matches(std::string_view line, const char (&keyword)[N]) noexcept {
-  constexpr std::size_t length = N - 1;
-  if (line.size() <= length || (line[length] != ' ' && line[length] != '\t')) {
-    return false;
-  }
-  for (std::size_t i = 0; i < length; ++i) {
-    if (line[i] != keyword[i]) {
-      return false;
-    }
-  }
-  return true;
-}
 
 // A decimal index as std::stoi reads it inside a word (which holds no white
 // space): false, and nothing taken, without digits or outside 32 bits.
@@ -116,7 +101,7 @@ std::size_t CountWords(std::string_view text, bool padded) noexcept {
   (void)padded;
 #endif
   for (; i < text.size(); ++i) {
-    const unsigned blank = text[i] == ' ' || text[i] == '\t' ? 1 : 0;
+    const unsigned blank = IsBlank(text[i]) ? 1 : 0;
     count += ~blank & afterBlank & 1;
     afterBlank = blank;
   }
@@ -248,7 +233,7 @@ OBJFileReader::Tally OBJFileReader::CountPart(TextLineReader& source) {
   std::string_view line;
   while (source.Next(line)) {
     if (line[0] == 'f') {
-      if (Matches(line, "f")) {
+      if (IsStatement(line, "f")) {
         // Lines that will be dropped reserve nothing.
         const std::size_t words = CountWords(line.substr(1), source.Padded());
         if (words >= 3) {
@@ -261,11 +246,11 @@ OBJFileReader::Tally OBJFileReader::CountPart(TextLineReader& source) {
     if (line[0] != 'v') {
       continue;
     }
-    if (Matches(line, "v")) {
+    if (IsStatement(line, "v")) {
       Increment(tally.positions);
-    } else if (Matches(line, "vn")) {
+    } else if (IsStatement(line, "vn")) {
       Increment(tally.normals);
-    } else if (Matches(line, "vt")) {
+    } else if (IsStatement(line, "vt")) {
       Increment(tally.textureVertices);
     }
   }
@@ -305,40 +290,40 @@ bool OBJFileReader::ParsePass(TextLineReader& source, const std::string& utf8Pat
   while (source.Next(line)) {
     switch (line[0]) {
       case 'v':
-        if (Matches(line, "v")) {
+        if (IsStatement(line, "v")) {
           if (coordinates) ParsePositionLine(line);
           ++read.positions;
-        } else if (Matches(line, "vn")) {
+        } else if (IsStatement(line, "vn")) {
           if (coordinates) ParseNormalLine(line);
           ++read.normals;
-        } else if (Matches(line, "vt")) {
+        } else if (IsStatement(line, "vt")) {
           if (coordinates) ParseTextureVertexLine(line);
           ++read.textureVertices;
         }
         break;
       case 'f':
-        if (rest && Matches(line, "f")) {
+        if (rest && IsStatement(line, "f")) {
           ParseFaceLine(line, read);
         }
         break;
       case 'g':
-        if (groupsHonoured && Matches(line, "g")) {
+        if (groupsHonoured && IsStatement(line, "g")) {
           ParseGroupLine(line);
         }
         break;
       case 'o':
-        if (objectsHonoured && Matches(line, "o")) {
+        if (objectsHonoured && IsStatement(line, "o")) {
           ParseObjectLine(line);
         }
         break;
       case 'm':
-        if (rest && Matches(line, "mtllib")) {
+        if (rest && IsStatement(line, "mtllib")) {
           // The second attempt at the file name keeps the line's blanks.
           ParseMtlLibLine(source.Normalized());
         }
         break;
       case 'u':
-        if (rest && Matches(line, "usemtl")) {
+        if (rest && IsStatement(line, "usemtl")) {
           ParseUseMtlLine(line);
         }
         break;

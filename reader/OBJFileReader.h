@@ -13,7 +13,7 @@
 #include "materials/MTLMaterial.h"
 #include "producer/OBJProducerOptions.h"
 #include "reader/OBJModelData.h"
-#include "reader/TextLineReader.h"
+#include "text/TextLineReader.h"
 
 namespace Ovrin {
 
