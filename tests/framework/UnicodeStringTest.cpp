@@ -160,8 +160,12 @@ TEST(UnicodeConversion, UnpairedSurrogatesOutsideTheEscapesBecomeReplacementsInU
 }
 
 TEST(UnicodeConversion, WideTextOutsideTheScalarValuesBecomesReplacement) {
-  const std::wstring wide = {L'a', static_cast<wchar_t>(0xD800), static_cast<wchar_t>(0x110000),
-                             static_cast<wchar_t>(0x7FFFFFFF), static_cast<wchar_t>(0xDCE9), L'b'};
+  const std::wstring wide = {L'a',
+                             static_cast<wchar_t>(0xD800),
+                             static_cast<wchar_t>(0x110000),
+                             static_cast<wchar_t>(0x7FFFFFFF),
+                             static_cast<wchar_t>(0xDCE9),
+                             L'b'};
   EXPECT_EQ(Hex(UTF16String(wide).View()), Hex(u"a\xFFFD\xFFFD\xFFFD\xDCE9"
                                                u"b"));
   EXPECT_EQ(UTF16String(u"\xDC00").ToWide(), std::wstring(1, static_cast<wchar_t>(0xFFFD)));
