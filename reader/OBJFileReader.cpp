@@ -188,7 +188,32 @@ bool OBJFileReader::Read(const UTF16String& path) {
     TextLineReader& source;
     ~ReleaseLines() { source.Release(); }
   } release{lines};
-  return CountElements(path) && ParseElements(path);
+  if (!CountElements(path) || !ParseElements(path)) {
+    return false;
+  }
+  ResolveMaterialNames();
+  return true;
+}
+
+// A "usemtl" name that no library defines selects by its first word, as in
+// "usemtl red # paint"; decided once every library is read.
+void OBJFileReader::ResolveMaterialNames() {
+  const MTLMaterialTable* table = Materials();
+  if (table == nullptr) {
+    return;
+  }
+  OBJFaceMaterials& faceMaterials = modelData->faceMaterials;
+  for (std::uint32_t index = 0; index < faceMaterials.Names().size(); ++index) {
+    const std::string& name = faceMaterials.Names()[index];
+    const std::size_t blank = name.find(' ');
+    if (blank == std::string::npos || table->count(name) != 0) {
+      continue;
+    }
+    const std::string firstWord = name.substr(0, blank);
+    if (table->count(firstWord) != 0) {
+      faceMaterials.Rename(index, firstWord);
+    }
+  }
 }
 
 bool OBJFileReader::CountElements(const UTF16String& path) {

@@ -71,6 +71,7 @@ class OBJFileReader {
   };
 
   bool CountElements(const UTF16String& path);
+  void ResolveMaterialNames();
   static Tally CountPart(TextLineReader& source);
   bool ParseElements(const UTF16String& path);
   bool ParsePass(TextLineReader& source, const std::string& utf8Path, unsigned parts);

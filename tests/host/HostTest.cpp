@@ -193,6 +193,54 @@ TEST_F(HostWithFiles, Latin1PathAndNamesImportReadably) {
   }
 }
 
+// The style each polygon of the whole-file mesh names, "" for none.
+Ids PolygonStylesOf(const IPolygonMesh& mesh) {
+  IdSetSet sets;
+  mesh.PolygonStyles(sets);
+  Ids styles;
+  for (std::uint32_t p = 0; p < mesh.PolygonCount(); ++p) {
+    std::uint32_t index = 0;
+    styles.push_back(mesh.PolygonStyleIndex(p, index) == kValueSpecified ? sets.At(index).At(0).Str() : "");
+  }
+  return styles;
+}
+
+// Material names with blanks, as "newmtl" keeps them, selected by "usemtl"
+// with the whole name; a name no library has selects by its first word.
+TEST_F(HostWithFiles, UseMtlSelectsMaterialsWhoseNamesHoldBlanks) {
+  const struct {
+    const char* label;
+    const char* library;
+    const char* faces;
+    Ids styles;
+  } cases[] = {
+      {"BoxOfTwoMaterialsWithBlanks",
+       "newmtl Material 1\nKd 1 0 0\nnewmtl Material 2\nKd 0 1 0\n",
+       "usemtl Material 1\nf 1 2 3\nf 1 3 4\nusemtl Material 2\nf 1 2 4\n",
+       {"Material 1", "Material 1", "Material 2"}},
+      {"RunsOfBlanksInTheName",
+       "newmtl name  with\tspaces\n",
+       "usemtl  name with   spaces \nf 1 2 3\n",
+       {"name with spaces"}},
+      {"CommentAfterTheName", "newmtl red\n", "usemtl red # paint\nf 1 2 3\nusemtl red\nf 1 3 4\n", {"red", "red"}},
+      {"WholeNameBeforeTheFirstWord", "newmtl red\nnewmtl red paint\n", "usemtl red paint\nf 1 2 3\n", {"red paint"}},
+      {"NeitherNameKnown", "newmtl red\n", "usemtl blue paint\nf 1 2 3\n", {""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::ofstream(directory / "box.mtl") << c.library;
+    std::ofstream(directory / "box.obj") << "mtllib box.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n" << c.faces;
+    auto producer = Import(PathOf(directory / "box.obj"));
+    auto& mesh = Get<IPolygonMesh>(*producer, "Mesh.box.obj");
+    EXPECT_EQ(PolygonStylesOf(mesh), c.styles);
+    for (const std::string& style : c.styles) {
+      if (!style.empty()) {
+        EXPECT_EQ(Get<IRenderStyle>(*producer, style).ObjectName(), UTF16String::FromUTF8(style));
+      }
+    }
+  }
+}
+
 // What one mesh of the garden model must answer, worked out from the file.
 struct MeshFacts {
   std::string id;
