@@ -540,7 +540,7 @@ void OBJFileReader::ParseObjectLine(std::string_view line) {
 }
 
 // The whole name, its words joined by single blanks as "newmtl" stores
-// names; the consumer falls back on the first word.
+// names; ResolveMaterialNames falls back on the first word.
 void OBJFileReader::ParseUseMtlLine(std::string_view line) {
   WordStream stream(line, 7);
   std::string_view word;
