@@ -146,9 +146,9 @@ const std::string& DefaultGroupName() {
 
 }  // namespace
 
-OBJFileReader::OBJFileReader(OBJProducerOptions::HierarchyTypeEnum hierarchyType)
+OBJFileReader::OBJFileReader(OBJReadScope readScope)
     : modelData(std::make_unique<OBJModelData>()),
-      hierarchy(hierarchyType),
+      scope(readScope),
       parallelFrom(std::thread::hardware_concurrency() >= 2 ? std::uint64_t{1} << 20 : kNeverParallel) {}
 
 OBJFileReader::~OBJFileReader() = default;
@@ -306,9 +306,8 @@ bool OBJFileReader::ParsePass(TextLineReader& source, const std::string& utf8Pat
   }
   const bool coordinates = (parts & kCoordinates) != 0;
   const bool rest = (parts & kTheRest) != 0;
-  const bool groupsHonoured =
-      rest && (hierarchy == OBJProducerOptions::kGroupHierarchy || hierarchy == OBJProducerOptions::kObjectHierarchy);
-  const bool objectsHonoured = rest && hierarchy == OBJProducerOptions::kObjectHierarchy;
+  const bool groupsHonoured = rest && (scope == OBJReadScope::kGroups || scope == OBJReadScope::kObjects);
+  const bool objectsHonoured = rest && scope == OBJReadScope::kObjects;
   // Every coordinate line adds one element, read or not: the faces count
   // their relative indices against these.
   ElementCounts read;
@@ -495,7 +494,7 @@ void OBJFileReader::ParseGroupLine(std::string_view line) {
     group.key = key;
   }
   currentGroup = static_cast<std::int32_t>(model.groups.size());
-  if (hierarchy == OBJProducerOptions::kObjectHierarchy && currentObject >= 0) {
+  if (scope == OBJReadScope::kObjects && currentObject >= 0) {
     model.objects[static_cast<std::size_t>(currentObject)].groupIndices.push_back(currentGroup);
   }
   groupIndex.try_emplace(group.key, currentGroup);
