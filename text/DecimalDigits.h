@@ -34,13 +34,12 @@ inline std::uint64_t LoadEightBytes(const char* p) noexcept {
 // 0 to 8, and in `values` its bytes with '0' taken away: the digit values
 // where the bytes are digits.
 inline unsigned LeadingDigits(std::uint64_t word, std::uint64_t& values) noexcept {
-  constexpr std::uint64_t kEachByte = 0x0101010101010101;
-  constexpr std::uint64_t kHighBits = 0x8080808080808080;
-  values = word ^ (kEachByte * '0');
-  // A byte is no digit when its high bit is set or its low seven bits reach
-  // 10; adding 0x76 to seven bits carries into the high bit exactly from 10 up.
-  const std::uint64_t noDigit = (((values & ~kHighBits) + kEachByte * 0x76) | values) & kHighBits;
-  return noDigit == 0 ? 8U : static_cast<unsigned>(std::countr_zero(noDigit)) / 8U;
+  // A digit byte minus '0' leaves 0 to 9, and 0x76 more stays below 0x80; the
+  // first byte that is no digit sets its high bit either way. Borrows and
+  // carries only disturb the bytes after it.
+  values = word - 0x3030303030303030u;
+  const std::uint64_t noDigit = ((values + 0x7676767676767676u) | values) & 0x8080808080808080u;
+  return noDigit == 0 ? 8U : static_cast<unsigned>(std::countr_zero(noDigit)) >> 3U;
 }
 
 // The number the first `count` (1 to 8) digit values of `values` write.
