@@ -36,7 +36,7 @@ constexpr const char* kDescription =
     "degenerate polygons, bounding box of the positions used), render styles, textures with the\n"
     "events their images raised, the import's time and peak memory, and the model size.\n"
     "Output is written as the tree is walked; --json writes the document described in\n"
-    "obj-inspect.schema.json (installed with the documentation).\n\n"
+    "obj-inspect.schema.json (installed in share/ovrin_obj_producer/ with an example model).\n\n"
     "Exit status: 0 success; 1 the file does not exist, is not a regular file or cannot be read\n"
     "(what the plug-in made of a missing or unreadable file is still shown); 2 bad use; 3 the\n"
     "plug-in threw an exception (reported with the rest); 4 the output could not be written in\n"
@@ -48,7 +48,8 @@ std::optional<InspectOptions> ParseCommandLine(int argc, const char* const* argv
                                                int& status) {
   InspectOptions options;
   CLI::App app(kDescription, "obj-inspect");
-  app.set_version_flag("--version", [] { return VersionText(); }, "Show the version of the tool and of the plug-in library it loaded");
+  app.set_version_flag(
+      "--version", [] { return VersionText(); }, "Show the version of the tool and of the plug-in library it loaded");
   app.add_option("--hierarchy", options.hierarchyText,
                  "How groups and objects become meshes, as the plug-in's hierarchy setting: none or 0, one mesh for "
                  "the file; group or 1, a mesh per group; object or 2, a mesh per object with a face segment per "

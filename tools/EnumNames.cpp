@@ -15,8 +15,8 @@ std::optional<std::string_view> Lookup(const std::array<std::string_view, N>& na
 }  // namespace
 
 std::optional<std::string_view> ImageTypeName(std::int32_t value) {
-  static constexpr std::array<std::string_view, 14> kNames = {
-      "unknown", "rgb", "rgba", "jpeg", "png", "tiff", "bmp", "gif", "sgi", "als", "tga", "hdr", "exr", "iff"};
+  static constexpr std::array<std::string_view, 14> kNames = {"unknown", "rgb", "rgba", "jpeg", "png", "tiff", "bmp",
+                                                              "gif",     "sgi", "als",  "tga",  "hdr", "exr",  "iff"};
   return Lookup(kNames, value);
 }
 

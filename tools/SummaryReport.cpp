@@ -168,9 +168,8 @@ class SummaryReport final : public ReportSink {
       std::uint64_t uvs = 0;
       for (const std::uint32_t count : info.textureVertexCounts) uvs += count;
       Line(Shown(info.id) + ": " + Plural(info.vertexCount, "vertex", "vertices") + ", " +
-           Plural(info.normalCount, "normal", "normals") + ", " +
-           Plural(uvs, "texture vertex", "texture vertices") + ", " +
-           Plural(info.polygonCount, "polygon", "polygons") + " (" + Shapes(info.stats) + ")");
+           Plural(info.normalCount, "normal", "normals") + ", " + Plural(uvs, "texture vertex", "texture vertices") +
+           ", " + Plural(info.polygonCount, "polygon", "polygons") + " (" + Shapes(info.stats) + ")");
       return;
     }
     if (Shortened() && meshesShown == kShown) {
@@ -216,10 +215,9 @@ class SummaryReport final : public ReportSink {
   }
 
   void EndMeshes(const PolygonStats& totals) override {
-    const std::string total = Plural(totals.meshes, "mesh", "meshes") + ", " +
-                              Plural(totals.vertices, "vertex", "vertices") + ", " +
-                              Plural(totals.polygons, "polygon", "polygons") + " (" + Shapes(totals) +
-                              "), bounds " + Box(totals.bounds);
+    const std::string total =
+        Plural(totals.meshes, "mesh", "meshes") + ", " + Plural(totals.vertices, "vertex", "vertices") + ", " +
+        Plural(totals.polygons, "polygon", "polygons") + " (" + Shapes(totals) + "), bounds " + Box(totals.bounds);
     if (length == SummaryLength::kCounts) {
       if (imported) Line("total: " + total);
       return;
@@ -261,7 +259,8 @@ class SummaryReport final : public ReportSink {
   void Texture(const TextureInfo& texture) override {
     if (!Admit()) return;
     Line("  " + Shown(texture.id) + ' ' + Quoted(texture.name));
-    std::string image = texture.imagePath ? "    image " + Shown(*texture.imagePath) + " (exists)" : "    image missing";
+    std::string image =
+        texture.imagePath ? "    image " + Shown(*texture.imagePath) + " (exists)" : "    image missing";
     for (const std::size_t event : texture.events) image += " (event " + std::to_string(event) + ")";
     Line(image);
     Line("    type " + NameOf(texture.imageType, ImageTypeName) + ", kind " +
@@ -279,7 +278,8 @@ class SummaryReport final : public ReportSink {
       const LoggedEvent& event = events[e];
       std::string line = "  " + std::to_string(e) + ": " + NameOf(event.type, EventTypeName) + ", " +
                          NameOf(event.severity, SeverityName) + ": " + Shown(event.message);
-      if (e < textureOfEvent.size() && !textureOfEvent[e].empty()) line += " (texture " + Shown(textureOfEvent[e]) + ")";
+      if (e < textureOfEvent.size() && !textureOfEvent[e].empty())
+        line += " (texture " + Shown(textureOfEvent[e]) + ")";
       Line(line);
     }
   }

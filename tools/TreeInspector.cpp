@@ -152,8 +152,8 @@ void TreeInspector::Inspect(ReportSink& sink, std::vector<ErrorInfo>& errors) {
 }
 
 FileInfo TreeInspector::FileReport(const IFile& file) const {
-  FileInfo info{file.ObjectId().Str(), file.ObjectName().ToUTF8(), {}, IdList(file.StyleSet()),
-                IdList(file.TextureSet())};
+  FileInfo info{
+      file.ObjectId().Str(), file.ObjectName().ToUTF8(), {}, IdList(file.StyleSet()), IdList(file.TextureSet())};
   const std::uint64_t count = file.ChildCount();
   for (std::uint64_t i = 0; i < count; ++i) info.children.push_back(file.ChildIdAt(i).Id().Str());
   return info;
@@ -173,7 +173,8 @@ MeshInfo TreeInspector::MeshReport(const IPolygonMesh& mesh) {
   info.vertexCount = mesh.VertexCount();
   info.normalCount = mesh.NormalCount();
   const std::uint32_t setCount = mesh.TextureVertexSetCount();
-  for (std::uint32_t s = 0; s < setCount; ++s) info.textureVertexCounts.push_back(mesh.TextureVertexSetAt(s)->VertexCount());
+  for (std::uint32_t s = 0; s < setCount; ++s)
+    info.textureVertexCounts.push_back(mesh.TextureVertexSetAt(s)->VertexCount());
   info.polygonCount = mesh.PolygonCount();
   info.allTriangles = mesh.AllTriangles();
 
