@@ -9,7 +9,7 @@ ovrin_install_deps() {
     nlohmann-json3-dev libcli11-dev rapidjson-dev python3-jsonschema
     libtinyobjloader-dev libassimp-dev
     clang-14 libclang-rt-14-dev clang-format-14
-    valgrind dpkg-dev pkg-config file
+    valgrind dpkg-dev pkg-config file time
   )
   local missing=()
   for p in "${packages[@]}"; do
