@@ -147,6 +147,8 @@ int Inspect(const InspectOptions& options, Output& out, std::ostream& err) {
     err << "obj-inspect: " << TerminalText(options.file) << ": " << *readability.reason << '\n';
     status = kStatusUnreadableFile;
   }
+  // The argument's bytes as they are, UTF-8 or not: they come back unchanged
+  // on the way to the system.
   const UTF16String path = UTF16String::FromUTF8(options.file);
 
   std::unique_ptr<ReportSink> sink;
