@@ -22,6 +22,7 @@
 #include "framework/TextureVertexSet2D.h"
 #include "fuzz/FuzzEntry.h"
 #include "fuzz/FuzzScratch.h"
+#include "objects/OBJLibraryTable.h"
 #include "objects/OBJPart.h"
 #include "producer/OBJProducer.h"
 #include "producer/OBJProducerOptions.h"
@@ -393,9 +394,11 @@ void RunImport(std::span<const std::uint8_t> input, FuzzOutcome& outcome) {
   // for one input in four, as the threads cost more than the rest of a run.
   if (objText.size() % 4 == 0) {
     const OBJReadScope scope = ReadScopeFor(static_cast<OBJProducerOptions::HierarchyTypeEnum>(hierarchy));
-    OBJFileReader serial(scope);
+    OBJLibraryTable serialLibraries;
+    OBJFileReader serial(scope, &serialLibraries);
     serial.SetParallelThreshold(OBJFileReader::kNeverParallel);
-    OBJFileReader parallel(scope);
+    OBJLibraryTable parallelLibraries;
+    OBJFileReader parallel(scope, &parallelLibraries);
     parallel.SetParallelThreshold(0);
     const UTF16String path = UTF16String::FromUTF8(objPath);
     if (serial.Read(path) != parallel.Read(path)) outcome.Fault("reading with two threads succeeds differently");

@@ -8,6 +8,7 @@
 #include "framework/StringUtil.h"
 #include "objects/OBJFaceRelease.h"
 #include "objects/OBJFileId.h"
+#include "objects/OBJLibraryTable.h"
 #include "objects/OBJMeshAssembler.h"
 #include "objects/OBJSharedCoordinates.h"
 #include "objects/OBJTreeIds.h"
@@ -75,8 +76,10 @@ PartChildId OBJPart::ChildIdAt(std::uint64_t index) const {
 
 bool OBJPart::Load() {
   OBJProducerImpl& run = *OBJProducerImpl::Instance();
-  auto reader = std::make_unique<OBJFileReader>(ReadScopeFor(run.options->RespectHierarchy()));
+  auto libraries = std::make_unique<OBJLibraryTable>();
+  auto reader = std::make_unique<OBJFileReader>(ReadScopeFor(run.options->RespectHierarchy()), libraries.get());
   if (!reader->Read(path)) return false;
+  const MTLMaterialTable* materials = libraries->MaterialsOf(*reader);
   OBJModelData* model = reader->ModelData();
   if (model == nullptr || model->faces.empty()) return false;
 
@@ -87,8 +90,8 @@ bool OBJPart::Load() {
                            layout == Layout::kGroups    ? OBJTreeIds::Meshes::kPerGroup
                            : layout == Layout::kObjects ? OBJTreeIds::Meshes::kPerObject
                                                         : OBJTreeIds::Meshes::kOne,
-                           fileMesh.id.Str(), reader->Materials());
-  OBJMeshAssembler assembler(run, *model, reader->Materials(), StringUtil::ExtractBranchPath(path), &treeIds);
+                           fileMesh.id.Str(), materials);
+  OBJMeshAssembler assembler(run, *model, materials, StringUtil::ExtractBranchPath(path), &treeIds);
   OBJSharedCoordinates shared(*run.collector);
   try {
     switch (layout) {

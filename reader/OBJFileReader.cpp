@@ -15,7 +15,6 @@
 #include "framework/LocaleHelper.h"
 #include "framework/UTF8String.h"
 #include "framework/UnicodeConversion.h"
-#include "materials/MTLFileReader.h"
 #include "platform/MemoryPages.h"
 #include "reader/ParseVertexLine.h"
 #include "text/Keyword.h"
@@ -146,16 +145,13 @@ const std::string& DefaultGroupName() {
 
 }  // namespace
 
-OBJFileReader::OBJFileReader(OBJReadScope readScope)
+OBJFileReader::OBJFileReader(OBJReadScope readScope, OBJMaterialLibraries* materialLibraries)
     : modelData(std::make_unique<OBJModelData>()),
       scope(readScope),
-      parallelFrom(std::thread::hardware_concurrency() >= 2 ? std::uint64_t{1} << 20 : kNeverParallel) {}
+      parallelFrom(std::thread::hardware_concurrency() >= 2 ? std::uint64_t{1} << 20 : kNeverParallel),
+      libraries(materialLibraries) {}
 
 OBJFileReader::~OBJFileReader() = default;
-
-const MTLMaterialTable* OBJFileReader::Materials() const noexcept {
-  return mtlReader ? mtlReader->MaterialTable() : nullptr;
-}
 
 bool OBJFileReader::Read(const UTF16String& path) {
   if (path.IsEmpty()) {
@@ -183,19 +179,18 @@ bool OBJFileReader::Read(const UTF16String& path) {
 // A "usemtl" name that no library defines selects by its first word, as in
 // "usemtl red # paint"; decided once every library is read.
 void OBJFileReader::ResolveMaterialNames() {
-  const MTLMaterialTable* table = Materials();
-  if (table == nullptr) {
+  if (libraries == nullptr || !namesLibraries) {
     return;
   }
   OBJFaceMaterials& faceMaterials = modelData->faceMaterials;
   for (std::uint32_t index = 0; index < faceMaterials.Names().size(); ++index) {
     const std::string& name = faceMaterials.Names()[index];
     const std::size_t blank = name.find(' ');
-    if (blank == std::string::npos || table->count(name) != 0) {
+    if (blank == std::string::npos || libraries->Defines(name)) {
       continue;
     }
     const std::string firstWord = name.substr(0, blank);
-    if (table->count(firstWord) != 0) {
+    if (libraries->Defines(firstWord)) {
       faceMaterials.Rename(index, firstWord);
     }
   }
@@ -540,8 +535,9 @@ void OBJFileReader::ParseUseMtlLine(std::string_view line) {
 }
 
 void OBJFileReader::ParseMtlLibLine(std::string_view line) {
-  if (!mtlReader) {
-    mtlReader = std::make_unique<MTLFileReader>();
+  namesLibraries = true;
+  if (libraries == nullptr) {
+    return;
   }
   WordStream stream(line, 7);
   std::string_view word;
@@ -549,8 +545,8 @@ void OBJFileReader::ParseMtlLibLine(std::string_view line) {
   while (stream.ReadWord(word)) {
     // The first word not found may be the start of one name with blanks in
     // it: the whole rest of the line.
-    if (!mtlReader->ReadNamed(directory, word) && first && stream.Good() &&
-        mtlReader->ReadNamed(directory, line.substr(7))) {
+    if (!libraries->ReadLibrary(directory, word) && first && stream.Good() &&
+        libraries->ReadLibrary(directory, line.substr(7))) {
       return;
     }
     first = false;

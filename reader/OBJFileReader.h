@@ -10,18 +10,18 @@
 #include <vector>
 
 #include "framework/UTF16String.h"
-#include "materials/MTLMaterial.h"
+#include "reader/OBJMaterialLibraries.h"
 #include "reader/OBJModelData.h"
 #include "reader/OBJReadScope.h"
 #include "text/TextLineReader.h"
 
 namespace Ovrin {
 
-class MTLFileReader;
-
 class OBJFileReader {
  public:
-  explicit OBJFileReader(OBJReadScope readScope);
+  // The libraries an "mtllib" line names go to materialLibraries; without
+  // it they are not read.
+  explicit OBJFileReader(OBJReadScope readScope, OBJMaterialLibraries* materialLibraries = nullptr);
   virtual ~OBJFileReader();
   OBJFileReader(const OBJFileReader&) = delete;
   OBJFileReader& operator=(const OBJFileReader&) = delete;
@@ -39,9 +39,8 @@ class OBJFileReader {
 
   // Consumers may move sequences out of the model once they own copies.
   OBJModelData* ModelData() const noexcept { return modelData.get(); }
-  // The materials of every library the "mtllib " lines name, or null without
-  // such a line.
-  const MTLMaterialTable* Materials() const noexcept;
+  // Whether the file has an "mtllib" line.
+  bool NamesMaterialLibraries() const noexcept { return namesLibraries; }
 
  private:
   struct KeyHash {
@@ -102,7 +101,8 @@ class OBJFileReader {
   std::uint64_t parallelFrom;
   std::uint64_t fileSize = 0;
   UTF16String directory;
-  std::unique_ptr<MTLFileReader> mtlReader;
+  OBJMaterialLibraries* libraries;
+  bool namesLibraries = false;
   std::string currentMaterial;
 
   // Key -> index of the first group or object with that key.

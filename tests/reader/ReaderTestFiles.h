@@ -15,6 +15,7 @@
 #include "framework/Normal.h"
 #include "framework/PolygonVertex.h"
 #include "framework/UTF16String.h"
+#include "objects/OBJLibraryTable.h"
 #include "reader/OBJFaceVertex.h"
 #include "reader/OBJFileReader.h"
 
@@ -77,18 +78,23 @@ class TemporaryDirectory {
 
 inline UTF16String PathOf(const std::filesystem::path& path) { return UTF16String::FromUTF8(path.string()); }
 
-// Reads the file with one thread into `reader`, and again with the
-// coordinates on a second thread, which must give the same model.
-inline bool ReadBothWays(OBJFileReader& reader, const UTF16String& path, OBJReadScope scope) {
+// Reads the file with one thread into `reader`, whose libraries go to
+// `libraries`, and again with the coordinates on a second thread, which must
+// give the same model.
+inline bool ReadBothWays(OBJFileReader& reader, const OBJLibraryTable& libraries, const UTF16String& path,
+                         OBJReadScope scope) {
   reader.SetParallelThreshold(OBJFileReader::kNeverParallel);
   const bool read = reader.Read(path);
-  OBJFileReader parallel(scope);
+  OBJLibraryTable parallelLibraries;
+  OBJFileReader parallel(scope, &parallelLibraries);
   parallel.SetParallelThreshold(0);
   EXPECT_EQ(read, parallel.Read(path)) << "read with two threads";
   EXPECT_EQ("", FirstModelDifference(*reader.ModelData(), *parallel.ModelData()));
-  EXPECT_EQ(reader.Materials() == nullptr, parallel.Materials() == nullptr);
-  if (reader.Materials() != nullptr && parallel.Materials() != nullptr) {
-    EXPECT_EQ(reader.Materials()->size(), parallel.Materials()->size());
+  const MTLMaterialTable* materials = libraries.MaterialsOf(reader);
+  const MTLMaterialTable* parallelMaterials = parallelLibraries.MaterialsOf(parallel);
+  EXPECT_EQ(materials == nullptr, parallelMaterials == nullptr);
+  if (materials != nullptr && parallelMaterials != nullptr) {
+    EXPECT_EQ(materials->size(), parallelMaterials->size());
   }
   return read;
 }
