@@ -1,16 +1,12 @@
 #include "text/TextLineReader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <bit>
-#include <cerrno>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "platform/PlatformFile.h"
 #include "text/NormalizeLine.h"
 
 namespace Ovrin {
@@ -21,22 +17,16 @@ TextLineReader::~TextLineReader() { Close(); }
 
 bool TextLineReader::Open(const std::string& utf8Path, std::uint64_t from, std::uint64_t to) {
   Close();
-  // Non-blocking, so that a pipe without a writer cannot stall the open.
-  const int fd = ::open(utf8Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
+  const PlatformFileHandle opened = OpenFileForReading(utf8Path);
+  if (opened == kNoPlatformFile) {
     return false;
   }
-  struct stat status;
-  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    ::close(fd);
+  if (!QueryFileSize(opened, fileSize)) {
+    CloseFile(opened);
     return false;
   }
-  fileSize = static_cast<std::uint64_t>(status.st_size);
-  if (from != 0 && ::lseek(fd, static_cast<off_t>(from), SEEK_SET) < 0) {
-    ::close(fd);
-    return false;
-  }
-  file = fd;
+  file = opened;
+  readFrom = from;
   unread = to > from ? to - from : 0;
   if (!buffer) {
     // Zeroed once, so that a search past the text reads defined bytes.
@@ -52,9 +42,9 @@ bool TextLineReader::Open(const std::string& utf8Path, std::uint64_t from, std::
 }
 
 void TextLineReader::Close() noexcept {
-  if (file >= 0) {
-    ::close(file);
-    file = -1;
+  if (file != kNoPlatformFile) {
+    CloseFile(file);
+    file = kNoPlatformFile;
   }
   endOfFile = true;
   head = tail = scanFrom = 0;
@@ -88,11 +78,12 @@ void TextLineReader::Fill() {
   // so that a byte-order mark is judged before any line is handed out.
   do {
     const std::size_t room = capacity - tail < unread ? capacity - tail : static_cast<std::size_t>(unread);
-    const ssize_t n = room == 0 ? 0 : ::read(file, buffer.get() + tail, room);
+    const std::int64_t n = room == 0 ? 0 : ReadFileAt(file, buffer.get() + tail, room, readFrom);
     if (n > 0) {
       tail += static_cast<std::size_t>(n);
       unread -= static_cast<std::uint64_t>(n);
-    } else if (n == 0 || errno != EINTR) {
+      readFrom += static_cast<std::uint64_t>(n);
+    } else {
       endOfFile = true;
     }
   } while (!endOfFile && (tail == head || (atStart && tail < 3)));
@@ -112,26 +103,23 @@ std::uint64_t TextLineReader::FreshLineNearMiddle(const std::string& utf8Path, s
   const std::uint64_t first = middle > kReach ? middle - kReach : 0;
   const std::uint64_t last = size - middle > kReach ? middle + kReach : size;
   if (last <= first) return 0;
-  const int fd = ::open(utf8Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return 0;
+  const PlatformFileHandle fd = OpenFileForReading(utf8Path);
+  if (fd == kNoPlatformFile) return 0;
   std::unique_ptr<char[]> window;
   std::size_t length = 0;
   try {
     window = std::make_unique<char[]>(static_cast<std::size_t>(last - first));
   } catch (...) {
-    ::close(fd);
+    CloseFile(fd);
     return 0;
   }
   while (length < last - first) {
-    const ssize_t n = ::pread(fd, window.get() + length, static_cast<std::size_t>(last - first) - length,
-                              static_cast<off_t>(first + length));
-    if (n > 0) {
-      length += static_cast<std::size_t>(n);
-    } else if (n == 0 || errno != EINTR) {
-      break;
-    }
+    const std::int64_t n =
+        ReadFileAt(fd, window.get() + length, static_cast<std::size_t>(last - first) - length, first + length);
+    if (n <= 0) break;
+    length += static_cast<std::size_t>(n);
   }
-  ::close(fd);
+  CloseFile(fd);
   const char* const text = window.get();
   std::size_t lineStart = 0;
   for (std::size_t i = 0; i < length; ++i) {
