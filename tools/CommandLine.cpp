@@ -75,7 +75,10 @@ std::optional<InspectOptions> ParseCommandLine(int argc, const char* const* argv
       ->excludes(detail);
   app.add_flag("--size", options.size, "Also report OBJProducer::ModelSize");
   app.add_flag("--size-only", options.sizeOnly, "Report only OBJProducer::ModelSize, without an import");
-  app.add_option("FILE", options.file, "The OBJ file")->type_name("FILE.obj");
+  app.add_option("FILE", options.file,
+                 "The OBJ file, or - for standard input (read through a temporary copy, so without its material "
+                 "libraries)")
+      ->type_name("FILE.obj");
 
   try {
     app.parse(argc, argv);
