@@ -18,6 +18,7 @@
 #include "objects/OBJPolygonMesh.h"
 #include "platform/MemoryPages.h"
 #include "producer/OBJProducerImpl.h"
+#include "producer/WorkThreads.h"
 #include "reader/OBJFileReader.h"
 
 namespace Ovrin {
@@ -147,8 +148,12 @@ bool OBJPart::Load() {
     ~ScratchGuard() { part.ReleaseScratch(); }
   } guard{*this};
 
-  auto reader = std::make_unique<OBJFileReader>(OBJProducerImpl::Instance()->options->RespectHierarchy());
+  const OBJProducerOptions& options = *OBJProducerImpl::Instance()->options;
+  WorkThreads threads(options.ThreadBudget());
+  auto reader = std::make_unique<OBJFileReader>(options.RespectHierarchy());
+  reader->SetThreads(&threads);
   if (!reader->Read(path)) return false;
+  const WorkThreads::SlabHelping helping(threads);
   OBJModelData* model = reader->ModelData();
   const MTLMaterialTable* materials = reader->Materials();
   if (model == nullptr || model->faces.empty()) return false;

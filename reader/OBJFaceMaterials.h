@@ -19,6 +19,9 @@ class OBJFaceMaterials {
 
   // Faces arrive in increasing order; a face set twice keeps the later name.
   void Set(std::uint32_t face, std::string_view name);
+  // Every face of [first, end), none of them set yet and all past the faces
+  // set so far.
+  void SetRange(std::uint32_t first, std::uint32_t end, std::string_view name);
 
   // The name of a face, or null when it has none.
   const std::string* Find(std::uint32_t face) const noexcept;
@@ -43,6 +46,8 @@ class OBJFaceMaterials {
     using is_transparent = void;
     std::size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>{}(name); }
   };
+
+  std::uint32_t Intern(std::string_view name);
 
   std::vector<Run> runs;
   std::vector<std::string> names;

@@ -51,6 +51,10 @@ std::optional<InspectOptions> ParseCommandLine(int argc, const char* const* argv
           },
           "", "hierarchy"));
   app.add_option("--unit", options.unit, "Length unit handed to the producer (any integer)")->type_name("N");
+  app.add_option("--threads", options.threads,
+                 "Threads the import may use: 0 (the default) as many as the process may, 1 the calling thread "
+                 "alone, N at most N")
+      ->type_name("N");
   app.add_flag("--json", options.json, "Write one JSON document instead of the summary");
   app.add_flag("--detail", options.detail,
                "Also list every vertex, normal, texture vertex, polygon and per-polygon style index");

@@ -104,6 +104,7 @@ int Inspect(const InspectOptions& options, std::ostream& out, std::ostream& err)
     OBJProducerOptions producerOptions;
     producerOptions.SetRespectHierarchy(static_cast<OBJProducerOptions::HierarchyTypeEnum>(options.hierarchy));
     producerOptions.SetUnitType(static_cast<UnitTypeEnum>(options.unit));
+    producerOptions.SetThreadBudget(options.threads);
     OBJProducer producer(path, &producerOptions);
     try {
       producer.BeginProcess(IdSet(), nullptr, &events.Manager());

@@ -287,6 +287,17 @@ TEST_F(ObjInspect, HierarchyValueDecidesTheMeshes) {
   }
 }
 
+TEST_F(ObjInspect, TheReportIsTheSameAtEveryThreadBudget) {
+  for (const char* hierarchy : {"none", "group"}) {
+    const Json alone = RunJson({"--json", "--detail", "--hierarchy", hierarchy, "--threads", "1", PathOf("bench.obj")});
+    for (const char* threads : {"0", "2", "8"}) {
+      SCOPED_TRACE(std::string(hierarchy) + ", " + threads + " threads");
+      EXPECT_EQ(alone,
+                RunJson({"--json", "--detail", "--hierarchy", hierarchy, "--threads", threads, PathOf("bench.obj")}));
+    }
+  }
+}
+
 TEST_F(ObjInspect, UnitIsHandedToTheProducerUnchanged) {
   for (const std::string unit : {"0", "5", "-7", "2147483647"}) {
     SCOPED_TRACE(unit);
@@ -312,6 +323,7 @@ TEST_F(ObjInspect, BadUseEndsWithStatusTwoAndAMessage) {
            {{"--unit", "metre", "FILE"}, "Could not convert: --unit = metre"},
            {{"--unit", "9999999999", "FILE"}, "Could not convert: --unit = 9999999999"},
            {{"--detail=maybe", "FILE"}, "Could not convert: --detail = maybe"},
+           {{"--threads", "-1", "FILE"}, "Could not convert: --threads = -1"},
            {{"FILE", "other.obj"}, "The following argument was not expected: other.obj"},
        }) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));
@@ -400,8 +412,8 @@ TEST_F(ObjInspect, HelpAndVersionSucceed) {
   const RunResult help = Run({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.err, "");
-  for (const char* option : {"--hierarchy", "--unit", "--json", "--detail", "--size", "--size-only", "--version",
-                             "FILE", "Exit status: 0 success, 1"}) {
+  for (const char* option : {"--hierarchy", "--unit", "--threads", "--json", "--detail", "--size", "--size-only",
+                             "--version", "FILE", "Exit status: 0 success, 1"}) {
     EXPECT_THAT(help.out, HasSubstr(option));
   }
 }
