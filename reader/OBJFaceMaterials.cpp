@@ -5,6 +5,16 @@
 
 namespace Ovrin {
 
+void OBJFaceMaterials::Rename(std::uint32_t index, std::string_view name) {
+  std::string renamed(name);
+  const auto found = nameIndex.find(std::string_view(names[index]));
+  if (found != nameIndex.end() && found->second == index) {
+    nameIndex.erase(found);
+  }
+  names[index] = renamed;
+  nameIndex.try_emplace(std::move(renamed), index);
+}
+
 std::uint32_t OBJFaceMaterials::Intern(std::string_view name) {
   std::uint32_t index;
   if (!runs.empty() && names[runs.back().name] == name) {

@@ -22,6 +22,9 @@ class OBJFaceMaterials {
   // Every face of [first, end), none of them set yet and all past the faces
   // set so far.
   void SetRange(std::uint32_t first, std::uint32_t end, std::string_view name);
+  // Gives every face of the name at `index` another name; the index stays,
+  // even where another index holds that name already.
+  void Rename(std::uint32_t index, std::string_view name);
 
   // The name of a face, or null when it has none.
   const std::string* Find(std::uint32_t face) const noexcept;

@@ -47,7 +47,8 @@ class OBJFileReader {
 
   // Consumers may move sequences out of the model once they own copies.
   OBJModelData* ModelData() const noexcept { return modelData.get(); }
-  // The table of the first "mtllib " line's reader, or null without one.
+  // The materials of every library the "mtllib " lines name, or null without
+  // such a line.
   const MTLMaterialTable* Materials() const noexcept;
 
  private:
@@ -92,9 +93,6 @@ class OBJFileReader {
     std::int32_t group;
     std::int32_t object;
   };
-  // The scratch of one thread parsing a chunk.
-  struct ChunkParser;
-
   bool CountElements(const std::string& utf8Path);
   Tally CountChunk(TextLineReader& source) const;
   bool ParseElements(const std::string& utf8Path);
@@ -102,6 +100,7 @@ class OBJFileReader {
   bool ParseChunkLines(Chunk& chunk, const std::string& utf8Path);
   void Merge();
   void FillFaceLists(const std::vector<FaceRun>& runs);
+  void ResolveMaterialNames();
   void Each(std::size_t n, const std::function<void(std::size_t)>& work);
   std::size_t BlockSizeFor(const Chunk& chunk) const noexcept;
 
@@ -115,7 +114,7 @@ class OBJFileReader {
   void ParseUseMtlLine(std::string_view line);
   void ParseMtlLibLine(std::string_view line);
   // The words after a "g " or "o " keyword joined by single blanks into
-  // `key`; returns the last word.
+  // `key`; returns the last word. Both are made readable UTF-8.
   std::string_view ReadKey(std::string_view line);
 
   std::unique_ptr<OBJModelData> modelData;
@@ -138,7 +137,9 @@ class OBJFileReader {
   // Key -> index of the first group or object with that key.
   KeyIndex groupIndex;
   KeyIndex objectIndex;
-  std::string key;  // reused from line to line
+  // Reused from line to line.
+  std::string key;
+  std::string readableName;
 };
 
 }  // namespace Ovrin
