@@ -22,6 +22,7 @@
 #include "framework/TextureVertexSet2D.h"
 #include "fuzz/FuzzEntry.h"
 #include "fuzz/FuzzScratch.h"
+#include "objects/OBJPart.h"
 #include "producer/OBJProducer.h"
 #include "producer/OBJProducerOptions.h"
 #include "producer/WorkThreads.h"
@@ -392,10 +393,10 @@ void RunImport(std::span<const std::uint8_t> input, FuzzOutcome& outcome) {
   // text stays as it is: cut into chunks of a few bytes and read with up to
   // four threads, the text must give the model that one thread gives.
   {
-    const auto readerHierarchy = static_cast<OBJProducerOptions::HierarchyTypeEnum>(hierarchy);
-    OBJFileReader serial(readerHierarchy);
+    const OBJReadScope scope = ReadScopeFor(static_cast<OBJProducerOptions::HierarchyTypeEnum>(hierarchy));
+    OBJFileReader serial(scope);
     WorkThreads threads(1 + static_cast<std::uint32_t>(objText.size() % 4));
-    OBJFileReader chunked(readerHierarchy);
+    OBJFileReader chunked(scope);
     chunked.SetThreads(&threads);
     chunked.SetChunkBytes(1 + (objText.size() / 4) % 64);
     const UTF16String path = UTF16String::FromUTF8(objPath);

@@ -15,28 +15,13 @@
 #include "materials/MTLFileReader.h"
 #include "platform/MemoryPages.h"
 #include "producer/WorkThreads.h"
-#include "reader/NumberScan.h"
 #include "reader/ParseVertexLine.h"
-#include "reader/WordStream.h"
+#include "text/Keyword.h"
+#include "text/NumberScan.h"
+#include "text/WordStream.h"
 
 namespace Ovrin {
 namespace {
-
-// A normalised line begins with the keyword and one blank; the trimmed lines
-// of TextLineReader may have a tab there instead.
-template <std::size_t N>
-bool Matches(std::string_view line, const char (&keyword)[N]) noexcept {
-  constexpr std::size_t length = N - 1;
-  if (line.size() <= length || (line[length] != ' ' && line[length] != '\t')) {
-    return false;
-  }
-  for (std::size_t i = 0; i < length; ++i) {
-    if (line[i] != keyword[i]) {
-      return false;
-    }
-  }
-  return true;
-}
 
 // A decimal index as std::stoi reads it inside a word (which holds no white
 // space): false, and nothing taken, without digits or outside 32 bits.
@@ -133,12 +118,11 @@ const std::string& DefaultGroupName() {
 
 }  // namespace
 
-OBJFileReader::OBJFileReader(OBJProducerOptions::HierarchyTypeEnum hierarchyType)
+OBJFileReader::OBJFileReader(OBJReadScope readScope)
     : modelData(std::make_unique<OBJModelData>()),
-      hierarchy(hierarchyType),
-      groupsHonoured(hierarchy == OBJProducerOptions::kGroupHierarchy ||
-                     hierarchy == OBJProducerOptions::kObjectHierarchy),
-      objectsHonoured(hierarchy == OBJProducerOptions::kObjectHierarchy) {}
+      scope(readScope),
+      groupsHonoured(scope == OBJReadScope::kGroups || scope == OBJReadScope::kObjects),
+      objectsHonoured(scope == OBJReadScope::kObjects) {}
 
 OBJFileReader::~OBJFileReader() = default;
 
@@ -271,7 +255,7 @@ OBJFileReader::Tally OBJFileReader::CountChunk(TextLineReader& source) const {
   std::string_view line;
   while (source.Next(line)) {
     if (line[0] == 'f') {
-      if (Matches(line, "f")) {
+      if (IsStatement(line, "f")) {
         // Lines that will be dropped take no room.
         const std::size_t count = CountCorners(line, source.Padded());
         if (count >= 3) {
@@ -284,11 +268,11 @@ OBJFileReader::Tally OBJFileReader::CountChunk(TextLineReader& source) const {
     if (line[0] != 'v') {
       continue;
     }
-    if (Matches(line, "v")) {
+    if (IsStatement(line, "v")) {
       ++tally.elements.positions;
-    } else if (Matches(line, "vn")) {
+    } else if (IsStatement(line, "vn")) {
       ++tally.elements.normals;
-    } else if (Matches(line, "vt")) {
+    } else if (IsStatement(line, "vt")) {
       ++tally.elements.textureVertices;
     }
   }
@@ -340,22 +324,22 @@ bool OBJFileReader::ParseChunkLines(Chunk& chunk, const std::string& utf8Path) {
   while (source.Next(line)) {
     switch (line[0]) {
       case 'v':
-        if (Matches(line, "v")) {
+        if (IsStatement(line, "v")) {
           if (local.positions == counted.elements.positions) CountMismatch();
           positions[local.positions++] = ParseVertexLine<PolygonVertex>(line, "v ");
           ++read.positions;
-        } else if (Matches(line, "vn")) {
+        } else if (IsStatement(line, "vn")) {
           if (local.normals == counted.elements.normals) CountMismatch();
           normals[local.normals++] = ParseVertexLine<Normal>(line, "vn ");
           ++read.normals;
-        } else if (Matches(line, "vt")) {
+        } else if (IsStatement(line, "vt")) {
           if (local.textureVertices == counted.elements.textureVertices) CountMismatch();
           textureVertices[local.textureVertices++] = ParseVertexLine<MeshTextureVertex2D>(line, "vt ");
           ++read.textureVertices;
         }
         break;
       case 'f':
-        if (Matches(line, "f")) {
+        if (IsStatement(line, "f")) {
           ParseFaceLine(line, read, corners);
           if (corners.size() >= 3) {
             if (faces == counted.faces || cornerOffset + corners.size() > chunk.first.corners + counted.corners) {
@@ -368,17 +352,17 @@ bool OBJFileReader::ParseChunkLines(Chunk& chunk, const std::string& utf8Path) {
         }
         break;
       case 'g':
-        if (groupsHonoured && Matches(line, "g")) keep(Statement::kGroup, line);
+        if (groupsHonoured && IsStatement(line, "g")) keep(Statement::kGroup, line);
         break;
       case 'o':
-        if (objectsHonoured && Matches(line, "o")) keep(Statement::kObject, line);
+        if (objectsHonoured && IsStatement(line, "o")) keep(Statement::kObject, line);
         break;
       case 'm':
         // The second attempt at the file name keeps the line's blanks.
-        if (Matches(line, "mtllib")) keep(Statement::kMtlLib, source.Normalized());
+        if (IsStatement(line, "mtllib")) keep(Statement::kMtlLib, source.Normalized());
         break;
       case 'u':
-        if (Matches(line, "usemtl")) keep(Statement::kUseMtl, line);
+        if (IsStatement(line, "usemtl")) keep(Statement::kUseMtl, line);
         break;
       default:
         break;
@@ -583,7 +567,7 @@ void OBJFileReader::ParseGroupLine(std::string_view line) {
     group.key = key;
   }
   currentGroup = static_cast<std::int32_t>(model.groups.size());
-  if (hierarchy == OBJProducerOptions::kObjectHierarchy && currentObject >= 0) {
+  if (scope == OBJReadScope::kObjects && currentObject >= 0) {
     model.objects[static_cast<std::size_t>(currentObject)].groupIndices.push_back(currentGroup);
   }
   groupIndex.try_emplace(group.key, currentGroup);

@@ -12,9 +12,9 @@
 
 #include "framework/UTF16String.h"
 #include "materials/MTLMaterial.h"
-#include "producer/OBJProducerOptions.h"
 #include "reader/OBJModelData.h"
-#include "reader/TextLineReader.h"
+#include "reader/OBJReadScope.h"
+#include "text/TextLineReader.h"
 
 namespace Ovrin {
 
@@ -23,7 +23,7 @@ class WorkThreads;
 
 class OBJFileReader {
  public:
-  explicit OBJFileReader(OBJProducerOptions::HierarchyTypeEnum hierarchy);
+  explicit OBJFileReader(OBJReadScope readScope);
   virtual ~OBJFileReader();
   OBJFileReader(const OBJFileReader&) = delete;
   OBJFileReader& operator=(const OBJFileReader&) = delete;
@@ -120,7 +120,7 @@ class OBJFileReader {
   std::unique_ptr<OBJModelData> modelData;
   std::int32_t currentGroup = -1;
   std::int32_t currentObject = -1;
-  OBJProducerOptions::HierarchyTypeEnum hierarchy;
+  OBJReadScope scope;
   bool groupsHonoured;
   bool objectsHonoured;
   // Saturated at INT32_MAX.

@@ -51,9 +51,8 @@ TEST(ChunkedRead, BordersAtEveryByteGiveTheOneThreadModel) {
   Testing::TemporaryDirectory files;
   files.Write("m.mtl", kLibrary);
   const UTF16String path = Testing::PathOf(files.Write("model.obj", kModel));
-  for (const auto hierarchy :
-       {OBJProducerOptions::kNoHierarchy, OBJProducerOptions::kGroupHierarchy, OBJProducerOptions::kObjectHierarchy}) {
-    OBJFileReader whole(hierarchy);
+  for (const auto scope : {OBJReadScope::kWholeFile, OBJReadScope::kGroups, OBJReadScope::kObjects}) {
+    OBJFileReader whole(scope);
     ASSERT_TRUE(whole.Read(path));
     const OBJModelData& expected = *whole.ModelData();
     ASSERT_EQ(7u, expected.faces.size());
@@ -61,9 +60,9 @@ TEST(ChunkedRead, BordersAtEveryByteGiveTheOneThreadModel) {
     for (const unsigned threadCount : {1u, 3u}) {
       WorkThreads threads(threadCount);
       for (std::uint64_t chunkBytes = 1; chunkBytes <= kModel.size(); ++chunkBytes) {
-        SCOPED_TRACE("hierarchy " + std::to_string(hierarchy) + ", " + std::to_string(threadCount) +
+        SCOPED_TRACE("scope " + std::to_string(static_cast<int>(scope)) + ", " + std::to_string(threadCount) +
                      " threads, chunks of " + std::to_string(chunkBytes));
-        OBJFileReader chunked(hierarchy);
+        OBJFileReader chunked(scope);
         chunked.SetThreads(&threads);
         chunked.SetChunkBytes(chunkBytes);
         ASSERT_TRUE(chunked.Read(path));
@@ -80,7 +79,7 @@ TEST(ChunkedRead, BordersAtEveryByteGiveTheOneThreadModel) {
 TEST(ChunkedRead, TheOneThreadModelOfTheFixture) {
   Testing::TemporaryDirectory files;
   files.Write("m.mtl", kLibrary);
-  OBJFileReader reader(OBJProducerOptions::kObjectHierarchy);
+  OBJFileReader reader(OBJReadScope::kObjects);
   ASSERT_TRUE(reader.Read(Testing::PathOf(files.Write("model.obj", kModel))));
   const OBJModelData& model = *reader.ModelData();
   ASSERT_EQ(5u, model.positions.size());

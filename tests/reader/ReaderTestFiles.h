@@ -84,8 +84,7 @@ inline UTF16String PathOf(const std::filesystem::path& path) { return UTF16Strin
 // threads and the file cut into chunks of a few bytes, so that chunk borders
 // fall on every line (a large file into some dozens of chunks); each must give
 // the same model.
-inline bool ReadBothWays(OBJFileReader& reader, const UTF16String& path,
-                         OBJProducerOptions::HierarchyTypeEnum hierarchy) {
+inline bool ReadBothWays(OBJFileReader& reader, const UTF16String& path, OBJReadScope scope) {
   const bool read = reader.Read(path);
   std::error_code unknownSize;
   const std::uintmax_t bytes = std::filesystem::file_size(std::filesystem::path(path.ToUTF8()), unknownSize);
@@ -95,7 +94,7 @@ inline bool ReadBothWays(OBJFileReader& reader, const UTF16String& path,
     WorkThreads threads(threadCount);
     for (const std::uint64_t chunkBytes : chunkSizes) {
       SCOPED_TRACE(std::to_string(threadCount) + " threads, chunks of " + std::to_string(chunkBytes) + " bytes");
-      OBJFileReader chunked(hierarchy);
+      OBJFileReader chunked(scope);
       chunked.SetThreads(&threads);
       chunked.SetChunkBytes(chunkBytes);
       EXPECT_EQ(read, chunked.Read(path));
