@@ -44,6 +44,17 @@ bool IsGroupOf(const OBJModelData& model, std::int64_t group) noexcept {
 
 }  // namespace
 
+OBJReadScope ReadScopeFor(OBJProducerOptions::HierarchyTypeEnum hierarchy) noexcept {
+  switch (hierarchy) {
+    case OBJProducerOptions::kGroupHierarchy:
+      return OBJReadScope::kGroups;
+    case OBJProducerOptions::kObjectHierarchy:
+      return OBJReadScope::kObjects;
+    default:
+      return OBJReadScope::kWholeFile;
+  }
+}
+
 OBJPart::OBJPart(const UTF16String& filePath)
     : path(filePath), hierarchy(OBJProducerImpl::Instance()->options->RespectHierarchy()) {}
 
@@ -64,7 +75,7 @@ PartChildId OBJPart::ChildIdAt(std::uint64_t index) const {
 
 bool OBJPart::Load() {
   OBJProducerImpl& run = *OBJProducerImpl::Instance();
-  auto reader = std::make_unique<OBJFileReader>(run.options->RespectHierarchy());
+  auto reader = std::make_unique<OBJFileReader>(ReadScopeFor(run.options->RespectHierarchy()));
   if (!reader->Read(path)) return false;
   OBJModelData* model = reader->ModelData();
   if (model == nullptr || model->faces.empty()) return false;
