@@ -1,0 +1,100 @@
+#include "text/TextLineReader.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "reader/ReaderTestFiles.h"
+
+namespace Ovrin {
+namespace {
+
+std::vector<std::string> LinesOf(const std::string& path, std::uint64_t from = 0,
+                                 std::uint64_t to = TextLineReader::kToTheEnd) {
+  TextLineReader reader(64);  // small blocks, so that lines cross them
+  EXPECT_TRUE(reader.Open(path, from, to));
+  std::vector<std::string> lines;
+  std::string_view line;
+  while (reader.Next(line)) lines.emplace_back(line);
+  return lines;
+}
+
+using Lines = std::vector<std::string>;
+
+TEST(TextLineReader, APartGivesTheLinesOfItsBytesOnly) {
+  Testing::TemporaryDirectory files;
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string path = files.Write("part.obj", bom + "v 1\nv 2\n" + bom + "v 3\nv 4").string();
+  EXPECT_EQ((Lines{"v 1", "v 2", bom + "v 3", "v 4"}), LinesOf(path));
+  EXPECT_EQ((Lines{"v 1", "v 2"}), LinesOf(path, 0, 11));
+  // Only the start of the file can hold a byte-order mark.
+  EXPECT_EQ((Lines{bom + "v 3", "v 4"}), LinesOf(path, 11));
+  EXPECT_EQ((Lines{"v 3"}), LinesOf(path, 14, 18));
+  EXPECT_EQ(Lines{}, LinesOf(path, 11, 11));
+}
+
+// Whatever the text and the chunk size, the chunks at the offsets found read,
+// one after the other, exactly the lines of the whole: no continuation is cut.
+TEST(TextLineReader, ChunkStartsCutNoLogicalLine) {
+  Testing::TemporaryDirectory files;
+  std::mt19937 random(20261222);
+  const char alphabet[] = {'v', ' ', '\t', '\\', '\\', '\n', '\n', '\n', '\r', '#', '1', 'f'};
+  int cuts = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string text(random() % 160, ' ');
+    for (char& c : text) c = alphabet[random() % sizeof alphabet];
+    const std::string path = files.Write("split.obj", text).string();
+    const std::uint64_t chunkBytes = 1 + random() % 40;
+    const std::vector<std::uint64_t> starts = TextLineReader::ChunkStarts(path, text.size(), chunkBytes);
+    SCOPED_TRACE(testing::PrintToString(text) + " in chunks of " + std::to_string(chunkBytes));
+    ASSERT_FALSE(starts.empty());
+    ASSERT_EQ(0u, starts[0]);
+    Lines chunks;
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+      if (i > 0) {
+        ++cuts;
+        ASSERT_LT(starts[i - 1], starts[i]);
+        ASSERT_LT(starts[i], text.size());
+        ASSERT_EQ('\n', text[starts[i] - 1]);
+        ASSERT_GE(starts[i], starts[i - 1] + chunkBytes);
+      }
+      const Lines part = LinesOf(path, starts[i], i + 1 < starts.size() ? starts[i + 1] : TextLineReader::kToTheEnd);
+      chunks.insert(chunks.end(), part.begin(), part.end());
+    }
+    ASSERT_EQ(LinesOf(path), chunks);
+  }
+  EXPECT_GT(cuts, 3000);  // the property was put to the test
+}
+
+// A cut falls on the first line start at or after its target that follows a
+// line with text and no final backslash: right after a carriage return and
+// line feed, never after a blank line or inside a continuation.
+TEST(TextLineReader, ChunkStartsFallOnTheFirstFreshLine) {
+  Testing::TemporaryDirectory files;
+  struct Case {
+    std::string text;
+    std::uint64_t chunkBytes;
+    std::vector<std::uint64_t> starts;
+  };
+  const Case cases[] = {
+      {"v 1\nv 2\nv 3\n", 4, {0, 4, 8}},
+      {"v 1\r\nv 2\r\n", 4, {0, 5}},        // not between CR and LF
+      {"v 1\n\n  \nv 2\nv 3", 5, {0, 12}},  // not after blank lines
+      {"f 1 \\\n2 3\nv 4\n", 1, {0, 10}},   // not inside the continuation
+      {"f 1 \\\n\n2 3\nv 4", 1, {0, 11}},   // an empty line does not end it
+      {"v 1\nv 2", 4, {0, 4}},
+      {"v 1\nv 2\n", 8, {0}},  // no cut at the end of the file
+      {"", 1, {0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.text));
+    EXPECT_EQ(c.starts,
+              TextLineReader::ChunkStarts(files.Write("cut.obj", c.text).string(), c.text.size(), c.chunkBytes));
+  }
+  EXPECT_EQ(std::vector<std::uint64_t>{0}, TextLineReader::ChunkStarts(files.Path().string() + "/missing.obj", 100, 4));
+}
+
+}  // namespace
+}  // namespace Ovrin
