@@ -14,6 +14,7 @@
 #include "objects/OBJTreeIds.h"
 #include "platform/MemoryPages.h"
 #include "producer/OBJProducerImpl.h"
+#include "producer/WorkThreads.h"
 #include "reader/OBJFileReader.h"
 
 namespace Ovrin {
@@ -76,10 +77,13 @@ PartChildId OBJPart::ChildIdAt(std::uint64_t index) const {
 
 bool OBJPart::Load() {
   OBJProducerImpl& run = *OBJProducerImpl::Instance();
+  WorkThreads threads(run.options->ThreadBudget());
   auto libraries = std::make_unique<OBJLibraryTable>();
   auto reader = std::make_unique<OBJFileReader>(ReadScopeFor(run.options->RespectHierarchy()), libraries.get());
+  reader->SetThreads(&threads);
   if (!reader->Read(path)) return false;
   const MTLMaterialTable* materials = libraries->MaterialsOf(*reader);
+  const WorkThreads::SlabHelping helping(threads);
   OBJModelData* model = reader->ModelData();
   if (model == nullptr || model->faces.empty()) return false;
 

@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 #include "framework/MeshTextureVertex2D.h"
 #include "framework/MeshTextureVertex3D.h"
@@ -16,6 +18,7 @@
 #include "framework/PolygonVertex.h"
 #include "framework/UTF16String.h"
 #include "objects/OBJLibraryTable.h"
+#include "producer/WorkThreads.h"
 #include "reader/OBJFaceVertex.h"
 #include "reader/OBJFileReader.h"
 
@@ -79,22 +82,33 @@ class TemporaryDirectory {
 inline UTF16String PathOf(const std::filesystem::path& path) { return UTF16String::FromUTF8(path.string()); }
 
 // Reads the file with one thread into `reader`, whose libraries go to
-// `libraries`, and again with the coordinates on a second thread, which must
-// give the same model.
+// `libraries`, then again with 1, 2, 3 and 8 threads and the file cut into
+// chunks of a few bytes, so that chunk borders fall on every line (a large
+// file into some dozens of chunks); each must give the same model.
 inline bool ReadBothWays(OBJFileReader& reader, const OBJLibraryTable& libraries, const UTF16String& path,
                          OBJReadScope scope) {
-  reader.SetParallelThreshold(OBJFileReader::kNeverParallel);
   const bool read = reader.Read(path);
-  OBJLibraryTable parallelLibraries;
-  OBJFileReader parallel(scope, &parallelLibraries);
-  parallel.SetParallelThreshold(0);
-  EXPECT_EQ(read, parallel.Read(path)) << "read with two threads";
-  EXPECT_EQ("", FirstModelDifference(*reader.ModelData(), *parallel.ModelData()));
-  const MTLMaterialTable* materials = libraries.MaterialsOf(reader);
-  const MTLMaterialTable* parallelMaterials = parallelLibraries.MaterialsOf(parallel);
-  EXPECT_EQ(materials == nullptr, parallelMaterials == nullptr);
-  if (materials != nullptr && parallelMaterials != nullptr) {
-    EXPECT_EQ(materials->size(), parallelMaterials->size());
+  std::error_code unknownSize;
+  const std::uintmax_t bytes = std::filesystem::file_size(std::filesystem::path(path.ToUTF8()), unknownSize);
+  std::vector<std::uint64_t> chunkSizes{1, 2, 5, 24};
+  if (!unknownSize && bytes > 4096) chunkSizes = {bytes / 64, bytes / 3};
+  for (const unsigned threadCount : {1u, 2u, 3u, 8u}) {
+    WorkThreads threads(threadCount);
+    for (const std::uint64_t chunkBytes : chunkSizes) {
+      SCOPED_TRACE(std::to_string(threadCount) + " threads, chunks of " + std::to_string(chunkBytes) + " bytes");
+      OBJLibraryTable chunkedLibraries;
+      OBJFileReader chunked(scope, &chunkedLibraries);
+      chunked.SetThreads(&threads);
+      chunked.SetChunkBytes(chunkBytes);
+      EXPECT_EQ(read, chunked.Read(path));
+      EXPECT_EQ("", FirstModelDifference(*reader.ModelData(), *chunked.ModelData()));
+      const MTLMaterialTable* materials = libraries.MaterialsOf(reader);
+      const MTLMaterialTable* chunkedMaterials = chunkedLibraries.MaterialsOf(chunked);
+      EXPECT_EQ(materials == nullptr, chunkedMaterials == nullptr);
+      if (materials != nullptr && chunkedMaterials != nullptr) {
+        EXPECT_EQ(materials->size(), chunkedMaterials->size());
+      }
+    }
   }
   return read;
 }

@@ -265,6 +265,8 @@ TEST_F(ObjInspect, UnansweredQueriesAreNull) {
   ASSERT_EQ(odd["meshes"].size(), 1u);
   const Json& mesh = odd["meshes"][0];
   EXPECT_EQ(mesh["vertices"], Json::parse(R"([["inf", "-inf", "nan"], [0, 0, 0], [1, 1, 1]])"));
+  // The box keeps the infinities and leaves the NaN out.
+  EXPECT_EQ(mesh["boundingBox"], Json::parse(R"({"min": [0, "-inf", 0], "max": ["inf", 1, 1]})"));
   EXPECT_EQ(mesh["polygonStyles"], nullptr);
   EXPECT_EQ(mesh["polygonStyleIndex"], Json::parse("[null]"));
   EXPECT_FALSE(odd.contains("modelSize"));
@@ -315,6 +317,23 @@ TEST_F(ObjInspect, HierarchyValueDecidesTheMeshes) {
   }
 }
 
+// The same document apart from the import's own time and memory.
+TEST_F(ObjInspect, TheReportIsTheSameAtEveryThreadBudget) {
+  const auto report = [&](const char* hierarchy, const char* threads) {
+    Json document =
+        RunJson({"--json", "--detail", "--hierarchy", hierarchy, "--threads", threads, PathOf("bench.obj")});
+    document.erase("import");
+    return document;
+  };
+  for (const char* hierarchy : {"none", "group"}) {
+    const Json alone = report(hierarchy, "1");
+    for (const char* threads : {"0", "2", "8"}) {
+      SCOPED_TRACE(std::string(hierarchy) + ", " + threads + " threads");
+      EXPECT_EQ(alone, report(hierarchy, threads));
+    }
+  }
+}
+
 TEST_F(ObjInspect, UnitIsHandedToTheProducerUnchanged) {
   for (const std::string unit : {"0", "5", "-7", "2147483647"}) {
     SCOPED_TRACE(unit);
@@ -340,6 +359,7 @@ TEST_F(ObjInspect, BadUseEndsWithStatusTwoAndAMessage) {
            {{"--unit", "metre", "FILE"}, "Could not convert: --unit = metre"},
            {{"--unit", "9999999999", "FILE"}, "Could not convert: --unit = 9999999999"},
            {{"--detail=maybe", "FILE"}, "Could not convert: --detail = maybe"},
+           {{"--threads", "-1", "FILE"}, "Could not convert: --threads = -1"},
            {{"FILE", "other.obj"}, "The following argument was not expected: other.obj"},
        }) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));
@@ -443,8 +463,8 @@ TEST_F(ObjInspect, HelpAndVersionSucceed) {
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.err, "");
   for (const char* option :
-       {"--hierarchy", "--unit", "--json", "--detail", "--quiet", "--size", "--size-only", "--version", "FILE",
-        "Exit status: 0 success; 1", "4 the output could not be written", "object or 2, a mesh per object",
+       {"--hierarchy", "--unit", "--threads", "--json", "--detail", "--quiet", "--size", "--size-only", "--version",
+        "FILE", "Exit status: 0 success; 1", "4 the output could not be written", "object or 2, a mesh per object",
         "the plug-in treats it as none", "3 metre", "obj-inspect.schema.json"}) {
     EXPECT_THAT(help.out, HasSubstr(option));
   }
@@ -596,6 +616,21 @@ TEST_F(ObjInspect, PipeOrDeviceIsNotARegularFile) {
     EXPECT_EQ(report["meshes"], Json::array());
     EXPECT_EQ(report["modelSize"], nullptr);
   }
+}
+
+TEST_F(ObjInspect, DashReadsStandardInput) {
+  const fs::path out = directory / "stdout.txt";
+  const fs::path err = directory / "stderr.txt";
+  const int status = bp::system(bp::exe = OBJ_INSPECT_PATH, bp::args = {"--json", "-"},
+                                bp::std_in<PathOf("bench.obj"), bp::std_out> out, bp::std_err > err);
+  EXPECT_EQ(status, 0) << ReadFile(err);
+  const Json report = Report({status, ReadFile(out), ReadFile(err)});
+  EXPECT_EQ(report["input"]["path"], "-");
+  EXPECT_EQ(report["root"], "stdin.obj");
+  ASSERT_EQ(report["meshes"].size(), 1u);
+  EXPECT_EQ(report["meshes"][0]["polygonCount"], 5);
+  // The material libraries stay behind: nothing is looked for beside the copy.
+  EXPECT_EQ(report["styles"], Json::array());
 }
 
 // A triangle, a quadrilateral and a pentagon; then polygons without area:
