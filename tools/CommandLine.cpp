@@ -40,7 +40,7 @@ constexpr const char* kDescription =
     "Exit status: 0 success; 1 the file does not exist, is not a regular file or cannot be read\n"
     "(what the plug-in made of a missing or unreadable file is still shown); 2 bad use; 3 the\n"
     "plug-in threw an exception (reported with the rest); 4 the output could not be written in\n"
-    "full (a full disk, a closed pipe), said on standard error.";
+    "full (a full disk; a pipe its reader closed, when SIGPIPE is ignored), said on standard error.";
 
 }  // namespace
 
