@@ -25,7 +25,7 @@ class OBJFileReader {
   // The libraries an "mtllib" line names go to materialLibraries; without
   // it they are not read.
   explicit OBJFileReader(OBJReadScope readScope, OBJMaterialLibraries* materialLibraries = nullptr);
-  virtual ~OBJFileReader();
+  ~OBJFileReader();
   OBJFileReader(const OBJFileReader&) = delete;
   OBJFileReader& operator=(const OBJFileReader&) = delete;
 

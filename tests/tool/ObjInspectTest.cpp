@@ -17,6 +17,8 @@
 #include <boost/process.hpp>
 #include <nlohmann/json.hpp>
 
+#include "tests/support/TemporaryDirectory.h"
+
 namespace {
 
 namespace fs = boost::filesystem;
@@ -84,14 +86,11 @@ constexpr const char* kWoodsMtl =
 class ObjInspect : public testing::Test {
  protected:
   void SetUp() override {
-    directory = fs::temp_directory_path() / fs::unique_path("obj-inspect-%%%%-%%%%-%%%%");
-    fs::create_directories(directory);
     WriteFile(directory / "bench.obj", kBenchObj);
     WriteFile(directory / "paints.mtl", kPaintsMtl);
     WriteFile(directory / "woods.mtl", kWoodsMtl);
     WriteFile(directory / "oak.png", "\x89PNG");
   }
-  void TearDown() override { fs::remove_all(directory); }
 
   std::string PathOf(const std::string& name) const { return (directory / name).string(); }
 
@@ -129,7 +128,8 @@ class ObjInspect : public testing::Test {
     return Report(result);
   }
 
-  fs::path directory;
+  Ovrin::TestSupport::TemporaryDirectory temporary;
+  fs::path directory{temporary.Path().string()};
 };
 
 // Colour components are single-precision values widened by the producer.
