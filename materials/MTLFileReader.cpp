@@ -1,6 +1,8 @@
 #include "materials/MTLFileReader.h"
 
 #include <algorithm>
+#include <array>
+#include <string_view>
 
 #include "framework/StringUtil.h"
 #include "reader/WordStream.h"
@@ -12,11 +14,15 @@ bool StartsWith(std::string_view line, std::string_view keyword) noexcept {
   return line.compare(0, keyword.size(), keyword) == 0;
 }
 
-void Store(MTLMaterialTable& table, const std::string& name, const MTLMaterial& material) {
-  if (!name.empty()) {
-    table.try_emplace(name, material);  // the first definition of a name stays
-  }
+// False when the name was defined before: the first definition stays.
+bool Store(MTLMaterialTable& table, const std::string& name, const MTLMaterial& material) {
+  return name.empty() || table.try_emplace(name, material).second;
 }
+
+constexpr std::array<std::string_view, 5> kOtherMaps = {"bump", "disp", "decal", "refl", "norm"};
+constexpr std::array<std::string_view, 21> kKnownStatements = {
+    "newmtl", "Ns",        "d",  "Tr", "Tf", "Ka", "Kd",  "Ks",    "map_Kd", "Ke", "Ni",
+    "illum",  "sharpness", "Pr", "Pm", "Ps", "Pc", "Pcr", "aniso", "anisor", "Tw"};
 
 void Assign(float (&target)[3], const std::array<float, 3>& color) noexcept {
   std::copy(color.begin(), color.end(), target);
@@ -35,9 +41,11 @@ bool MTLFileReader::Read(const UTF16String& path) {
   if (readPaths.count(utf8Path) != 0) {
     return true;
   }
+  lines.CountLines(diagnostics != nullptr);
   if (!lines.Open(utf8Path)) {
     return false;
   }
+  const std::uint32_t file = diagnostics != nullptr ? diagnostics->FileNumber(utf8Path) : 0;
   readPaths.insert(std::move(utf8Path));
   struct CloseLines {
     TextLineReader& source;
@@ -45,13 +53,20 @@ bool MTLFileReader::Read(const UTF16String& path) {
   } closing{lines};
   std::string name;
   MTLMaterial material;
+  std::uint64_t nameLine = 0;
+  const auto store = [&] {
+    if (Store(*materialTable, name, material) || diagnostics == nullptr) return;
+    diagnostics->Note(DiagnosticKind::kMaterialDefinedTwice, file, nameLine,
+                      [&] { return "material " + Quoted(name) + " is defined again; the first definition stays"; });
+  };
   std::string_view trimmed;
   while (lines.Next(trimmed)) {
     const std::string_view line = lines.Normalized();
     if (StartsWith(line, "newmtl ")) {
-      Store(*materialTable, name, material);
+      store();
       name = ParseNewMtlLine(line);
       material = MTLMaterial();
+      if (diagnostics != nullptr) nameLine = lines.LineNumber();
     } else if (StartsWith(line, "Ns ")) {
       material.shininess = ParseScalarLine(line, 3);
     } else if (StartsWith(line, "d ")) {
@@ -68,10 +83,31 @@ bool MTLFileReader::Read(const UTF16String& path) {
       Assign(material.specular, ParseColorLine(line, "Ks"));
     } else if (StartsWith(line, "map_Kd ")) {
       ParseMapKdLine(line, material);
+    } else if (diagnostics != nullptr) {
+      NoteNotRead(line, file);
     }
   }
-  Store(*materialTable, name, material);
+  store();
   return true;
+}
+
+void MTLFileReader::NoteNotRead(std::string_view line, std::uint32_t file) {
+  const std::string_view keyword = line.substr(0, std::min(line.find(' '), line.size()));
+  const auto known = [](std::string_view word, const auto& words) {
+    return std::find(words.begin(), words.end(), word) != words.end();
+  };
+  if (known(keyword, kKnownStatements)) {
+    diagnostics->Note(DiagnosticKind::kMtlStatementNotRead, file, lines.LineNumber(), [&] {
+      if (keyword == line) return Quoted(keyword) + " with nothing after it; the line is ignored";
+      return Quoted(keyword) + " statement not read: only Ns, d, Tr, Tf, Ka, Kd, Ks and map_Kd are imported";
+    });
+  } else if (keyword.substr(0, 4) == "map_" || known(keyword, kOtherMaps)) {
+    diagnostics->Note(DiagnosticKind::kMtlMapNotRead, file, lines.LineNumber(),
+                      [&] { return Quoted(keyword) + " not read: of the texture maps only map_Kd is imported"; });
+  } else {
+    diagnostics->Note(DiagnosticKind::kMtlUnknownStatement, file, lines.LineNumber(),
+                      [&] { return Quoted(keyword) + " is no MTL statement; the line is ignored"; });
+  }
 }
 
 std::string MTLFileReader::ParseNewMtlLine(std::string_view line) {

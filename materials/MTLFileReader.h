@@ -7,6 +7,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "diagnostics/DiagnosticLog.h"
 #include "framework/UTF16String.h"
 #include "materials/MTLMaterial.h"
 #include "reader/TextLineReader.h"
@@ -29,6 +30,9 @@ class MTLFileReader {
   // False only when the file cannot be opened; the table is then unchanged.
   bool Read(const UTF16String& path);
   const MTLMaterialTable* MaterialTable() const noexcept { return materialTable.get(); }
+  // With a log, the reads that follow note there, with file and line, the
+  // statements they do not read and the names defined again.
+  void SetDiagnostics(DiagnosticLog* log) noexcept { diagnostics = log; }
 
  private:
   static std::string ParseNewMtlLine(std::string_view line);
@@ -36,6 +40,7 @@ class MTLFileReader {
   static std::array<float, 3> ParseColorLine(std::string_view line, std::string_view keyword) noexcept;
   static void ParseMapKdLine(std::string_view line, MTLMaterial& material);
   static bool ParseMapOption(WordStream& stream, std::string_view& token, double& u, double& v, double& w) noexcept;
+  void NoteNotRead(std::string_view line, std::uint32_t file);
 
   std::unique_ptr<MTLMaterialTable> materialTable;
   // Libraries already read: reading one again could add nothing, since the
@@ -43,6 +48,7 @@ class MTLFileReader {
   // every line costs one read of it.
   std::unordered_set<std::string> readPaths;
   TextLineReader lines;
+  DiagnosticLog* diagnostics = nullptr;
 };
 
 }  // namespace Ovrin

@@ -5,6 +5,7 @@ namespace Ovrin {
 struct OBJProducerOptions::Data {
   HierarchyTypeEnum hierarchy = kNoHierarchy;
   UnitTypeEnum unit = kUnitUnknown;
+  bool diagnostics = false;
 };
 
 OBJProducerOptions::OBJProducerOptions() : data(std::make_unique<Data>()) {}
@@ -22,5 +23,9 @@ void OBJProducerOptions::SetSplitGroups(bool split) { data->hierarchy = split ? 
 UnitTypeEnum OBJProducerOptions::UnitType() const { return data->unit; }
 
 void OBJProducerOptions::SetUnitType(UnitTypeEnum value) { data->unit = value; }
+
+bool OBJProducerOptions::ReportDiagnostics() const { return data->diagnostics; }
+
+void OBJProducerOptions::SetReportDiagnostics(bool report) { data->diagnostics = report; }
 
 }  // namespace Ovrin

@@ -12,6 +12,7 @@
 
 #include <boost/format.hpp>
 
+#include "diagnostics/FileDiagnostics.h"
 #include "framework/LocaleHelper.h"
 #include "framework/UTF8String.h"
 #include "materials/MTLFileReader.h"
@@ -153,6 +154,24 @@ void RunTogether(Beside&& beside, Here&& here) {
   if (besideFailure) std::rethrow_exception(besideFailure);
 }
 
+// The first word of a trimmed line: its keyword.
+std::string_view Keyword(std::string_view line) noexcept {
+  std::size_t length = 0;
+  while (length < line.size() && !IsCSpace(line[length])) ++length;
+  return line.substr(0, length);
+}
+
+template <std::size_t N>
+bool OneOf(std::string_view word, const std::array<std::string_view, N>& words) noexcept {
+  return std::find(words.begin(), words.end(), word) != words.end();
+}
+
+constexpr std::array<std::string_view, 14> kFreeFormKeywords = {
+    "cstype", "deg", "bmat", "step", "curv", "curv2", "surf", "parm", "trim", "hole", "scrv", "sp", "end", "con"};
+constexpr std::array<std::string_view, 11> kAttributeKeywords = {
+    "mg", "bevel", "c_interp", "d_interp", "lod", "usemap", "maplib", "shadow_obj", "trace_obj", "ctech", "stech"};
+constexpr std::array<std::string_view, 8> kReadKeywords = {"v", "vn", "vt", "f", "g", "o", "mtllib", "usemtl"};
+
 const std::string& DefaultGroupName() {
   static const std::string name = boost::str(boost::format("Group: %1%") % 0);
   return name;
@@ -187,7 +206,18 @@ bool OBJFileReader::Read(const UTF16String& path) {
     TextLineReader& source;
     ~ReleaseLines() { source.Release(); }
   } release{lines};
-  return CountElements(path) && ParseElements(path);
+  if (diagnostics == nullptr) {
+    return CountElements(path) && ParseElements(path);
+  }
+  const std::string utf8Path = path.ToUTF8();
+  const std::uint32_t file = diagnostics->FileNumber(utf8Path);
+  const bool read = CountElements(path) && ParseElements(path);
+  if (!read) {
+    NoteUnopenedFile(*diagnostics, file, utf8Path);
+  } else if (modelData->faces.empty()) {
+    NoteFileWithoutFaces(*diagnostics, file, utf8Path);
+  }
+  return read;
 }
 
 bool OBJFileReader::CountElements(const UTF16String& path) {
@@ -275,8 +305,23 @@ OBJFileReader::Tally OBJFileReader::CountPart(TextLineReader& source) {
 
 bool OBJFileReader::ParseElements(const UTF16String& path) {
   const std::string utf8Path = path.ToUTF8();
+  if (diagnostics == nullptr) {
+    return ParseParts<false>(utf8Path, nullptr, nullptr);
+  }
+  PassNotes restNotes;
+  PassNotes coordinateNotes;
+  restNotes.file = restNotes.log.FileNumber(utf8Path);
+  coordinateNotes.file = coordinateNotes.log.FileNumber(utf8Path);
+  const bool read = ParseParts<true>(utf8Path, &restNotes, &coordinateNotes);
+  diagnostics->Merge(coordinateNotes.log);
+  diagnostics->Merge(restNotes.log);
+  return read;
+}
+
+template <bool kDiagnose>
+bool OBJFileReader::ParseParts(const std::string& utf8Path, PassNotes* restNotes, PassNotes* coordinateNotes) {
   if (fileSize < parallelFrom) {
-    return ParsePass(lines, utf8Path, kEverything);
+    return ParsePass<kDiagnose>(lines, utf8Path, kEverything, restNotes);
   }
   // The coordinates take half the work of a large file: they are read on a
   // thread of their own, from a reader of their own, into the sequences that
@@ -284,12 +329,16 @@ bool OBJFileReader::ParseElements(const UTF16String& path) {
   TextLineReader coordinateSource;
   bool coordinatesRead = false;
   bool restRead = false;
-  RunTogether([&] { coordinatesRead = ParsePass(coordinateSource, utf8Path, kCoordinates); },
-              [&] { restRead = ParsePass(lines, utf8Path, kTheRest); });
+  RunTogether(
+      [&] { coordinatesRead = ParsePass<kDiagnose>(coordinateSource, utf8Path, kCoordinates, coordinateNotes); },
+      [&] { restRead = ParsePass<kDiagnose>(lines, utf8Path, kTheRest, restNotes); });
   return restRead && coordinatesRead;
 }
 
-bool OBJFileReader::ParsePass(TextLineReader& source, const std::string& utf8Path, unsigned parts) {
+template <bool kDiagnose>
+bool OBJFileReader::ParsePass(TextLineReader& source, const std::string& utf8Path, unsigned parts, PassNotes* notes) {
+  source.CountLines(kDiagnose);
+  if constexpr (kDiagnose) notes->source = &source;
   if (!source.Open(utf8Path)) {
     return false;
   }
@@ -298,6 +347,12 @@ bool OBJFileReader::ParsePass(TextLineReader& source, const std::string& utf8Pat
   const bool groupsHonoured =
       rest && (hierarchy == OBJProducerOptions::kGroupHierarchy || hierarchy == OBJProducerOptions::kObjectHierarchy);
   const bool objectsHonoured = rest && hierarchy == OBJProducerOptions::kObjectHierarchy;
+  // Lines of no kind read are noted once, by the pass that reads the rest.
+  const auto notRead = [&](std::string_view ignored) {
+    if constexpr (kDiagnose) {
+      if (rest) NoteNotRead(ignored, groupsHonoured, objectsHonoured, *notes);
+    }
+  };
   // Every coordinate line adds one element, read or not: the faces count
   // their relative indices against these.
   ElementCounts read;
@@ -306,43 +361,75 @@ bool OBJFileReader::ParsePass(TextLineReader& source, const std::string& utf8Pat
     switch (line[0]) {
       case 'v':
         if (Matches(line, "v")) {
-          if (coordinates) ParsePositionLine(line);
+          if (coordinates) {
+            if constexpr (kDiagnose) {
+              modelData->positions.push_back(ParseNotedVertexLine<PolygonVertex>(line, "v ", *notes));
+            } else {
+              ParsePositionLine(line);
+            }
+          }
           ++read.positions;
         } else if (Matches(line, "vn")) {
-          if (coordinates) ParseNormalLine(line);
+          if (coordinates) {
+            if constexpr (kDiagnose) {
+              modelData->normals.push_back(ParseNotedVertexLine<Normal>(line, "vn ", *notes));
+            } else {
+              ParseNormalLine(line);
+            }
+          }
           ++read.normals;
         } else if (Matches(line, "vt")) {
-          if (coordinates) ParseTextureVertexLine(line);
+          if (coordinates) {
+            if constexpr (kDiagnose) {
+              modelData->textureVertices.push_back(ParseNotedVertexLine<MeshTextureVertex2D>(line, "vt ", *notes));
+            } else {
+              ParseTextureVertexLine(line);
+            }
+          }
           ++read.textureVertices;
+        } else {
+          notRead(line);
         }
         break;
       case 'f':
         if (rest && Matches(line, "f")) {
-          ParseFaceLine(line, read);
+          ParseFaceLine<kDiagnose>(line, read, notes);
+        } else {
+          notRead(line);
         }
         break;
       case 'g':
         if (groupsHonoured && Matches(line, "g")) {
           ParseGroupLine(line);
+        } else {
+          notRead(line);
         }
         break;
       case 'o':
         if (objectsHonoured && Matches(line, "o")) {
           ParseObjectLine(line);
+        } else {
+          notRead(line);
         }
         break;
       case 'm':
         if (rest && Matches(line, "mtllib")) {
           // The second attempt at the file name keeps the line's blanks.
-          ParseMtlLibLine(source.Normalized());
+          ParseMtlLibLine(source.Normalized(), notes);
+        } else {
+          notRead(line);
         }
         break;
       case 'u':
         if (rest && Matches(line, "usemtl")) {
           ParseUseMtlLine(line);
+          if constexpr (kDiagnose) NoteMaterialUse(*notes);
+        } else {
+          notRead(line);
         }
         break;
       default:
+        notRead(line);
         break;
     }
   }
@@ -350,6 +437,7 @@ bool OBJFileReader::ParsePass(TextLineReader& source, const std::string& utf8Pat
   if (!rest) {
     return true;
   }
+  if constexpr (kDiagnose) NoteUndefinedMaterials(*notes);
   // The face lists are final now and live until the meshes are made, when the
   // memory peaks: their growth slack would count there.
   for (OBJGroup& group : modelData->groups) group.faceIndices.shrink_to_fit();
@@ -375,61 +463,104 @@ void OBJFileReader::ParseTextureVertexLine(std::string_view line) {
 // The words of the line as a string stream reads them, one corner per read:
 // a read that reaches the end of the line is the last, and a read that
 // finds only white space still adds a corner, which has no indices.
-void OBJFileReader::ParseFaceLine(std::string_view line, const ElementCounts& counts) {
+template <bool kDiagnose>
+void OBJFileReader::ParseFaceLine(std::string_view line, const ElementCounts& counts, PassNotes* notes) {
   const char* p = line.data() + 2;
   const char* const end = line.data() + line.size();
   corners.clear();
+  [[maybe_unused]] FaceReading face;
   for (;;) {
     while (p != end && IsCSpace(*p)) {
       ++p;
     }
-    corners.push_back(ParseFaceVertex(p, line.data(), end, counts));
+    [[maybe_unused]] const char* const word = p;
+    CornerReading reading;
+    corners.push_back(ParseFaceVertex<kDiagnose>(p, line.data(), end, counts, &reading));
+    if constexpr (kDiagnose) {
+      NoteCorner(std::string_view(word, static_cast<std::size_t>(p - word)), corners.back(), reading, face, *notes);
+    }
     if (p == end) {
       break;
     }
   }
   if (corners.size() < 3) {
+    if constexpr (kDiagnose) {
+      notes->log.Note(DiagnosticKind::kFaceTooFewCorners, notes->file, notes->Line(), [&] {
+        return "face with " + std::to_string(corners.size()) + (corners.size() == 1 ? " corner" : " corners") +
+               "; at least 3 are needed, the face is left out";
+      });
+    }
     return;
   }
   OBJModelData& model = *modelData;
   model.faces.Append(corners);
-  const std::size_t face = model.faces.size() - 1;
+  const std::size_t faceIndex = model.faces.size() - 1;
+  if constexpr (kDiagnose) {
+    // A face whose polygon may lose corners, normals or texture vertices.
+    const bool loop = corners.front().position == corners.back().position;
+    if (face.leftOut || face.repeated || loop || (face.withNormal && face.withoutNormal) ||
+        (face.withTexture && face.withoutTexture)) {
+      notes->log.NoteFaceLine(static_cast<std::uint32_t>(faceIndex), notes->Line());
+    }
+  }
   if (!currentMaterial.empty()) {
-    model.faceMaterials.Set(static_cast<std::uint32_t>(face), currentMaterial);
+    model.faceMaterials.Set(static_cast<std::uint32_t>(faceIndex), currentMaterial);
   }
   if (currentGroup >= 0) {
-    model.groups[static_cast<std::size_t>(currentGroup)].faceIndices.push_back(static_cast<std::int32_t>(face));
+    model.groups[static_cast<std::size_t>(currentGroup)].faceIndices.push_back(static_cast<std::int32_t>(faceIndex));
   }
   if (currentObject >= 0) {
-    model.objects[static_cast<std::size_t>(currentObject)].faceIndices.push_back(static_cast<std::int32_t>(face));
+    model.objects[static_cast<std::size_t>(currentObject)].faceIndices.push_back(static_cast<std::int32_t>(faceIndex));
   }
 }
 
 // p, p/t, p//n or p/t/n; the word ends at white space or the end of the line,
 // and what follows the last index read is ignored.
+template <bool kDiagnose>
 OBJFaceVertex OBJFileReader::ParseFaceVertex(const char*& p, const char* begin, const char* end,
-                                             const ElementCounts& read) const noexcept {
+                                             const ElementCounts& read,
+                                             [[maybe_unused]] CornerReading* reading) const noexcept {
   OBJFaceVertex corner;
   std::int32_t index = 0;
+  [[maybe_unused]] const auto readIndex = [&](bool& which) {
+    if constexpr (kDiagnose) {
+      which = true;
+      reading->zero = reading->zero || index == 0;
+    }
+  };
+  [[maybe_unused]] const auto missing = [&] {
+    if constexpr (kDiagnose) reading->partial = true;
+  };
   if (ParseIndex(p, begin, end, index)) {
     corner.position = Resolve(index, read.positions);
+    readIndex(reading->position);
     if (p != end && *p == '/') {
       ++p;
       if (p != end && *p == '/') {
         ++p;
         if (ParseIndex(p, begin, end, index)) {
           corner.normal = Resolve(index, read.normals);
+          readIndex(reading->normal);
+        } else {
+          missing();
         }
       } else if (ParseIndex(p, begin, end, index)) {
         corner.texture = Resolve(index, read.textureVertices);
+        readIndex(reading->texture);
         if (p != end && *p == '/') {
           ++p;
           if (ParseIndex(p, begin, end, index)) {
             corner.normal = Resolve(index, read.normals);
+            readIndex(reading->normal);
+          } else {
+            missing();
           }
         }
+      } else {
+        missing();
       }
     }
+    if (p != end && !IsCSpace(*p)) missing();
   }
   while (p != end && !IsCSpace(*p)) {
     ++p;
@@ -442,6 +573,203 @@ OBJFaceVertex OBJFileReader::ParseFaceVertex(const char*& p, const char* begin, 
     corner.texture = -1;
   }
   return corner;
+}
+
+template <class Value>
+Value OBJFileReader::ParseNotedVertexLine(std::string_view line, std::string_view keyword, PassNotes& notes) {
+  VertexLineReading reading;
+  const Value value = ParseVertexLine<Value, true>(line, keyword, &reading);
+  NoteVertexLine(keyword, reading, notes);
+  return value;
+}
+
+void OBJFileReader::NoteVertexLine(std::string_view keyword, const VertexLineReading& reading, PassNotes& notes) {
+  const std::string name(keyword.substr(0, keyword.size() - 1));
+  const bool texture = name == "vt";
+  const int wanted = texture ? 2 : 3;
+  std::string_view rest = reading.rest;
+  const auto skipSpace = [&] {
+    while (!rest.empty() && IsCSpace(rest.front())) rest.remove_prefix(1);
+  };
+  skipSpace();
+  if (reading.read < wanted) {
+    // "vt u" is complete: v defaults to 0.
+    if (rest.empty() && texture) return;
+    notes.log.Note(DiagnosticKind::kNumberNotRead, notes.file, notes.Line(), [&] {
+      const std::string ordinal = std::to_string(reading.read + 1);
+      if (rest.empty()) {
+        return "'" + name + "' line with " + std::to_string(reading.read) + " of " + std::to_string(wanted) +
+               " coordinates; the missing ones count as 0";
+      }
+      const std::string why = reading.failure == ScanStatus::kOutOfRange ? " is out of range" : " is not a number";
+      return "'" + name + "' coordinate " + ordinal + " " + Quoted(Keyword(rest)) + why +
+             "; it and those after it count as 0";
+    });
+    return;
+  }
+  // What follows the coordinates read: numbers, then perhaps other text. A
+  // comment is no content.
+  int extra = 0;
+  double firstValue = 0.0;
+  std::string_view firstWord;
+  std::string_view text;
+  for (;;) {
+    skipSpace();
+    if (rest.empty() || rest.front() == '#') break;
+    const DoubleScan scan = ScanDouble(rest);
+    if (scan.status == ScanStatus::kInvalid || (scan.used < rest.size() && !IsCSpace(rest[scan.used]))) {
+      text = Keyword(rest);
+      break;
+    }
+    if (extra == 0) {
+      firstValue = scan.value;
+      firstWord = rest.substr(0, scan.used);
+    }
+    ++extra;
+    rest.remove_prefix(scan.used);
+  }
+  // A weight of 1 and a third texture coordinate of 0 are what the model
+  // holds anyway.
+  if (text.empty() && extra == 1 && firstValue == (texture ? 0.0 : 1.0) && name != "vn") return;
+  if (text.empty() && extra == 0) return;
+  notes.log.Note(DiagnosticKind::kExtraCoordinates, notes.file, notes.Line(), [&] {
+    if (extra == 0) return "'" + name + "' line: text after the coordinates not read: " + Quoted(text);
+    std::string said = "'" + name + "' line: ";
+    if (name == "v" && extra == 1) {
+      said += "vertex weight " + Quoted(firstWord) + " not imported";
+    } else if (texture && extra == 1) {
+      said += "third texture coordinate " + Quoted(firstWord) + " not imported";
+    } else {
+      said += std::to_string(extra) + (extra == 1 ? " number" : " numbers") + " after the coordinates not imported";
+      if (name == "v" && extra >= 3) said += " (vertex colours are not imported)";
+    }
+    if (!text.empty()) said += ", nor the text " + Quoted(text);
+    return said;
+  });
+}
+
+void OBJFileReader::NoteCorner(std::string_view word, const OBJFaceVertex& corner, const CornerReading& reading,
+                               FaceReading& face, PassNotes& notes) const {
+  if (face.comment) return;  // a word of the comment
+  DiagnosticLog& log = notes.log;
+  if (!word.empty() && word.front() == '#') {
+    face.comment = true;
+    face.leftOut = true;
+    log.Note(DiagnosticKind::kCornerComment, notes.file, notes.Line(),
+             [] { return std::string("comment behind the face corners; its words are read as corners and left out"); });
+    return;
+  }
+  if (!reading.position) {
+    face.leftOut = true;
+    log.Note(DiagnosticKind::kCornerNotIndex, notes.file, notes.Line(),
+             [&] { return Quoted(word) + " is not a face corner index; the corner is left out"; });
+    return;
+  }
+  if (reading.partial) {
+    log.Note(DiagnosticKind::kCornerIndexNotRead, notes.file, notes.Line(), [&] {
+      return "face corner " + Quoted(word) + " is not read in full; what follows its last index is ignored";
+    });
+  }
+  if (reading.zero) {
+    log.Note(DiagnosticKind::kCornerIndexZero, notes.file, notes.Line(), [&] {
+      return "face corner " + Quoted(word) +
+             " has an index 0, which designates no element; it counts as the element after those read so far";
+    });
+  }
+  if (corner.position >= positionCount) {
+    face.leftOut = true;
+    log.Note(DiagnosticKind::kCornerPastLastVertex, notes.file, notes.Line(), [&] {
+      return "face corner " + Quoted(word) + " is past the last vertex (the file has " + Thousands(positionCount) +
+             "); the corner is left out";
+    });
+  } else if (corner.position < 0) {
+    face.leftOut = true;
+    log.Note(DiagnosticKind::kCornerBeforeFirstVertex, notes.file, notes.Line(),
+             [&] { return "face corner " + Quoted(word) + " is before the first vertex; the corner is left out"; });
+  }
+  if (reading.normal && corner.normal < 0) {
+    log.Note(DiagnosticKind::kNormalIndexOutside, notes.file, notes.Line(), [&] {
+      return "face corner " + Quoted(word) + ": its normal index is outside the " + Thousands(normalCount) +
+             " normals of the file; the corner has no normal";
+    });
+  }
+  if (reading.texture && corner.texture < 0) {
+    log.Note(DiagnosticKind::kTextureIndexOutside, notes.file, notes.Line(), [&] {
+      return "face corner " + Quoted(word) + ": its texture index is outside the " + Thousands(textureVertexCount) +
+             " texture vertices of the file; the corner has no texture coordinates";
+    });
+  }
+  if (corner.position < 0 || corner.position >= positionCount) return;
+  (corner.normal >= 0 ? face.withNormal : face.withoutNormal) = true;
+  (corner.texture >= 0 ? face.withTexture : face.withoutTexture) = true;
+  // The corner before, if it was kept, is the last of the list but this one.
+  if (corners.size() >= 2 && corners[corners.size() - 2].position == corner.position) face.repeated = true;
+}
+
+void OBJFileReader::NoteNotRead(std::string_view line, bool groupsHonoured, bool objectsHonoured,
+                                PassNotes& notes) const {
+  const std::string_view keyword = Keyword(line);
+  if (OneOf(keyword, kReadKeywords)) {
+    // Groups and objects the hierarchy option leaves out are the host's choice.
+    if ((keyword == "g" && !groupsHonoured) || (keyword == "o" && !objectsHonoured)) return;
+    notes.log.Note(DiagnosticKind::kEmptyStatement, notes.file, notes.Line(),
+                   [&] { return Quoted(keyword) + " with nothing after it; the line is ignored"; });
+    return;
+  }
+  DiagnosticKind kind = DiagnosticKind::kUnknownStatement;
+  std::string_view what;
+  if (keyword == "p") {
+    kind = DiagnosticKind::kPointStatement;
+    what = "points are not imported";
+  } else if (keyword == "l") {
+    kind = DiagnosticKind::kLineStatement;
+    what = "lines are not imported";
+  } else if (keyword == "s") {
+    kind = DiagnosticKind::kSmoothingStatement;
+    what = "smoothing groups are not imported";
+  } else if (keyword == "vp") {
+    kind = DiagnosticKind::kParameterVertexStatement;
+    what = "parameter-space vertices are not imported";
+  } else if (OneOf(keyword, kFreeFormKeywords)) {
+    kind = DiagnosticKind::kFreeFormStatement;
+    what = "free-form curves and surfaces are not imported";
+  } else if (OneOf(keyword, kAttributeKeywords)) {
+    kind = DiagnosticKind::kOtherStatement;
+    what = "display and render attributes are not imported";
+  } else if (keyword == "call" || keyword == "csh") {
+    kind = DiagnosticKind::kOtherStatement;
+    what = "other files and commands are not run";
+  }
+  notes.log.Note(kind, notes.file, notes.Line(), [&] {
+    if (kind == DiagnosticKind::kUnknownStatement) return Quoted(keyword) + " is no OBJ statement; the line is ignored";
+    return Quoted(keyword) + " statement not read: " + std::string(what);
+  });
+}
+
+void OBJFileReader::NoteMaterialUse(PassNotes& notes) {
+  // A name defined once stays defined; the others are judged at the end,
+  // when every library has been read.
+  const MTLMaterialTable* table = Materials();
+  if (table != nullptr && table->find(currentMaterial) != table->end()) return;
+  auto found = materialUses.find(std::string_view(currentMaterial));
+  if (found == materialUses.end()) found = materialUses.try_emplace(currentMaterial).first;
+  MaterialUse& use = found->second;
+  ++use.count;
+  if (use.lines.size() < DiagnosticLog::kShownPerKind) use.lines.push_back(notes.Line());
+}
+
+void OBJFileReader::NoteUndefinedMaterials(PassNotes& notes) {
+  const MTLMaterialTable* table = Materials();
+  for (const auto& [name, use] : materialUses) {
+    if (table != nullptr && table->find(name) != table->end()) continue;
+    for (const std::uint64_t line : use.lines) {
+      notes.log.Note(DiagnosticKind::kUndefinedMaterial, notes.file, line, [&] {
+        return "'usemtl' names " + Quoted(name) + ", which no material library defines; its faces have no style";
+      });
+    }
+    notes.log.CountMore(DiagnosticKind::kUndefinedMaterial, notes.file, use.count - use.lines.size());
+  }
+  materialUses = {};
 }
 
 std::string_view OBJFileReader::ReadKey(std::string_view line) {
@@ -514,18 +842,29 @@ void OBJFileReader::ParseUseMtlLine(std::string_view line) {
   }
 }
 
-void OBJFileReader::ParseMtlLibLine(std::string_view line) {
+void OBJFileReader::ParseMtlLibLine(std::string_view line, PassNotes* notes) {
   WordStream stream(line, 7);
   std::string_view word;
   stream.ReadWord(word);
   if (!mtlReader) {
     mtlReader = std::make_unique<MTLFileReader>();
   }
-  if (mtlReader->Read(directory + UTF16String::FromUTF8(word))) {
+  mtlReader->SetDiagnostics(notes != nullptr ? &notes->log : nullptr);
+  const UTF16String first = directory + UTF16String::FromUTF8(word);
+  if (mtlReader->Read(first)) {
     return;
   }
   // A file name with blanks in it: the whole rest of the line.
-  mtlReader->Read(directory + UTF16String::FromUTF8(line.substr(7)));
+  const UTF16String whole = directory + UTF16String::FromUTF8(line.substr(7));
+  if (mtlReader->Read(whole) || notes == nullptr) {
+    return;
+  }
+  notes->log.Note(DiagnosticKind::kLibraryNotRead, notes->file, notes->Line(), [&] {
+    constexpr std::size_t kPathBytes = 400;
+    std::string said = "'mtllib' library cannot be read; tried " + Quoted(first.ToUTF8(), kPathBytes);
+    if (!(whole == first)) said += " and " + Quoted(whole.ToUTF8(), kPathBytes);
+    return said + "; faces of its materials have no style";
+  });
 }
 
 }  // namespace Ovrin

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "diagnostics/DiagnosticLog.h"
 #include "framework/UTF16String.h"
 #include "materials/MTLMaterial.h"
 #include "producer/OBJProducerOptions.h"
@@ -18,6 +19,7 @@
 namespace Ovrin {
 
 class MTLFileReader;
+struct VertexLineReading;
 
 class OBJFileReader {
  public:
@@ -36,6 +38,11 @@ class OBJFileReader {
   // cores, and never on one core. The result is the same either way.
   static constexpr std::uint64_t kNeverParallel = UINT64_MAX;
   void SetParallelThreshold(std::uint64_t fileBytes) noexcept { parallelFrom = fileBytes; }
+
+  // With a log, the read notes there, with file and line, what it does not
+  // take as written, and names the faces that may be noted once they are
+  // polygons. Without one (the default) it looks at nothing of the kind.
+  void SetDiagnostics(DiagnosticLog* log) noexcept { diagnostics = log; }
 
   // Consumers may move sequences out of the model once they own copies.
   OBJModelData* ModelData() const noexcept { return modelData.get(); }
@@ -69,23 +76,70 @@ class OBJFileReader {
     void Add(const Tally& other) noexcept;
   };
 
+  // What a pass notes, when it notes: a log of its own, so that passes on
+  // two threads share nothing.
+  struct PassNotes {
+    DiagnosticLog log;
+    TextLineReader* source = nullptr;
+    std::uint32_t file = 0;
+    std::uint64_t Line() noexcept { return source->LineNumber(); }
+  };
+  // How the word of a face corner was read.
+  struct CornerReading {
+    bool position = false;  // an index was read for each of these
+    bool texture = false;
+    bool normal = false;
+    bool zero = false;     // one of them was written 0
+    bool partial = false;  // a slash without an index after it, or text after the last index
+  };
+  // What the corners of one face line had, so far.
+  struct FaceReading {
+    bool comment = false;
+    bool leftOut = false;  // a corner designates no vertex
+    bool withNormal = false;
+    bool withoutNormal = false;
+    bool withTexture = false;
+    bool withoutTexture = false;
+    bool repeated = false;
+  };
+  struct MaterialUse {
+    std::uint64_t count = 0;
+    std::vector<std::uint64_t> lines;  // the first ones
+  };
+
   bool CountElements(const UTF16String& path);
   static Tally CountPart(TextLineReader& source);
   bool ParseElements(const UTF16String& path);
-  bool ParsePass(TextLineReader& source, const std::string& utf8Path, unsigned parts);
+  // Both parts of the file, on two threads when it is large.
+  template <bool kDiagnose>
+  bool ParseParts(const std::string& utf8Path, PassNotes* restNotes, PassNotes* coordinateNotes);
+  template <bool kDiagnose>
+  bool ParsePass(TextLineReader& source, const std::string& utf8Path, unsigned parts, PassNotes* notes);
 
   void ParsePositionLine(std::string_view line);
   void ParseNormalLine(std::string_view line);
   void ParseTextureVertexLine(std::string_view line);
-  void ParseFaceLine(std::string_view line, const ElementCounts& read);
+  // A coordinate line read with an account of what was not taken.
+  template <class Value>
+  Value ParseNotedVertexLine(std::string_view line, std::string_view keyword, PassNotes& notes);
+  void NoteVertexLine(std::string_view keyword, const VertexLineReading& reading, PassNotes& notes);
+  template <bool kDiagnose>
+  void ParseFaceLine(std::string_view line, const ElementCounts& read, PassNotes* notes);
   // One corner from the word at p, which is left at the word's end; the line
-  // runs from begin to end.
-  OBJFaceVertex ParseFaceVertex(const char*& p, const char* begin, const char* end,
-                                const ElementCounts& read) const noexcept;
+  // runs from begin to end. With kDiagnose, says how the word was read.
+  template <bool kDiagnose>
+  OBJFaceVertex ParseFaceVertex(const char*& p, const char* begin, const char* end, const ElementCounts& read,
+                                CornerReading* reading) const noexcept;
+  void NoteCorner(std::string_view word, const OBJFaceVertex& corner, const CornerReading& reading, FaceReading& face,
+                  PassNotes& notes) const;
+  // A line of a kind that the pass does not read.
+  void NoteNotRead(std::string_view line, bool groupsHonoured, bool objectsHonoured, PassNotes& notes) const;
+  void NoteMaterialUse(PassNotes& notes);
+  void NoteUndefinedMaterials(PassNotes& notes);
   void ParseGroupLine(std::string_view line);
   void ParseObjectLine(std::string_view line);
   void ParseUseMtlLine(std::string_view line);
-  void ParseMtlLibLine(std::string_view line);
+  void ParseMtlLibLine(std::string_view line, PassNotes* notes);
   // The words after a "g " or "o " keyword joined by single blanks into
   // `key`; returns the last word.
   std::string_view ReadKey(std::string_view line);
@@ -102,6 +156,10 @@ class OBJFileReader {
   UTF16String directory;
   std::unique_ptr<MTLFileReader> mtlReader;
   std::string currentMaterial;
+
+  DiagnosticLog* diagnostics = nullptr;
+  // Materials named by "usemtl " lines before any library defined them.
+  std::unordered_map<std::string, MaterialUse, KeyHash, std::equal_to<>> materialUses;
 
   // Key -> index of the first group or object with that key.
   KeyIndex groupIndex;
