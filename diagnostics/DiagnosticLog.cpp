@@ -221,4 +221,8 @@ std::string Thousands(std::uint64_t value) {
   return digits;
 }
 
+std::string Counted(std::uint64_t count, std::string_view one, std::string_view many) {
+  return Thousands(count) + " " + std::string(count == 1 ? one : many);
+}
+
 }  // namespace Ovrin

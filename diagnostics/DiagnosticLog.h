@@ -146,5 +146,7 @@ class DiagnosticLog {
 std::string Quoted(std::string_view bytes, std::size_t mostBytes = 40);
 // A count with thousands separated by commas: 9,812.
 std::string Thousands(std::uint64_t value);
+// The count and the noun that fits it: "1 vertex", "9,812 vertices".
+std::string Counted(std::uint64_t count, std::string_view one, std::string_view many);
 
 }  // namespace Ovrin

@@ -65,7 +65,8 @@ std::string_view BinaryReason(std::string_view head) noexcept {
 }
 
 std::string Statements(std::uint64_t count, std::string_view keyword) {
-  return Thousands(count) + " '" + std::string(keyword) + "' statement" + (count == 1 ? "" : "s");
+  const std::string quoted = "'" + std::string(keyword) + "' ";
+  return Counted(count, quoted + "statement", quoted + "statements");
 }
 
 }  // namespace

@@ -486,7 +486,7 @@ void OBJFileReader::ParseFaceLine(std::string_view line, const ElementCounts& co
   if (corners.size() < 3) {
     if constexpr (kDiagnose) {
       notes->log.Note(DiagnosticKind::kFaceTooFewCorners, notes->file, notes->Line(), [&] {
-        return "face with " + std::to_string(corners.size()) + (corners.size() == 1 ? " corner" : " corners") +
+        return "face with " + Counted(corners.size(), "corner", "corners") +
                "; at least 3 are needed, the face is left out";
       });
     }
@@ -679,8 +679,8 @@ void OBJFileReader::NoteCorner(std::string_view word, const OBJFaceVertex& corne
   if (corner.position >= positionCount) {
     face.leftOut = true;
     log.Note(DiagnosticKind::kCornerPastLastVertex, notes.file, notes.Line(), [&] {
-      return "face corner " + Quoted(word) + " is past the last vertex (the file has " + Thousands(positionCount) +
-             "); the corner is left out";
+      return "face corner " + Quoted(word) + " is past the last vertex (the file has " +
+             Counted(positionCount, "vertex", "vertices") + "); the corner is left out";
     });
   } else if (corner.position < 0) {
     face.leftOut = true;
@@ -689,14 +689,15 @@ void OBJFileReader::NoteCorner(std::string_view word, const OBJFaceVertex& corne
   }
   if (reading.normal && corner.normal < 0) {
     log.Note(DiagnosticKind::kNormalIndexOutside, notes.file, notes.Line(), [&] {
-      return "face corner " + Quoted(word) + ": its normal index is outside the " + Thousands(normalCount) +
-             " normals of the file; the corner has no normal";
+      return "face corner " + Quoted(word) + ": its normal index is outside the file's " +
+             Counted(normalCount, "normal", "normals") + "; the corner has no normal";
     });
   }
   if (reading.texture && corner.texture < 0) {
     log.Note(DiagnosticKind::kTextureIndexOutside, notes.file, notes.Line(), [&] {
-      return "face corner " + Quoted(word) + ": its texture index is outside the " + Thousands(textureVertexCount) +
-             " texture vertices of the file; the corner has no texture coordinates";
+      return "face corner " + Quoted(word) + ": its texture index is outside the file's " +
+             Counted(textureVertexCount, "texture vertex", "texture vertices") +
+             "; the corner has no texture coordinates";
     });
   }
   if (corner.position < 0 || corner.position >= positionCount) return;
