@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "diagnostics/DiagnosticLog.h"
 #include "framework/UTF16String.h"
@@ -13,8 +14,6 @@
 #include "reader/TextLineReader.h"
 
 namespace Ovrin {
-
-class WordStream;
 
 // Reads MTL material libraries into one table: the materials of every
 // library read by the same reader collect there, and the first definition of
@@ -29,6 +28,11 @@ class MTLFileReader {
 
   // False only when the file cannot be opened; the table is then unchanged.
   bool Read(const UTF16String& path);
+  // The library a file names, in `directory`: by the bytes as written, and
+  // when those are not found and not UTF-8, by their Windows-1252 spelling.
+  bool ReadNamed(const UTF16String& directory, std::string_view name);
+  // The paths ReadNamed tries, in order.
+  static std::vector<UTF16String> NamedPaths(const UTF16String& directory, std::string_view name);
   const MTLMaterialTable* MaterialTable() const noexcept { return materialTable.get(); }
   // With a log, the reads that follow note there, with file and line, the
   // statements they do not read and the names defined again.
@@ -39,7 +43,6 @@ class MTLFileReader {
   static double ParseScalarLine(std::string_view line, std::size_t keywordLength) noexcept;
   static std::array<float, 3> ParseColorLine(std::string_view line, std::string_view keyword) noexcept;
   static void ParseMapKdLine(std::string_view line, MTLMaterial& material);
-  static bool ParseMapOption(WordStream& stream, std::string_view& token, double& u, double& v, double& w) noexcept;
   void NoteNotRead(std::string_view line, std::uint32_t file);
 
   std::unique_ptr<MTLMaterialTable> materialTable;

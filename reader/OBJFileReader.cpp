@@ -15,6 +15,7 @@
 #include "diagnostics/FileDiagnostics.h"
 #include "framework/LocaleHelper.h"
 #include "framework/UTF8String.h"
+#include "framework/UnicodeConversion.h"
 #include "materials/MTLFileReader.h"
 #include "platform/MemoryPages.h"
 #include "reader/NumberScan.h"
@@ -172,6 +173,15 @@ constexpr std::array<std::string_view, 11> kAttributeKeywords = {
     "mg", "bevel", "c_interp", "d_interp", "lod", "usemap", "maplib", "shadow_obj", "trace_obj", "ctech", "stech"};
 constexpr std::array<std::string_view, 8> kReadKeywords = {"v", "vn", "vt", "f", "g", "o", "mtllib", "usemtl"};
 
+// Whether a "usemtl" name selects a material of the table: by itself, or by
+// its first word (see ResolveMaterialNames).
+bool Defines(const MTLMaterialTable* table, const std::string& name) {
+  if (table == nullptr) return false;
+  if (table->count(name) != 0) return true;
+  const std::size_t blank = name.find(' ');
+  return blank != std::string::npos && table->count(name.substr(0, blank)) != 0;
+}
+
 const std::string& DefaultGroupName() {
   static const std::string name = boost::str(boost::format("Group: %1%") % 0);
   return name;
@@ -206,18 +216,44 @@ bool OBJFileReader::Read(const UTF16String& path) {
     TextLineReader& source;
     ~ReleaseLines() { source.Release(); }
   } release{lines};
-  if (diagnostics == nullptr) {
-    return CountElements(path) && ParseElements(path);
+  if (diagnostics != nullptr) {
+    diagnostics->FileNumber(path.ToUTF8());  // the file comes first in the account
   }
-  const std::string utf8Path = path.ToUTF8();
-  const std::uint32_t file = diagnostics->FileNumber(utf8Path);
   const bool read = CountElements(path) && ParseElements(path);
-  if (!read) {
-    NoteUnopenedFile(*diagnostics, file, utf8Path);
-  } else if (modelData->faces.empty()) {
-    NoteFileWithoutFaces(*diagnostics, file, utf8Path);
+  if (read) {
+    ResolveMaterialNames();
+  }
+  if (diagnostics != nullptr) {
+    const std::string utf8Path = path.ToUTF8();
+    const std::uint32_t file = diagnostics->FileNumber(utf8Path);
+    if (!read) {
+      NoteUnopenedFile(*diagnostics, file, utf8Path);
+    } else if (modelData->faces.empty()) {
+      NoteFileWithoutFaces(*diagnostics, file, utf8Path);
+    }
   }
   return read;
+}
+
+// A "usemtl" name that no library defines selects by its first word, as in
+// "usemtl red # paint"; decided once every library is read.
+void OBJFileReader::ResolveMaterialNames() {
+  const MTLMaterialTable* table = Materials();
+  if (table == nullptr) {
+    return;
+  }
+  OBJFaceMaterials& faceMaterials = modelData->faceMaterials;
+  for (std::uint32_t index = 0; index < faceMaterials.Names().size(); ++index) {
+    const std::string& name = faceMaterials.Names()[index];
+    const std::size_t blank = name.find(' ');
+    if (blank == std::string::npos || table->count(name) != 0) {
+      continue;
+    }
+    const std::string firstWord = name.substr(0, blank);
+    if (table->count(firstWord) != 0) {
+      faceMaterials.Rename(index, firstWord);
+    }
+  }
 }
 
 bool OBJFileReader::CountElements(const UTF16String& path) {
@@ -750,8 +786,7 @@ void OBJFileReader::NoteNotRead(std::string_view line, bool groupsHonoured, bool
 void OBJFileReader::NoteMaterialUse(PassNotes& notes) {
   // A name defined once stays defined; the others are judged at the end,
   // when every library has been read.
-  const MTLMaterialTable* table = Materials();
-  if (table != nullptr && table->find(currentMaterial) != table->end()) return;
+  if (Defines(Materials(), currentMaterial)) return;
   auto found = materialUses.find(std::string_view(currentMaterial));
   if (found == materialUses.end()) found = materialUses.try_emplace(currentMaterial).first;
   MaterialUse& use = found->second;
@@ -762,7 +797,7 @@ void OBJFileReader::NoteMaterialUse(PassNotes& notes) {
 void OBJFileReader::NoteUndefinedMaterials(PassNotes& notes) {
   const MTLMaterialTable* table = Materials();
   for (const auto& [name, use] : materialUses) {
-    if (table != nullptr && table->find(name) != table->end()) continue;
+    if (Defines(table, name)) continue;
     for (const std::uint64_t line : use.lines) {
       notes.log.Note(DiagnosticKind::kUndefinedMaterial, notes.file, line, [&] {
         return "'usemtl' names " + Quoted(name) + ", which no material library defines; its faces have no style";
@@ -771,6 +806,22 @@ void OBJFileReader::NoteUndefinedMaterials(PassNotes& notes) {
     notes.log.CountMore(DiagnosticKind::kUndefinedMaterial, notes.file, use.count - use.lines.size());
   }
   materialUses = {};
+}
+
+void OBJFileReader::NoteLibraryNotRead(std::string_view name, std::string_view wholeName, PassNotes& notes) {
+  notes.log.Note(DiagnosticKind::kLibraryNotRead, notes.file, notes.Line(), [&] {
+    constexpr std::size_t kPathBytes = 400;
+    std::vector<UTF16String> tried = MTLFileReader::NamedPaths(directory, name);
+    if (!wholeName.empty()) {
+      for (UTF16String& path : MTLFileReader::NamedPaths(directory, wholeName)) tried.push_back(std::move(path));
+    }
+    std::string said = "'mtllib' library " + Quoted(name) + " cannot be read; tried ";
+    for (std::size_t i = 0; i < tried.size(); ++i) {
+      if (i != 0) said += i + 1 == tried.size() ? " and " : ", ";
+      said += Quoted(tried[i].ToUTF8(), kPathBytes);
+    }
+    return said;
+  });
 }
 
 std::string_view OBJFileReader::ReadKey(std::string_view line) {
@@ -785,7 +836,14 @@ std::string_view OBJFileReader::ReadKey(std::string_view line) {
     }
     key += word;
   }
-  return word;
+  if (Unicode::IsValidUTF8(key)) {
+    return word;
+  }
+  // Written on Windows: key and name are read as Windows-1252 alike.
+  Unicode::MakeReadableUTF8(key);
+  readableName.clear();
+  Unicode::AppendWindows1252AsUTF8(word, readableName);
+  return readableName;
 }
 
 void OBJFileReader::ParseGroupLine(std::string_view line) {
@@ -835,37 +893,44 @@ void OBJFileReader::ParseObjectLine(std::string_view line) {
   model.objects.push_back(std::move(object));
 }
 
+// The whole name, its words joined by single blanks as "newmtl" stores
+// names; ResolveMaterialNames falls back on the first word.
 void OBJFileReader::ParseUseMtlLine(std::string_view line) {
   WordStream stream(line, 7);
   std::string_view word;
-  if (stream.ReadWord(word)) {
-    currentMaterial.assign(word);
+  if (!stream.ReadWord(word)) {
+    return;
   }
+  currentMaterial.assign(word);
+  while (stream.ReadWord(word)) {
+    currentMaterial += ' ';
+    currentMaterial += word;
+  }
+  Unicode::MakeReadableUTF8(currentMaterial);
 }
 
 void OBJFileReader::ParseMtlLibLine(std::string_view line, PassNotes* notes) {
-  WordStream stream(line, 7);
-  std::string_view word;
-  stream.ReadWord(word);
   if (!mtlReader) {
     mtlReader = std::make_unique<MTLFileReader>();
   }
   mtlReader->SetDiagnostics(notes != nullptr ? &notes->log : nullptr);
-  const UTF16String first = directory + UTF16String::FromUTF8(word);
-  if (mtlReader->Read(first)) {
-    return;
+  WordStream stream(line, 7);
+  std::string_view word;
+  bool first = true;
+  while (stream.ReadWord(word)) {
+    if (!mtlReader->ReadNamed(directory, word)) {
+      // The first word not found may be the start of one name with blanks
+      // in it: the whole rest of the line.
+      const bool whole = first && stream.Good();
+      if (whole && mtlReader->ReadNamed(directory, line.substr(7))) {
+        return;
+      }
+      if (notes != nullptr) {
+        NoteLibraryNotRead(word, whole ? line.substr(7) : std::string_view(), *notes);
+      }
+    }
+    first = false;
   }
-  // A file name with blanks in it: the whole rest of the line.
-  const UTF16String whole = directory + UTF16String::FromUTF8(line.substr(7));
-  if (mtlReader->Read(whole) || notes == nullptr) {
-    return;
-  }
-  notes->log.Note(DiagnosticKind::kLibraryNotRead, notes->file, notes->Line(), [&] {
-    constexpr std::size_t kPathBytes = 400;
-    std::string said = "'mtllib' library cannot be read; tried " + Quoted(first.ToUTF8(), kPathBytes);
-    if (!(whole == first)) said += " and " + Quoted(whole.ToUTF8(), kPathBytes);
-    return said + "; faces of its materials have no style";
-  });
 }
 
 }  // namespace Ovrin

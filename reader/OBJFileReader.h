@@ -46,7 +46,8 @@ class OBJFileReader {
 
   // Consumers may move sequences out of the model once they own copies.
   OBJModelData* ModelData() const noexcept { return modelData.get(); }
-  // The table of the first "mtllib " line's reader, or null without one.
+  // The materials of every library the "mtllib " lines name, or null without
+  // such a line.
   const MTLMaterialTable* Materials() const noexcept;
 
  private:
@@ -108,6 +109,7 @@ class OBJFileReader {
   };
 
   bool CountElements(const UTF16String& path);
+  void ResolveMaterialNames();
   static Tally CountPart(TextLineReader& source);
   bool ParseElements(const UTF16String& path);
   // Both parts of the file, on two threads when it is large.
@@ -135,13 +137,15 @@ class OBJFileReader {
   // A line of a kind that the pass does not read.
   void NoteNotRead(std::string_view line, bool groupsHonoured, bool objectsHonoured, PassNotes& notes) const;
   void NoteMaterialUse(PassNotes& notes);
+  // A library of an "mtllib " line that could not be read under any name.
+  void NoteLibraryNotRead(std::string_view name, std::string_view wholeName, PassNotes& notes);
   void NoteUndefinedMaterials(PassNotes& notes);
   void ParseGroupLine(std::string_view line);
   void ParseObjectLine(std::string_view line);
   void ParseUseMtlLine(std::string_view line);
   void ParseMtlLibLine(std::string_view line, PassNotes* notes);
   // The words after a "g " or "o " keyword joined by single blanks into
-  // `key`; returns the last word.
+  // `key`; returns the last word. Both are made readable UTF-8.
   std::string_view ReadKey(std::string_view line);
 
   std::unique_ptr<OBJModelData> modelData;
@@ -168,6 +172,7 @@ class OBJFileReader {
   // Buffers reused from line to line.
   std::vector<OBJFaceVertex> corners;
   std::string key;
+  std::string readableName;
 };
 
 }  // namespace Ovrin
