@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "diagnostics/DiagnosticLog.h"
 #include "framework/GeneralException.h"
 #include "framework/ObjectCollector.h"
 #include "framework/StringUtil.h"
@@ -54,12 +55,23 @@ PartChildId OBJPart::ChildIdAt(std::uint64_t index) const {
 
 bool OBJPart::Load() {
   OBJProducerImpl& run = *OBJProducerImpl::Instance();
+  // The account of what the load did not take as written, on request: told
+  // to the host once the load has ended without failing.
+  std::unique_ptr<DiagnosticLog> diagnostics;
+  if (run.options->ReportDiagnostics()) diagnostics = std::make_unique<DiagnosticLog>();
+  const auto report = [&] {
+    if (diagnostics != nullptr && run.eventManager != nullptr) diagnostics->Report(*run.eventManager);
+  };
   auto reader = std::make_unique<OBJFileReader>(run.options->RespectHierarchy());
-  if (!reader->Read(path)) return false;
-  OBJModelData* model = reader->ModelData();
-  if (model == nullptr || model->faces.empty()) return false;
+  reader->SetDiagnostics(diagnostics.get());
+  OBJModelData* model = reader->Read(path) ? reader->ModelData() : nullptr;
+  if (model == nullptr || model->faces.empty()) {
+    report();
+    return false;
+  }
 
   OBJMeshAssembler assembler(run, *model, reader->Materials(), StringUtil::ExtractBranchPath(path));
+  assembler.SetDiagnostics(diagnostics.get());
   OBJSharedCoordinates shared(*run.collector);
   try {
     if (hierarchy == OBJProducerOptions::kGroupHierarchy && !model->groups.empty()) {
@@ -84,6 +96,7 @@ bool OBJPart::Load() {
   // The index maps go before the coordinates are copied.
   assembler.ReleaseScratch();
   shared.Complete(*model);
+  report();
   return true;
 }
 
