@@ -122,6 +122,7 @@ void NoTree(ReportSink& sink) {
   sink.BeginTextures(0);
   sink.EndTextures();
   sink.Events({}, {});
+  sink.Diagnostics({});
 }
 
 void Import(const InspectOptions& options, const UTF16String& path, ReportSink& sink, std::vector<ErrorInfo>& errors) {
@@ -129,6 +130,7 @@ void Import(const InspectOptions& options, const UTF16String& path, ReportSink& 
   OBJProducerOptions producerOptions;
   producerOptions.SetRespectHierarchy(static_cast<OBJProducerOptions::HierarchyTypeEnum>(options.hierarchy));
   producerOptions.SetUnitType(static_cast<UnitTypeEnum>(options.unit));
+  producerOptions.SetReportDiagnostics(true);
   OBJProducer producer(path, &producerOptions);
   const auto start = std::chrono::steady_clock::now();
   Guarded(errors, "BeginProcess", [&] { producer.BeginProcess(IdSet(), nullptr, &events.Manager()); });
@@ -138,6 +140,7 @@ void Import(const InspectOptions& options, const UTF16String& path, ReportSink& 
   inspector.Inspect(sink, errors);
   producer.EndProcess();
   sink.Events(events.Events(), inspector.TextureOfEvent());
+  sink.Diagnostics(events.Diagnostics());
 }
 
 int Inspect(const InspectOptions& options, Output& out, std::ostream& err) {
