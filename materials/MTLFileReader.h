@@ -11,7 +11,7 @@
 #include "diagnostics/DiagnosticLog.h"
 #include "framework/UTF16String.h"
 #include "materials/MTLMaterial.h"
-#include "reader/TextLineReader.h"
+#include "text/TextLineReader.h"
 
 namespace Ovrin {
 

@@ -45,6 +45,17 @@ bool IsGroupOf(const OBJModelData& model, std::int64_t group) noexcept {
 
 }  // namespace
 
+OBJReadScope ReadScopeFor(OBJProducerOptions::HierarchyTypeEnum hierarchy) noexcept {
+  switch (hierarchy) {
+    case OBJProducerOptions::kGroupHierarchy:
+      return OBJReadScope::kGroups;
+    case OBJProducerOptions::kObjectHierarchy:
+      return OBJReadScope::kObjects;
+    default:
+      return OBJReadScope::kWholeFile;
+  }
+}
+
 OBJPart::OBJPart(const UTF16String& filePath)
     : path(filePath), hierarchy(OBJProducerImpl::Instance()->options->RespectHierarchy()) {}
 
@@ -72,7 +83,7 @@ bool OBJPart::Load() {
   const auto report = [&] {
     if (diagnostics != nullptr && run.eventManager != nullptr) diagnostics->Report(*run.eventManager);
   };
-  auto reader = std::make_unique<OBJFileReader>(run.options->RespectHierarchy());
+  auto reader = std::make_unique<OBJFileReader>(ReadScopeFor(run.options->RespectHierarchy()));
   reader->SetDiagnostics(diagnostics.get());
   OBJModelData* model = reader->Read(path) ? reader->ModelData() : nullptr;
   if (model == nullptr || model->faces.empty()) {

@@ -15,7 +15,6 @@
 namespace Ovrin {
 namespace {
 
-using Hierarchy = OBJProducerOptions::HierarchyTypeEnum;
 using Kind = DiagnosticKind;
 
 struct Noted {
@@ -44,12 +43,11 @@ std::string Messages(const std::vector<Diagnostic>& account) {
 
 // Reads the file with one thread and with two; both must give the same
 // account, which is returned.
-std::vector<Diagnostic> ReadNoted(const std::filesystem::path& file,
-                                  Hierarchy hierarchy = OBJProducerOptions::kNoHierarchy) {
+std::vector<Diagnostic> ReadNoted(const std::filesystem::path& file, OBJReadScope scope = OBJReadScope::kWholeFile) {
   std::vector<Diagnostic> accounts[2];
   for (int parallel = 0; parallel < 2; ++parallel) {
     DiagnosticLog log;
-    OBJFileReader reader(hierarchy);
+    OBJFileReader reader(scope);
     reader.SetParallelThreshold(parallel ? 0 : OBJFileReader::kNeverParallel);
     reader.SetDiagnostics(&log);
     reader.Read(Testing::PathOf(file));
@@ -64,7 +62,7 @@ struct Case {
   std::string obj;
   std::vector<Noted> expected;
   std::map<std::string, std::string> libraries = {};
-  Hierarchy hierarchy = OBJProducerOptions::kNoHierarchy;
+  OBJReadScope scope = OBJReadScope::kWholeFile;
 };
 
 constexpr std::string_view kTriangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
@@ -77,7 +75,7 @@ class ReaderDiagnosticsTest : public testing::TestWithParam<Case> {
 TEST_P(ReaderDiagnosticsTest, NotesEachKindAtItsLine) {
   const Case& c = GetParam();
   for (const auto& [name, text] : c.libraries) files.Write(name, text);
-  const std::vector<Diagnostic> account = ReadNoted(files.Write("model.obj", c.obj), c.hierarchy);
+  const std::vector<Diagnostic> account = ReadNoted(files.Write("model.obj", c.obj), c.scope);
   EXPECT_EQ(c.expected, Occurrences(account)) << Messages(account);
   for (const Diagnostic& diagnostic : account) {
     // Every text names its file, and its line when it has one.
@@ -106,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
              std::string(kTriangle) + "g\nf 1 2 3\n",
              {At(Kind::kEmptyStatement, 4)},
              {},
-             OBJProducerOptions::kGroupHierarchy},
+             OBJReadScope::kGroups},
         Case{"NumbersNotRead",
              "v 1 x 3\nv 1 2\nv 1e999 0 0\nvt 0.5\nvt 0.5 y\nvn 0 0 1\nf 1 2 3\n",
              {At(Kind::kNumberNotRead, 1), At(Kind::kNumberNotRead, 2), At(Kind::kNumberNotRead, 3),
@@ -158,7 +156,7 @@ TEST(ReaderDiagnostics, NotesNothingOnACleanFile) {
                                              "mtllib lib.mtl\n# a comment\nv 0 0 0\nv 1 0 0\nv 0 1 0 1\nvt 0 0\n"
                                              "vt 1 0 0\nvn 0 0 1\ng side\nusemtl red\nf 1/1/1 2/2/1 3/1/1\n"
                                              "f -3 -2 -1\nf 1 2 \\\n3\n"),
-                                 OBJProducerOptions::kGroupHierarchy);
+                                 OBJReadScope::kGroups);
   EXPECT_EQ("", Messages(account));
 }
 
@@ -197,7 +195,7 @@ TEST(ReaderDiagnostics, SaysWhyAFileCannotBeRead) {
   };
   for (const auto& [path, text] : cases) {
     DiagnosticLog log;
-    OBJFileReader reader(OBJProducerOptions::kNoHierarchy);
+    OBJFileReader reader(OBJReadScope::kWholeFile);
     reader.SetDiagnostics(&log);
     EXPECT_FALSE(reader.Read(Testing::PathOf(path)));
     const auto account = log.Account();
