@@ -14,6 +14,7 @@
 #include "objects/OBJTreeIds.h"
 #include "platform/MemoryPages.h"
 #include "producer/OBJProducerImpl.h"
+#include "producer/WorkThreads.h"
 #include "reader/OBJFileReader.h"
 
 namespace Ovrin {
@@ -76,6 +77,7 @@ PartChildId OBJPart::ChildIdAt(std::uint64_t index) const {
 
 bool OBJPart::Load() {
   OBJProducerImpl& run = *OBJProducerImpl::Instance();
+  WorkThreads threads(run.options->ThreadBudget());
   // The account of what the load did not take as written, on request: told
   // to the host once the load has ended without failing.
   std::unique_ptr<DiagnosticLog> diagnostics;
@@ -84,8 +86,14 @@ bool OBJPart::Load() {
     if (diagnostics != nullptr && run.eventManager != nullptr) diagnostics->Report(*run.eventManager);
   };
   auto reader = std::make_unique<OBJFileReader>(ReadScopeFor(run.options->RespectHierarchy()));
+  reader->SetThreads(&threads);
   reader->SetDiagnostics(diagnostics.get());
-  OBJModelData* model = reader->Read(path) ? reader->ModelData() : nullptr;
+  if (!reader->Read(path)) {
+    report();
+    return false;
+  }
+  const WorkThreads::SlabHelping helping(threads);
+  OBJModelData* model = reader->ModelData();
   if (model == nullptr || model->faces.empty()) {
     report();
     return false;

@@ -6,6 +6,8 @@ struct OBJProducerOptions::Data {
   HierarchyTypeEnum hierarchy = kNoHierarchy;
   UnitTypeEnum unit = kUnitUnknown;
   bool diagnostics = false;
+
+  std::uint32_t threads = 1;
 };
 
 OBJProducerOptions::OBJProducerOptions() : data(std::make_unique<Data>()) {}
@@ -27,5 +29,9 @@ void OBJProducerOptions::SetUnitType(UnitTypeEnum value) { data->unit = value; }
 bool OBJProducerOptions::ReportDiagnostics() const { return data->diagnostics; }
 
 void OBJProducerOptions::SetReportDiagnostics(bool report) { data->diagnostics = report; }
+
+std::uint32_t OBJProducerOptions::ThreadBudget() const { return data->threads; }
+
+void OBJProducerOptions::SetThreadBudget(std::uint32_t threads) { data->threads = threads; }
 
 }  // namespace Ovrin

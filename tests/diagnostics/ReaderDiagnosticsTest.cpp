@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "diagnostics/DiagnosticLog.h"
+#include "producer/WorkThreads.h"
 #include "reader/OBJFileReader.h"
 #include "reader/ReaderTestFiles.h"
 
@@ -41,20 +42,29 @@ std::string Messages(const std::vector<Diagnostic>& account) {
   return all;
 }
 
-// Reads the file with one thread and with two; both must give the same
-// account, which is returned.
+std::vector<Diagnostic> AccountOf(const std::filesystem::path& file, OBJReadScope scope, WorkThreads* threads,
+                                  std::uint64_t chunkBytes) {
+  DiagnosticLog log;
+  OBJFileReader reader(scope);
+  reader.SetThreads(threads);
+  reader.SetChunkBytes(chunkBytes);
+  reader.SetDiagnostics(&log);
+  reader.Read(Testing::PathOf(file));
+  return log.Account();
+}
+
+// Reads the file whole, then cut into chunks of a few bytes on several
+// threads: every way must give the same account, which is returned.
 std::vector<Diagnostic> ReadNoted(const std::filesystem::path& file, OBJReadScope scope = OBJReadScope::kWholeFile) {
-  std::vector<Diagnostic> accounts[2];
-  for (int parallel = 0; parallel < 2; ++parallel) {
-    DiagnosticLog log;
-    OBJFileReader reader(scope);
-    reader.SetParallelThreshold(parallel ? 0 : OBJFileReader::kNeverParallel);
-    reader.SetDiagnostics(&log);
-    reader.Read(Testing::PathOf(file));
-    accounts[parallel] = log.Account();
+  const std::vector<Diagnostic> whole = AccountOf(file, scope, nullptr, 0);
+  for (const unsigned threadCount : {1u, 3u}) {
+    WorkThreads threads(threadCount);
+    for (const std::uint64_t chunkBytes : {1u, 7u, 64u}) {
+      EXPECT_EQ(Messages(whole), Messages(AccountOf(file, scope, &threads, chunkBytes)))
+          << threadCount << " threads, chunks of " << chunkBytes << " bytes";
+    }
   }
-  EXPECT_EQ(Messages(accounts[0]), Messages(accounts[1])) << "one thread against two";
-  return accounts[0];
+  return whole;
 }
 
 struct Case {
