@@ -392,6 +392,8 @@ class JsonReport final : public ReportSink {
     out.Put('\n');
   }
 
+  bool Stopped() const override { return !out.Failure().empty(); }
+
  private:
   void WriteMesh(const MeshInfo& info, const IPolygonMesh* mesh) {
     writer.StartObject();

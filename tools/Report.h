@@ -114,6 +114,8 @@ class ReportSink {
   virtual void Diagnostics(const std::vector<LoggedDiagnostic>& diagnostics) = 0;
   virtual void ModelSize(const std::optional<std::array<float, 3>>& extents) = 0;
   virtual void End(const std::vector<ErrorInfo>& errors) = 0;
+  // True once the output has failed: the walk need not go on.
+  virtual bool Stopped() const = 0;
 };
 
 }  // namespace Ovrin

@@ -303,6 +303,8 @@ class SummaryReport final : public ReportSink {
     for (const ErrorInfo& error : errors) Line("  " + Shown(error.object) + ": " + Shown(error.message));
   }
 
+  bool Stopped() const override { return !out.Failure().empty(); }
+
  private:
   bool Shortened() const { return length == SummaryLength::kShortened; }
 

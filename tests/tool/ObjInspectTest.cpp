@@ -265,6 +265,8 @@ TEST_F(ObjInspect, UnansweredQueriesAreNull) {
   ASSERT_EQ(odd["meshes"].size(), 1u);
   const Json& mesh = odd["meshes"][0];
   EXPECT_EQ(mesh["vertices"], Json::parse(R"([["inf", "-inf", "nan"], [0, 0, 0], [1, 1, 1]])"));
+  // The box keeps the infinities and leaves the NaN out.
+  EXPECT_EQ(mesh["boundingBox"], Json::parse(R"({"min": [0, "-inf", 0], "max": ["inf", 1, 1]})"));
   EXPECT_EQ(mesh["polygonStyles"], nullptr);
   EXPECT_EQ(mesh["polygonStyleIndex"], Json::parse("[null]"));
   EXPECT_FALSE(odd.contains("modelSize"));
@@ -646,6 +648,21 @@ TEST_F(ObjInspect, PipeOrDeviceIsNotARegularFile) {
     EXPECT_EQ(report["meshes"], Json::array());
     EXPECT_EQ(report["modelSize"], nullptr);
   }
+}
+
+TEST_F(ObjInspect, DashReadsStandardInput) {
+  const fs::path out = directory / "stdout.txt";
+  const fs::path err = directory / "stderr.txt";
+  const int status = bp::system(bp::exe = OBJ_INSPECT_PATH, bp::args = {"--json", "-"},
+                                bp::std_in<PathOf("bench.obj"), bp::std_out> out, bp::std_err > err);
+  EXPECT_EQ(status, 0) << ReadFile(err);
+  const Json report = Report({status, ReadFile(out), ReadFile(err)});
+  EXPECT_EQ(report["input"]["path"], "-");
+  EXPECT_EQ(report["root"], "stdin.obj");
+  ASSERT_EQ(report["meshes"].size(), 1u);
+  EXPECT_EQ(report["meshes"][0]["polygonCount"], 5);
+  // The material libraries stay behind: nothing is looked for beside the copy.
+  EXPECT_EQ(report["styles"], Json::array());
 }
 
 // A triangle, a quadrilateral and a pentagon; then polygons without area:
