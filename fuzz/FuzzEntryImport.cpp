@@ -22,6 +22,7 @@
 #include "framework/TextureVertexSet2D.h"
 #include "fuzz/FuzzEntry.h"
 #include "fuzz/FuzzScratch.h"
+#include "objects/OBJLibraryTable.h"
 #include "objects/OBJPart.h"
 #include "producer/OBJProducer.h"
 #include "producer/OBJProducerOptions.h"
@@ -394,9 +395,11 @@ void RunImport(std::span<const std::uint8_t> input, FuzzOutcome& outcome) {
   // four threads, the text must give the model that one thread gives.
   {
     const OBJReadScope scope = ReadScopeFor(static_cast<OBJProducerOptions::HierarchyTypeEnum>(hierarchy));
-    OBJFileReader serial(scope);
+    OBJLibraryTable serialLibraries;
+    OBJFileReader serial(scope, &serialLibraries);
     WorkThreads threads(1 + static_cast<std::uint32_t>(objText.size() % 4));
-    OBJFileReader chunked(scope);
+    OBJLibraryTable chunkedLibraries;
+    OBJFileReader chunked(scope, &chunkedLibraries);
     chunked.SetThreads(&threads);
     chunked.SetChunkBytes(1 + (objText.size() / 4) % 64);
     const UTF16String path = UTF16String::FromUTF8(objPath);

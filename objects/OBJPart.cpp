@@ -9,6 +9,7 @@
 #include "framework/StringUtil.h"
 #include "objects/OBJFaceRelease.h"
 #include "objects/OBJFileId.h"
+#include "objects/OBJLibraryTable.h"
 #include "objects/OBJMeshAssembler.h"
 #include "objects/OBJSharedCoordinates.h"
 #include "objects/OBJTreeIds.h"
@@ -85,13 +86,15 @@ bool OBJPart::Load() {
   const auto report = [&] {
     if (diagnostics != nullptr && run.eventManager != nullptr) diagnostics->Report(*run.eventManager);
   };
-  auto reader = std::make_unique<OBJFileReader>(ReadScopeFor(run.options->RespectHierarchy()));
+  auto libraries = std::make_unique<OBJLibraryTable>();
+  auto reader = std::make_unique<OBJFileReader>(ReadScopeFor(run.options->RespectHierarchy()), libraries.get());
   reader->SetThreads(&threads);
   reader->SetDiagnostics(diagnostics.get());
   if (!reader->Read(path)) {
     report();
     return false;
   }
+  const MTLMaterialTable* materials = libraries->MaterialsOf(*reader);
   const WorkThreads::SlabHelping helping(threads);
   OBJModelData* model = reader->ModelData();
   if (model == nullptr || model->faces.empty()) {
@@ -106,8 +109,8 @@ bool OBJPart::Load() {
                            layout == Layout::kGroups    ? OBJTreeIds::Meshes::kPerGroup
                            : layout == Layout::kObjects ? OBJTreeIds::Meshes::kPerObject
                                                         : OBJTreeIds::Meshes::kOne,
-                           fileMesh.id.Str(), reader->Materials());
-  OBJMeshAssembler assembler(run, *model, reader->Materials(), StringUtil::ExtractBranchPath(path), &treeIds);
+                           fileMesh.id.Str(), materials);
+  OBJMeshAssembler assembler(run, *model, materials, StringUtil::ExtractBranchPath(path), &treeIds);
   assembler.SetDiagnostics(diagnostics.get());
   OBJSharedCoordinates shared(*run.collector);
   try {

@@ -14,7 +14,6 @@
 #include "framework/LocaleHelper.h"
 #include "framework/UTF8String.h"
 #include "framework/UnicodeConversion.h"
-#include "materials/MTLFileReader.h"
 #include "platform/MemoryPages.h"
 #include "producer/WorkThreads.h"
 #include "reader/ParseVertexLine.h"
@@ -131,15 +130,6 @@ constexpr std::array<std::string_view, 11> kAttributeKeywords = {
     "mg", "bevel", "c_interp", "d_interp", "lod", "usemap", "maplib", "shadow_obj", "trace_obj", "ctech", "stech"};
 constexpr std::array<std::string_view, 8> kReadKeywords = {"v", "vn", "vt", "f", "g", "o", "mtllib", "usemtl"};
 
-// Whether a "usemtl" name selects a material of the table: by itself, or by
-// its first word (see ResolveMaterialNames).
-bool Defines(const MTLMaterialTable* table, const std::string& name) {
-  if (table == nullptr) return false;
-  if (table->count(name) != 0) return true;
-  const std::size_t blank = name.find(' ');
-  return blank != std::string::npos && table->count(name.substr(0, blank)) != 0;
-}
-
 const std::string& DefaultGroupName() {
   static const std::string name = boost::str(boost::format("Group: %1%") % 0);
   return name;
@@ -147,17 +137,14 @@ const std::string& DefaultGroupName() {
 
 }  // namespace
 
-OBJFileReader::OBJFileReader(OBJReadScope readScope)
+OBJFileReader::OBJFileReader(OBJReadScope readScope, OBJMaterialLibraries* materialLibraries)
     : modelData(std::make_unique<OBJModelData>()),
       scope(readScope),
       groupsHonoured(scope == OBJReadScope::kGroups || scope == OBJReadScope::kObjects),
-      objectsHonoured(scope == OBJReadScope::kObjects) {}
+      objectsHonoured(scope == OBJReadScope::kObjects),
+      libraries(materialLibraries) {}
 
 OBJFileReader::~OBJFileReader() = default;
-
-const MTLMaterialTable* OBJFileReader::Materials() const noexcept {
-  return mtlReader ? mtlReader->MaterialTable() : nullptr;
-}
 
 bool OBJFileReader::Read(const UTF16String& path) {
   if (path.IsEmpty()) {
@@ -176,6 +163,7 @@ bool OBJFileReader::Read(const UTF16String& path) {
   } release{chunks};
   if (diagnostics != nullptr) {
     diagnostics->FileNumber(utf8Path);  // the file comes first in the account
+    if (libraries != nullptr) libraries->SetDiagnostics(diagnostics);
   }
   const bool read = CountElements(utf8Path) && ParseElements(utf8Path);
   if (read) {
@@ -195,19 +183,18 @@ bool OBJFileReader::Read(const UTF16String& path) {
 // A "usemtl" name that no library defines selects by its first word, as in
 // "usemtl red # paint"; decided once every library is read.
 void OBJFileReader::ResolveMaterialNames() {
-  const MTLMaterialTable* table = Materials();
-  if (table == nullptr) {
+  if (libraries == nullptr || !namesLibraries) {
     return;
   }
   OBJFaceMaterials& faceMaterials = modelData->faceMaterials;
   for (std::uint32_t index = 0; index < faceMaterials.Names().size(); ++index) {
     const std::string& name = faceMaterials.Names()[index];
     const std::size_t blank = name.find(' ');
-    if (blank == std::string::npos || table->count(name) != 0) {
+    if (blank == std::string::npos || libraries->Defines(name)) {
       continue;
     }
     const std::string firstWord = name.substr(0, blank);
-    if (table->count(firstWord) != 0) {
+    if (libraries->Defines(firstWord)) {
       faceMaterials.Rename(index, firstWord);
     }
   }
@@ -852,7 +839,7 @@ void OBJFileReader::NoteNotRead(std::string_view line, LineNotes& notes) const {
 void OBJFileReader::NoteMaterialUse(std::uint64_t line) {
   // A name defined once stays defined; the others are judged at the end,
   // when every library has been read.
-  if (Defines(Materials(), currentMaterial)) return;
+  if (Selects(currentMaterial)) return;
   auto found = materialUses.find(std::string_view(currentMaterial));
   if (found == materialUses.end()) found = materialUses.try_emplace(currentMaterial).first;
   MaterialUse& use = found->second;
@@ -860,10 +847,17 @@ void OBJFileReader::NoteMaterialUse(std::uint64_t line) {
   if (use.lines.size() < DiagnosticLog::kShownPerKind) use.lines.push_back(line);
 }
 
+// As ResolveMaterialNames decides: by the name, or by its first word.
+bool OBJFileReader::Selects(const std::string& name) const {
+  if (libraries == nullptr) return false;
+  if (libraries->Defines(name)) return true;
+  const std::size_t blank = name.find(' ');
+  return blank != std::string::npos && libraries->Defines(name.substr(0, blank));
+}
+
 void OBJFileReader::NoteUndefinedMaterials() {
-  const MTLMaterialTable* table = Materials();
   for (const auto& [name, use] : materialUses) {
-    if (Defines(table, name)) continue;
+    if (Selects(name)) continue;
     for (const std::uint64_t line : use.lines) {
       diagnostics->Note(DiagnosticKind::kUndefinedMaterial, 0, line, [&] {
         return "'usemtl' names " + Quoted(name) + ", which no material library defines; its faces have no style";
@@ -877,9 +871,9 @@ void OBJFileReader::NoteUndefinedMaterials() {
 void OBJFileReader::NoteLibraryNotRead(std::string_view name, std::string_view wholeName, std::uint64_t line) {
   diagnostics->Note(DiagnosticKind::kLibraryNotRead, 0, line, [&] {
     constexpr std::size_t kPathBytes = 400;
-    std::vector<UTF16String> tried = MTLFileReader::NamedPaths(directory, name);
+    std::vector<UTF16String> tried = libraries->PathsTried(directory, name);
     if (!wholeName.empty()) {
-      for (UTF16String& path : MTLFileReader::NamedPaths(directory, wholeName)) tried.push_back(std::move(path));
+      for (UTF16String& path : libraries->PathsTried(directory, wholeName)) tried.push_back(std::move(path));
     }
     std::string said = "'mtllib' library " + Quoted(name) + " cannot be read; tried ";
     for (std::size_t i = 0; i < tried.size(); ++i) {
@@ -976,19 +970,19 @@ void OBJFileReader::ParseUseMtlLine(std::string_view line) {
 }
 
 void OBJFileReader::ParseMtlLibLine(std::string_view line, std::uint64_t lineNumber) {
-  if (!mtlReader) {
-    mtlReader = std::make_unique<MTLFileReader>();
+  namesLibraries = true;
+  if (libraries == nullptr) {
+    return;
   }
-  mtlReader->SetDiagnostics(diagnostics);
   WordStream stream(line, 7);
   std::string_view word;
   bool first = true;
   while (stream.ReadWord(word)) {
-    if (!mtlReader->ReadNamed(directory, word)) {
+    if (!libraries->ReadLibrary(directory, word)) {
       // The first word not found may be the start of one name with blanks
       // in it: the whole rest of the line.
       const bool whole = first && stream.Good();
-      if (whole && mtlReader->ReadNamed(directory, line.substr(7))) {
+      if (whole && libraries->ReadLibrary(directory, line.substr(7))) {
         return;
       }
       if (diagnostics != nullptr) {

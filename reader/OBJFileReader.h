@@ -12,20 +12,21 @@
 
 #include "diagnostics/DiagnosticLog.h"
 #include "framework/UTF16String.h"
-#include "materials/MTLMaterial.h"
+#include "reader/OBJMaterialLibraries.h"
 #include "reader/OBJModelData.h"
 #include "reader/OBJReadScope.h"
 #include "text/TextLineReader.h"
 
 namespace Ovrin {
 
-class MTLFileReader;
 class WorkThreads;
 struct VertexLineReading;
 
 class OBJFileReader {
  public:
-  explicit OBJFileReader(OBJReadScope readScope);
+  // The libraries an "mtllib" line names go to materialLibraries; without
+  // it they are not read.
+  explicit OBJFileReader(OBJReadScope readScope, OBJMaterialLibraries* materialLibraries = nullptr);
   virtual ~OBJFileReader();
   OBJFileReader(const OBJFileReader&) = delete;
   OBJFileReader& operator=(const OBJFileReader&) = delete;
@@ -54,9 +55,8 @@ class OBJFileReader {
 
   // Consumers may move sequences out of the model once they own copies.
   OBJModelData* ModelData() const noexcept { return modelData.get(); }
-  // The materials of every library the "mtllib " lines name, or null without
-  // such a line.
-  const MTLMaterialTable* Materials() const noexcept;
+  // Whether the file has an "mtllib" line.
+  bool NamesMaterialLibraries() const noexcept { return namesLibraries; }
 
  private:
   struct KeyHash {
@@ -166,6 +166,7 @@ class OBJFileReader {
   void NoteNotRead(std::string_view line, LineNotes& notes) const;
   void NoteMaterialUse(std::uint64_t line);
   void NoteUndefinedMaterials();
+  bool Selects(const std::string& materialName) const;
   // A library of an "mtllib " line that could not be read under any name.
   void NoteLibraryNotRead(std::string_view name, std::string_view wholeName, std::uint64_t line);
   void ParseGroupLine(std::string_view line);
@@ -190,7 +191,8 @@ class OBJFileReader {
   std::uint64_t forcedChunkBytes = 0;
   std::uint64_t fileSize = 0;
   UTF16String directory;
-  std::unique_ptr<MTLFileReader> mtlReader;
+  OBJMaterialLibraries* libraries;
+  bool namesLibraries = false;
   std::string currentMaterial;
   std::vector<Chunk> chunks;
   DiagnosticLog* diagnostics = nullptr;

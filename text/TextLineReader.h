@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/PlatformFile.h"
 #include "text/CharacterClasses.h"
 
 namespace Ovrin {
@@ -129,9 +130,10 @@ class TextLineReader {
   std::size_t PhysicalOffset() const noexcept { return static_cast<std::size_t>(physical.data() - buffer.get()); }
 
   std::size_t blockSize;
-  int file = -1;
+  PlatformFileHandle file = kNoPlatformFile;
   std::uint64_t fileSize = 0;
-  std::uint64_t unread = 0;  // bytes of the part still to read
+  std::uint64_t readFrom = 0;  // the offset of the next read
+  std::uint64_t unread = 0;    // bytes of the part still to read
   std::unique_ptr<char[]> buffer;
   std::size_t capacity = 0;
   std::size_t head = 0;      // start of the unread text

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "diagnostics/DiagnosticLog.h"
+#include "objects/OBJLibraryTable.h"
 #include "producer/WorkThreads.h"
 #include "reader/OBJFileReader.h"
 #include "reader/ReaderTestFiles.h"
@@ -45,7 +46,8 @@ std::string Messages(const std::vector<Diagnostic>& account) {
 std::vector<Diagnostic> AccountOf(const std::filesystem::path& file, OBJReadScope scope, WorkThreads* threads,
                                   std::uint64_t chunkBytes) {
   DiagnosticLog log;
-  OBJFileReader reader(scope);
+  OBJLibraryTable libraries;
+  OBJFileReader reader(scope, &libraries);
   reader.SetThreads(threads);
   reader.SetChunkBytes(chunkBytes);
   reader.SetDiagnostics(&log);
