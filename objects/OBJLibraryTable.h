@@ -17,6 +17,10 @@ class OBJLibraryTable final : public OBJMaterialLibraries {
  public:
   bool ReadLibrary(const UTF16String& directory, std::string_view fileName) override;
   bool Defines(const std::string& materialName) const override;
+  std::vector<UTF16String> PathsTried(const UTF16String& directory, std::string_view fileName) const override {
+    return MTLFileReader::NamedPaths(directory, fileName);
+  }
+  void SetDiagnostics(DiagnosticLog* log) override { libraries.SetDiagnostics(log); }
 
   // The table, or null when the file the reader read has no "mtllib" line.
   const MTLMaterialTable* MaterialsOf(const OBJFileReader& reader) const noexcept {

@@ -3,6 +3,9 @@
 #include <string>
 #include <string_view>
 
+#include <vector>
+
+#include "diagnostics/DiagnosticLog.h"
 #include "framework/UTF16String.h"
 
 namespace Ovrin {
@@ -18,6 +21,14 @@ class OBJMaterialLibraries {
   virtual bool ReadLibrary(const UTF16String& directory, std::string_view fileName) = 0;
   // Whether a library read so far defines the material.
   virtual bool Defines(const std::string& materialName) const = 0;
+  // The paths ReadLibrary tries for that file name, in order, for an account
+  // of a library that could not be read.
+  virtual std::vector<UTF16String> PathsTried(const UTF16String& directory, std::string_view fileName) const {
+    return {directory + UTF16String::FromUTF8(fileName)};
+  }
+  // Where the libraries read from now on note what they do not take as
+  // written; null, the default, nowhere.
+  virtual void SetDiagnostics(DiagnosticLog* log) { (void)log; }
 
  protected:
   ~OBJMaterialLibraries() = default;

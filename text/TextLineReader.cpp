@@ -35,6 +35,8 @@ bool TextLineReader::Open(const std::string& utf8Path, std::uint64_t from, std::
     capacity = blockSize;
   }
   head = tail = scanFrom = 0;
+  lineFeeds = 0;
+  countedTo = 0;
   endOfFile = false;
   atStart = from == 0;
   physical = {};
@@ -48,7 +50,7 @@ void TextLineReader::Close() noexcept {
     file = kNoPlatformFile;
   }
   endOfFile = true;
-  head = tail = scanFrom = 0;
+  head = tail = scanFrom = countedTo = 0;
 }
 
 void TextLineReader::Release() noexcept {
@@ -62,9 +64,11 @@ void TextLineReader::Release() noexcept {
 
 void TextLineReader::Fill() {
   if (head != 0) {
+    if (countLines) LineFeedsBefore(head);
     std::memmove(buffer.get(), buffer.get() + head, tail - head);
     tail -= head;
     scanFrom -= head;
+    countedTo = countedTo > head ? countedTo - head : 0;
     head = 0;
   }
   if (tail == capacity) {
@@ -174,6 +178,22 @@ std::size_t TextLineReader::FindLineFeed(std::size_t from) const noexcept {
   const void* found = std::memchr(text + from, '\n', tail - from);
   return found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - text) : tail;
 #endif
+}
+
+std::uint64_t TextLineReader::LineFeedsBefore(std::size_t at) noexcept {
+  const char* const text = buffer.get();
+  std::size_t i = countedTo;
+#if defined(__SSE2__)
+  const __m128i lineFeed = _mm_set1_epi8('\n');
+  for (; i + 16 <= at; i += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    lineFeeds +=
+        static_cast<unsigned>(std::popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lineFeed)))));
+  }
+#endif
+  for (; i < at; ++i) lineFeeds += text[i] == '\n' ? 1 : 0;
+  if (at > countedTo) countedTo = at;
+  return lineFeeds;
 }
 
 // NextPhysical found no line feed in the text read so far.

@@ -96,5 +96,47 @@ TEST(TextLineReader, ChunkStartsFallOnTheFirstFreshLine) {
   EXPECT_EQ(std::vector<std::uint64_t>{0}, TextLineReader::ChunkStarts(files.Path().string() + "/missing.obj", 100, 4));
 }
 
+// Each statement holds the number of the physical line it starts on; long
+// lines, blank lines, comments, CR LF and continuations between them, read in
+// blocks smaller than many lines, must not lose count.
+TEST(TextLineReader, LineNumbersCountPhysicalLines) {
+  Testing::TemporaryDirectory files;
+  std::mt19937 random(16);
+  std::string text;
+  std::uint64_t physical = 0;
+  for (int statement = 0; statement < 3000; ++statement) {
+    const unsigned shape = random() % 8;
+    const std::string end = random() % 3 == 0 ? "\r\n" : "\n";
+    ++physical;
+    if (shape == 0) {
+      text += end;  // blank
+    } else if (shape == 1) {
+      text += "  # comment " + std::string(random() % 100, 'c') + end;
+    } else if (shape == 2) {
+      // Continued over a blank line and one more.
+      text += "v " + std::to_string(physical) + " \\" + end + end + "  7 \\" + end + "8" + end;
+      physical += 3;
+    } else {
+      text += "\tv " + std::to_string(physical) + " " + std::string(random() % 200, '1') + end;
+    }
+  }
+  text += "v " + std::to_string(physical + 1);  // no line end
+  const std::string path = files.Write("numbered.obj", text).string();
+
+  TextLineReader reader(64);
+  reader.CountLines(true);
+  ASSERT_TRUE(reader.Open(path));
+  std::string_view line;
+  std::size_t lines = 0;
+  while (reader.Next(line)) {
+    ++lines;
+    const std::size_t v = line.find("v ");
+    ASSERT_NE(std::string_view::npos, v) << line;
+    const std::string_view number = line.substr(v + 2, line.find(' ', v + 2) - (v + 2));
+    ASSERT_EQ(std::string(number), std::to_string(reader.LineNumber())) << line;
+  }
+  EXPECT_GT(lines, 2000u);
+}
+
 }  // namespace
 }  // namespace Ovrin
