@@ -100,7 +100,7 @@ TEST(TextLineReader, ChunkStartsFallOnTheFirstFreshLine) {
 // lines, blank lines, comments, CR LF and continuations between them, read in
 // blocks smaller than many lines, must not lose count.
 TEST(TextLineReader, LineNumbersCountPhysicalLines) {
-  Testing::TemporaryDirectory files;
+  TestSupport::TemporaryDirectory files;
   std::mt19937 random(16);
   std::string text;
   std::uint64_t physical = 0;
