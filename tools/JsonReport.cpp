@@ -50,6 +50,14 @@ class Writer : public Base {
     }
   }
 
+  // A value the library wrote before, taken over whole: the library's
+  // RawValue with one copy of the bytes instead of a loop over them.
+  void WrittenValue(std::string_view json) {
+    this->Prefix(rapidjson::kArrayType);
+    this->os_->Write(json);
+    this->EndValue(true);
+  }
+
   void Text(std::string_view text) {
     const std::string valid = ValidUtf8(text);
     this->String(valid.data(), static_cast<rapidjson::SizeType>(valid.size()));
@@ -256,7 +264,7 @@ class ListFormatter {
       const Chunk& chunk = *slot.chunks[c];
       std::size_t start = 0;
       for (const std::size_t end : chunk.ends) {
-        list.RawValue(chunk.text.GetString() + start, end - start, rapidjson::kArrayType);
+        list.WrittenValue(std::string_view(chunk.text.GetString() + start, end - start));
         start = end;
       }
     }
