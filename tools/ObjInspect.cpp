@@ -155,6 +155,7 @@ void NoTree(ReportSink& sink) {
   sink.BeginTextures(0);
   sink.EndTextures();
   sink.Events({}, {});
+  sink.Diagnostics({});
 }
 
 void Import(const InspectOptions& options, const UTF16String& path, ReportSink& sink, std::vector<ErrorInfo>& errors) {
@@ -162,6 +163,7 @@ void Import(const InspectOptions& options, const UTF16String& path, ReportSink& 
   OBJProducerOptions producerOptions;
   producerOptions.SetRespectHierarchy(static_cast<OBJProducerOptions::HierarchyTypeEnum>(options.hierarchy));
   producerOptions.SetUnitType(static_cast<UnitTypeEnum>(options.unit));
+  producerOptions.SetReportDiagnostics(true);
   producerOptions.SetThreadBudget(options.threads);
   OBJProducer producer(path, &producerOptions);
   const auto start = std::chrono::steady_clock::now();
@@ -172,6 +174,7 @@ void Import(const InspectOptions& options, const UTF16String& path, ReportSink& 
   inspector.Inspect(sink, errors);
   producer.EndProcess();
   sink.Events(events.Events(), inspector.TextureOfEvent());
+  sink.Diagnostics(events.Diagnostics());
 }
 
 int Inspect(const InspectOptions& options, Output& out, std::ostream& err) {

@@ -17,6 +17,8 @@
 #include <boost/process.hpp>
 #include <nlohmann/json.hpp>
 
+#include "tests/support/TemporaryDirectory.h"
+
 namespace {
 
 namespace fs = boost::filesystem;
@@ -84,14 +86,11 @@ constexpr const char* kWoodsMtl =
 class ObjInspect : public testing::Test {
  protected:
   void SetUp() override {
-    directory = fs::temp_directory_path() / fs::unique_path("obj-inspect-%%%%-%%%%-%%%%");
-    fs::create_directories(directory);
     WriteFile(directory / "bench.obj", kBenchObj);
     WriteFile(directory / "paints.mtl", kPaintsMtl);
     WriteFile(directory / "woods.mtl", kWoodsMtl);
     WriteFile(directory / "oak.png", "\x89PNG");
   }
-  void TearDown() override { fs::remove_all(directory); }
 
   std::string PathOf(const std::string& name) const { return (directory / name).string(); }
 
@@ -129,7 +128,8 @@ class ObjInspect : public testing::Test {
     return Report(result);
   }
 
-  fs::path directory;
+  Ovrin::TestSupport::TemporaryDirectory temporary;
+  fs::path directory{temporary.Path().string()};
 };
 
 // Colour components are single-precision values widened by the producer.
@@ -540,6 +540,38 @@ TEST_F(ObjInspect, SummaryShowsTreeStylesTexturesEventsAndSize) {
        }) {
     EXPECT_THAT(result.out, HasSubstr(line));
   }
+}
+
+// The tool asks for the diagnostics and keeps them out of events, which stay
+// those of a host with the default options.
+TEST_F(ObjInspect, DiagnosticsHaveTheirOwnKeyAndSection) {
+  const Json report = RunJson({"--json", "--hierarchy", "group", PathOf("bench.obj")});
+  EXPECT_EQ(report["events"].size(), 1u);
+  EXPECT_EQ(report["diagnostics"],
+            Json::array({Json{
+                {"kind", "material-undefined"},
+                {"file", PathOf("bench.obj")},
+                {"line", 20},
+                {"text", PathOf("bench.obj") + ":20: 'usemtl' names 'nowhere', which no material library defines; its "
+                                               "faces have no style"},
+                {"count", 1},
+                {"summary", false}}}));
+
+  std::string many = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+  for (int i = 0; i < 25; ++i) many += "f 1 2 3 7\n";
+  WriteFile(directory / "many.obj", many);
+  const Json bounded = RunJson({"--json", PathOf("many.obj")});
+  ASSERT_EQ(bounded["diagnostics"].size(), 21u);
+  EXPECT_EQ(bounded["diagnostics"][19]["line"], 23);
+  const Json& summary = bounded["diagnostics"][20];
+  EXPECT_EQ(summary["kind"], "face-corner-past-last-vertex");
+  EXPECT_EQ(summary["line"], nullptr);
+  EXPECT_EQ(summary["count"], 25);
+  EXPECT_EQ(summary["summary"], true);
+
+  const RunResult shown = Run({"--hierarchy", "group", PathOf("bench.obj")});
+  EXPECT_THAT(shown.out, HasSubstr("\nevents (1)\n"));
+  EXPECT_THAT(shown.out, HasSubstr("\ndiagnostics (1)\n  " + PathOf("bench.obj") + ":20: 'usemtl' names 'nowhere'"));
 }
 
 TEST_F(ObjInspect, DetailSummaryListsElements) {
