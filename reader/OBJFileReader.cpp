@@ -856,7 +856,10 @@ bool OBJFileReader::Selects(const std::string& name) const {
 }
 
 void OBJFileReader::NoteUndefinedMaterials() {
-  for (const auto& [name, use] : materialUses) {
+  for (const auto& [usedName, use] : materialUses) {
+    // A plain reference, which the lambda may capture (a structured binding it
+    // may not, for clang 14).
+    const std::string& name = usedName;
     if (Selects(name)) continue;
     for (const std::uint64_t line : use.lines) {
       diagnostics->Note(DiagnosticKind::kUndefinedMaterial, 0, line, [&] {
