@@ -88,7 +88,7 @@ struct OBJMeshAssembler::FileRange {
   };
   std::uint32_t first = 0;
   std::uint32_t end = 0;
-  std::vector<Polygon> polygons;
+  std::size_t made = 0;
   std::vector<NameRun> names;
   bool triangles = true;
   std::size_t firstPolygon = 0;
@@ -96,15 +96,18 @@ struct OBJMeshAssembler::FileRange {
 
 // Each range makes its polygons on a thread and notes which material names
 // they have; the styles are then made in face order on this thread, as one
-// thread makes them, and the polygons put in place.
+// thread makes them.
 void OBJMeshAssembler::AssembleFileInRanges(WorkThreads& threads, std::uint32_t faceCount, const FileCounts& counts) {
   const std::size_t rangeCount = std::min<std::size_t>(std::size_t{threads.Count()} * 4, faceCount / kFacesPerRange);
   std::vector<FileRange> ranges(rangeCount);
+  OBJMeshContent& mesh = *content;
+  // Each face's polygon goes to the face's place, and the places of faces
+  // that made none are closed up afterwards.
+  mesh.polygons.resize(faceCount);
   threads.ForEach(rangeCount, [&](std::size_t r) {
     FileRange& range = ranges[r];
     range.first = static_cast<std::uint32_t>(std::uint64_t{faceCount} * r / rangeCount);
     range.end = static_cast<std::uint32_t>(std::uint64_t{faceCount} * (r + 1) / rangeCount);
-    range.polygons.reserve(range.end - range.first);
     CornerScratch scratch;
     std::uint32_t runFirst = 0;
     std::uint32_t runEnd = 0;
@@ -114,7 +117,8 @@ void OBJMeshAssembler::AssembleFileInRanges(WorkThreads& threads, std::uint32_t 
       for (std::uint32_t face = first; face < end; ++face) {
         Polygon polygon = MakeFilePolygon(face, counts, scratch, range.triangles);
         if (!polygon) continue;
-        range.polygons.push_back(std::move(polygon));
+        mesh.polygons[face] = std::move(polygon);
+        ++range.made;
         if (materials == nullptr) continue;
         if (face < runFirst || face >= runEnd) runName = model.faceMaterials.NameIndex(face, runFirst, runEnd);
         if (!range.names.empty() && range.names.back().name == runName) {
@@ -130,8 +134,15 @@ void OBJMeshAssembler::AssembleFileInRanges(WorkThreads& threads, std::uint32_t 
   std::size_t total = 0;
   for (FileRange& range : ranges) {
     range.firstPolygon = total;
-    total += range.polygons.size();
+    total += range.made;
     allTriangles = allTriangles && range.triangles;
+  }
+  if (total < faceCount) {
+    auto kept = mesh.polygons.begin();
+    for (auto& polygon : mesh.polygons) {
+      if (polygon) *kept++ = std::move(polygon);
+    }
+    mesh.polygons.resize(total);
   }
   // Polygon i has entry i up to the last polygon with a material name.
   std::size_t styledEnd = 0;
@@ -144,17 +155,11 @@ void OBJMeshAssembler::AssembleFileInRanges(WorkThreads& threads, std::uint32_t 
       styledEnd = polygon;
     }
   }
-  OBJMeshContent& mesh = *content;
-  mesh.polygons.resize(total);
-  if (styledEnd > 0) {
-    ReserveOnHugePages(mesh.polygonStyleIndices, total);
-    mesh.polygonStyleIndices.resize(styledEnd);
-  }
+  if (styledEnd == 0) return;
+  ReserveOnHugePages(mesh.polygonStyleIndices, total);
+  mesh.polygonStyleIndices.resize(styledEnd);
   threads.ForEach(rangeCount, [&](std::size_t r) {
-    FileRange& range = ranges[r];
-    std::move(range.polygons.begin(), range.polygons.end(),
-              mesh.polygons.begin() + static_cast<std::ptrdiff_t>(range.firstPolygon));
-    ReleaseMemory(range.polygons);
+    const FileRange& range = ranges[r];
     std::size_t polygon = range.firstPolygon;
     for (const FileRange::NameRun& names : range.names) {
       const std::size_t end = std::min(polygon + names.polygons, styledEnd);
