@@ -65,8 +65,10 @@ void OBJMeshAssembler::AssembleWholeFile(OBJMeshContent& mesh, WorkThreads* thre
   ReserveOnHugePages(mesh.polygons, faceCount);
   const FileCounts counts{mesh.positions.size(), mesh.normals.size(),
                           mesh.textureVertexSets.empty() ? 0 : mesh.textureVertexSets.front()->VertexCount()};
-  if (threads != nullptr && threads->Count() > 1 && faceCount >= 2 * kFacesPerRange) {
-    AssembleFileInRanges(*threads, faceCount, counts);
+  const std::uint32_t forced = WorkThreads::ForcedFacesPerRange();
+  const std::uint32_t facesPerRange = forced != 0 ? forced : kFacesPerRange;
+  if (threads != nullptr && threads->Count() > 1 && faceCount >= 2 * std::uint64_t{facesPerRange}) {
+    AssembleFileInRanges(*threads, faceCount, facesPerRange, counts);
   } else {
     // The faces are read once, in order: those behind go back to the system
     // as the polygons grow, so that the two never peak together.
@@ -97,8 +99,14 @@ struct OBJMeshAssembler::FileRange {
 // Each range makes its polygons on a thread and notes which material names
 // they have; the styles are then made in face order on this thread, as one
 // thread makes them.
-void OBJMeshAssembler::AssembleFileInRanges(WorkThreads& threads, std::uint32_t faceCount, const FileCounts& counts) {
-  const std::size_t rangeCount = std::min<std::size_t>(std::size_t{threads.Count()} * 4, faceCount / kFacesPerRange);
+void OBJMeshAssembler::AssembleFileInRanges(WorkThreads& threads, std::uint32_t faceCount, std::uint32_t facesPerRange,
+                                            const FileCounts& counts) {
+  // A few ranges per thread, so that the threads end together; as many as
+  // asked for when the size is forced.
+  const std::size_t rangeCount =
+      WorkThreads::ForcedFacesPerRange() != 0
+          ? faceCount / facesPerRange
+          : std::min<std::size_t>(std::size_t{threads.Count()} * 4, faceCount / facesPerRange);
   std::vector<FileRange> ranges(rangeCount);
   OBJMeshContent& mesh = *content;
   // Each face's polygon goes to the face's place, and the places of faces

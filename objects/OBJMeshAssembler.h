@@ -93,7 +93,8 @@ class OBJMeshAssembler {
   // share a material name.
   struct FileRange;
 
-  void AssembleFileInRanges(WorkThreads& threads, std::uint32_t faceCount, const FileCounts& counts);
+  void AssembleFileInRanges(WorkThreads& threads, std::uint32_t faceCount, std::uint32_t facesPerRange,
+                            const FileCounts& counts);
   // Faces [first, end) of the whole-file mesh.
   void AddFileFaces(std::uint32_t first, std::uint32_t end, const FileCounts& counts);
   // The polygon of a face of the whole-file mesh, or null.
