@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -64,8 +65,10 @@ class Host : public ::testing::Test {
 class HostWithFiles : public Host {
  protected:
   HostWithFiles() {
+    // The process id too: the leak check runs these tests beside the plain run.
     directory = fs::temp_directory_path() /
-                ("ovrin-host-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                ("ovrin-host-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+                 std::to_string(::getpid()));
     fs::remove_all(directory);
     fs::create_directories(directory);
   }
