@@ -67,7 +67,8 @@ void OBJMeshAssembler::AssembleWholeFile(OBJMeshContent& mesh, WorkThreads* thre
                           mesh.textureVertexSets.empty() ? 0 : mesh.textureVertexSets.front()->VertexCount()};
   const std::uint32_t forced = WorkThreads::ForcedFacesPerRange();
   const std::uint32_t facesPerRange = forced != 0 ? forced : kFacesPerRange;
-  if (threads != nullptr && threads->Count() > 1 && faceCount >= 2 * std::uint64_t{facesPerRange}) {
+  if (threads != nullptr && threads->Count() > 1 && diagnostics == nullptr &&
+      faceCount >= 2 * std::uint64_t{facesPerRange}) {
     AssembleFileInRanges(*threads, faceCount, facesPerRange, counts);
   } else {
     // The faces are read once, in order: those behind go back to the system
@@ -251,7 +252,7 @@ void OBJMeshAssembler::AddFileFaces(std::uint32_t first, std::uint32_t end, cons
 }
 
 OBJMeshAssembler::Polygon OBJMeshAssembler::MakeFilePolygon(std::uint32_t faceIndex, const FileCounts& counts,
-                                                            CornerScratch& scratch, bool& triangles) const {
+                                                            CornerScratch& scratch, bool& triangles) {
   const OBJFaceList::Face face = model.faces[faceIndex];
   scratch.Reserve(face.size());
   std::uint32_t* const positions = scratch.positions.data();
@@ -260,21 +261,34 @@ OBJMeshAssembler::Polygon OBJMeshAssembler::MakeFilePolygon(std::uint32_t faceIn
   const bool hasNormals = counts.normals != 0;
   const bool hasTextureVertices = counts.textureVertices != 0;
   std::size_t kept = 0;
+  std::size_t repeats = 0;
   for (const OBJFaceVertex& corner : face) {
     const std::uint32_t position = InRangeOrUnresolved(corner.position, counts.positions);
     // Left out: a corner that designates no vertex, such as the "#" of a
     // comment behind a face, or an index past the last vertex.
     if (position == kUnresolved) continue;
     // Degenerate edges from repeated consecutive corners are dropped.
-    if (kept > 0 && positions[kept - 1] == position) continue;
+    if (kept > 0 && positions[kept - 1] == position) {
+      ++repeats;
+      continue;
+    }
     positions[kept] = position;
     if (hasNormals) normals[kept] = InRangeOrUnresolved(corner.normal, counts.normals);
     if (hasTextureVertices) textures[kept] = InRangeOrUnresolved(corner.texture, counts.textureVertices);
     ++kept;
   }
   // The corner that closes the loop on the first is the first again.
-  if (kept >= 2 && positions[kept - 1] == positions[0]) --kept;
-  return MakePolygon(scratch, kept, hasNormals, hasTextureVertices, triangles);
+  if (kept >= 2 && positions[kept - 1] == positions[0]) {
+    --kept;
+    ++repeats;
+  }
+  if (repeats != 0 && diagnostics != nullptr) {
+    diagnostics->Note(DiagnosticKind::kRepeatedCornersDropped, 0, diagnostics->LineOfFace(faceIndex), [&] {
+      return "face with " + Counted(repeats, "corner", "corners") +
+             " repeating the one before; the repeats are dropped";
+    });
+  }
+  return MakePolygon(faceIndex, scratch, kept, hasNormals, hasTextureVertices, triangles);
 }
 
 void OBJMeshAssembler::AddEnteredFace(std::uint32_t faceIndex, std::size_t textureBase) {
@@ -298,11 +312,12 @@ void OBJMeshAssembler::AddEnteredFace(std::uint32_t faceIndex, std::size_t textu
   }
   // Whether the polygon takes normals and texture vertices is decided on the
   // corners it keeps.
-  AddPolygon(faceIndex, MakePolygon(corners, kept, true, true, allTriangles));
+  AddPolygon(faceIndex, MakePolygon(faceIndex, corners, kept, true, true, allTriangles));
 }
 
-OBJMeshAssembler::Polygon OBJMeshAssembler::MakePolygon(const CornerScratch& scratch, std::size_t kept, bool hasNormals,
-                                                        bool hasTextureVertices, bool& triangles) {
+OBJMeshAssembler::Polygon OBJMeshAssembler::MakePolygon(std::uint32_t faceIndex, const CornerScratch& scratch,
+                                                        std::size_t kept, bool hasNormals, bool hasTextureVertices,
+                                                        bool& triangles) {
   const std::uint32_t* const positions = scratch.positions.data();
   const std::uint32_t* const normals = scratch.normals.data();
   const std::uint32_t* const textures = scratch.textures.data();
@@ -314,6 +329,9 @@ OBJMeshAssembler::Polygon OBJMeshAssembler::MakePolygon(const CornerScratch& scr
   };
   const bool usesNormals = hasNormals && allResolved(normals);
   const bool usesTextureVertices = hasTextureVertices && allResolved(textures);
+  if (diagnostics != nullptr && (kept < 3 || usesNormals != hasNormals || usesTextureVertices != hasTextureVertices)) {
+    NoteGivenUp(faceIndex, scratch, kept, hasNormals, usesNormals, hasTextureVertices, usesTextureVertices);
+  }
 
   const std::uint32_t cornerCount = NumericConverter::SizeToUInt(kept);
   if (cornerCount < 3) return nullptr;
@@ -327,6 +345,35 @@ OBJMeshAssembler::Polygon OBJMeshAssembler::MakePolygon(const CornerScratch& scr
     polygon->SetTextureVertexIndices(1, 1, &setIndex, cornerCount, textures);
   }
   return polygon;
+}
+
+void OBJMeshAssembler::NoteGivenUp(std::uint32_t faceIndex, const CornerScratch& scratch, std::size_t kept,
+                                   bool hasNormals, bool usesNormals, bool hasTextureVertices,
+                                   bool usesTextureVertices) {
+  const std::uint64_t line = diagnostics->LineOfFace(faceIndex);
+  if (kept < 3) {
+    diagnostics->Note(DiagnosticKind::kFaceTooFewCorners, 0, line, [&] {
+      return "face left with " + std::to_string(kept) + " of its " +
+             Counted(model.faces[faceIndex].size(), "corner", "corners") +
+             "; at least 3 are needed, the face is left out";
+    });
+    return;
+  }
+  // A face none of whose corners has one was written without: nothing is lost.
+  const auto someResolved = [kept](const std::vector<std::uint32_t>& indices) {
+    return std::find_if(indices.begin(), indices.begin() + static_cast<std::ptrdiff_t>(kept), [](std::uint32_t index) {
+             return index != kUnresolved;
+           }) != indices.begin() + static_cast<std::ptrdiff_t>(kept);
+  };
+  if (hasNormals && !usesNormals && someResolved(scratch.normals)) {
+    diagnostics->Note(DiagnosticKind::kNormalsGivenUp, 0, line,
+                      [] { return std::string("face whose corners do not all have a normal; its polygon has none"); });
+  }
+  if (hasTextureVertices && !usesTextureVertices && someResolved(scratch.textures)) {
+    diagnostics->Note(DiagnosticKind::kTexturesGivenUp, 0, line, [] {
+      return std::string("face whose corners do not all have texture coordinates; its polygon has none");
+    });
+  }
 }
 
 void OBJMeshAssembler::AddPolygon(std::uint32_t faceIndex, Polygon polygon) {

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "diagnostics/DiagnosticLog.h"
 #include "framework/UTF16String.h"
 #include "materials/MTLMaterial.h"
 #include "objects/OBJIndexMaps.h"
@@ -57,6 +58,13 @@ class OBJMeshAssembler {
   // the model, and these are the model elements it uses.
   OBJMeshSources FinishMesh();
 
+  // With a log (the reader's, which names the lines of the faces that may
+  // be noted), notes the faces whose polygons lose corners, normals or
+  // texture vertices, and those left out. Without one, nothing is looked at.
+  // The log is written from one thread: with it, the whole-file mesh is made
+  // on the calling thread alone.
+  void SetDiagnostics(DiagnosticLog* log) noexcept { diagnostics = log; }
+
   // Gives the scratch memory back, before the coordinates are copied.
   void ReleaseScratch() noexcept;
 
@@ -98,12 +106,16 @@ class OBJMeshAssembler {
   // Faces [first, end) of the whole-file mesh.
   void AddFileFaces(std::uint32_t first, std::uint32_t end, const FileCounts& counts);
   // The polygon of a face of the whole-file mesh, or null.
-  Polygon MakeFilePolygon(std::uint32_t faceIndex, const FileCounts& counts, CornerScratch& corners,
-                          bool& triangles) const;
+  Polygon MakeFilePolygon(std::uint32_t faceIndex, const FileCounts& counts, CornerScratch& corners, bool& triangles);
   void AddEnteredFace(std::uint32_t faceIndex, std::size_t textureBase);
-  // The polygon of the kept corners in the scratch; null for fewer than 3.
-  static Polygon MakePolygon(const CornerScratch& corners, std::size_t kept, bool hasNormals, bool hasTextureVertices,
-                             bool& triangles);
+  // The polygon of face faceIndex from the kept corners in the scratch; null
+  // for fewer than 3.
+  Polygon MakePolygon(std::uint32_t faceIndex, const CornerScratch& corners, std::size_t kept, bool hasNormals,
+                      bool hasTextureVertices, bool& triangles);
+  // What a polygon gave up that its face had: normals, texture vertices, or
+  // itself, when fewer than 3 corners were kept.
+  void NoteGivenUp(std::uint32_t faceIndex, const CornerScratch& corners, std::size_t kept, bool hasNormals,
+                   bool usesNormals, bool hasTextureVertices, bool usesTextureVertices);
   void AddPolygon(std::uint32_t faceIndex, Polygon polygon);
   void AssignPolygonStyle(std::uint32_t faceIndex, std::uint32_t polygonIndex);
   // The style entry of a material name in the mesh underway, its style made
@@ -125,6 +137,7 @@ class OBJMeshAssembler {
   std::vector<std::int32_t> textureSources;
 
   CornerScratch corners;
+  DiagnosticLog* diagnostics = nullptr;
 };
 
 }  // namespace Ovrin

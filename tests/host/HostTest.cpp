@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -24,6 +23,7 @@
 #include "framework/UnicodeConversion.h"
 #include "producer/OBJProducer.h"
 #include "producer/OBJProducerOptions.h"
+#include "tests/support/TemporaryDirectory.h"
 
 namespace Ovrin {
 namespace {
@@ -64,16 +64,9 @@ class Host : public ::testing::Test {
 // A fresh directory of the test's own, removed afterwards.
 class HostWithFiles : public Host {
  protected:
-  HostWithFiles() {
-    // The process id too: the leak check runs these tests beside the plain run.
-    directory = fs::temp_directory_path() /
-                ("ovrin-host-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-                 std::to_string(::getpid()));
-    fs::remove_all(directory);
-    fs::create_directories(directory);
-  }
-  ~HostWithFiles() override { fs::remove_all(directory); }
+  HostWithFiles() : directory(temporary.Path()) {}
 
+  TestSupport::TemporaryDirectory temporary;
   fs::path directory;
 };
 

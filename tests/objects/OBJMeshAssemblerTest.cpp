@@ -17,7 +17,7 @@
 #include "objects/OBJSharedCoordinates.h"
 #include "producer/WorkThreads.h"
 
-namespace Ovrin::testing {
+namespace Ovrin::TestSupport {
 namespace {
 
 using Indices = std::vector<std::uint32_t>;
@@ -550,4 +550,4 @@ TEST_F(OBJMeshAssemblyStyles, RangesOfFacesMadeAtOnceGiveTheOneThreadMesh) {
 }
 
 }  // namespace
-}  // namespace Ovrin::testing
+}  // namespace Ovrin::TestSupport
