@@ -150,7 +150,8 @@ int main(int argc, char** argv) {
     }
   }
   if (output.empty() || sizeMb <= 0 || triangleGroups < 0 || bandRows <= 0) {
-    std::fprintf(stderr, "usage: %s (--size-mb N [--band-rows N] | --triangle-groups N) --output FILE.obj [--seed N]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s (--size-mb N [--band-rows N] | --triangle-groups N) --output FILE.obj [--seed N]\n",
+                 argv[0]);
     return 2;
   }
   const std::filesystem::path path(output);
