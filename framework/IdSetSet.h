@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstddef>
-#include <unordered_map>
+#include <memory>
 #include <vector>
 
 #include "framework/IdSet.h"
@@ -9,9 +9,18 @@
 namespace Ovrin {
 
 // A sequence of identifier sets; Query finds an equal set in constant time on
-// average, so a mesh can look its polygons' style sets up per polygon.
+// average, so a mesh can look its polygons' style sets up per polygon. A few
+// sets are searched in place; more get a hash index, built as they are added.
 class OVRIN_API IdSetSet {
  public:
+  // Defined where Index is complete.
+  IdSetSet();
+  IdSetSet(const IdSetSet& other);
+  IdSetSet& operator=(const IdSetSet& other);
+  IdSetSet(IdSetSet&&) noexcept;
+  IdSetSet& operator=(IdSetSet&&) noexcept;
+  ~IdSetSet();
+
   // True with index set when an equal set is held.
   bool Query(const IdSet& set, std::size_t& index) const;
   // Appends set; the caller vouches that no equal set is held.
@@ -24,8 +33,10 @@ class OVRIN_API IdSetSet {
   friend bool operator==(const IdSetSet& a, const IdSetSet& b) noexcept { return a.sets == b.sets; }
 
  private:
+  struct Index;
+
   std::vector<IdSet> sets;
-  std::unordered_multimap<std::size_t, std::size_t> byHash;
+  std::unique_ptr<Index> index;  // null while a scan of the sets is cheaper
 };
 
 }  // namespace Ovrin

@@ -135,11 +135,32 @@ TEST(IdSetSet, QueryStaysRightOverManySets) {
     ASSERT_TRUE(sets.Query(MakeSet({"style", std::to_string(i).c_str()}), index));
     EXPECT_EQ(index, static_cast<std::size_t>(i));
   }
-  const IdSetSet copy = sets;
+  IdSetSet copy = sets;
   std::size_t index = 0;
   EXPECT_TRUE(copy.Query(MakeSet({"style", "2999"}), index));
   EXPECT_EQ(index, 2999U);
   EXPECT_TRUE(copy == sets);
+  // The copy's index is its own.
+  copy.AddWithoutUniquenessCheck(MakeSet({"extra"}));
+  EXPECT_TRUE(copy.Query(MakeSet({"extra"}), index));
+  EXPECT_EQ(index, 3000U);
+  EXPECT_FALSE(sets.Query(MakeSet({"extra"}), index));
+}
+
+// Equal sets added despite the contract answer with the first, whether the
+// sets are scanned or hashed.
+TEST(IdSetSet, QueryAnswersTheFirstOfEqualSets) {
+  for (const int before : {0, 3, 40}) {
+    SCOPED_TRACE(before);
+    IdSetSet sets;
+    for (int i = 0; i < before; ++i) sets.AddWithoutUniquenessCheck(MakeSet({std::to_string(i).c_str()}));
+    sets.AddWithoutUniquenessCheck(MakeSet({"twice"}));
+    for (int i = 0; i < 20; ++i) sets.AddWithoutUniquenessCheck(MakeSet({"later", std::to_string(i).c_str()}));
+    sets.AddWithoutUniquenessCheck(MakeSet({"twice"}));
+    std::size_t index = 0;
+    ASSERT_TRUE(sets.Query(MakeSet({"twice"}), index));
+    EXPECT_EQ(index, static_cast<std::size_t>(before));
+  }
 }
 
 }  // namespace
