@@ -1,5 +1,7 @@
 #include "objects/OBJPolygonMesh.h"
 
+#include <algorithm>
+#include <functional>
 #include <utility>
 
 #include "framework/GeneralException.h"
@@ -8,6 +10,7 @@
 namespace Ovrin {
 
 namespace {
+
 // Moves a sequence out and leaves the source empty whatever the library's
 // moved-from state.
 template <typename T>
@@ -16,22 +19,44 @@ T TakeOver(T& source) {
   source = T();
   return taken;
 }
+
+// A block of the mesh's own coordinates, or none when it has none (the
+// meshes of groups and objects are handed slices of a shared block later).
+template <typename T>
+std::shared_ptr<const std::vector<T>> OwnBlock(std::vector<T>& source) {
+  if (source.empty()) return nullptr;
+  return std::make_shared<const std::vector<T>>(TakeOver(source));
+}
+
+template <typename T>
+std::span<const T> WholeOf(const std::shared_ptr<const std::vector<T>>& block) noexcept {
+  return block ? std::span<const T>(*block) : std::span<const T>();
+}
+
 }  // namespace
 
-OBJPolygonMesh::OBJPolygonMesh(OBJMeshContent& source) {
-  content.unit = source.unit;
-  content.allTriangles = source.allTriangles;
-  content.id = TakeOver(source.id);
-  content.name = TakeOver(source.name);
-  content.positions = TakeOver(source.positions);
-  content.normals = TakeOver(source.normals);
-  content.textureVertexSets = TakeOver(source.textureVertexSets);
-  content.polygons = TakeOver(source.polygons);
-  content.polygonStyleIndices = TakeOver(source.polygonStyleIndices);
-  content.faceSegments = TakeOver(source.faceSegments);
-  content.styleSets = TakeOver(source.styleSets);
-  positions = content.positions;
-  normals = content.normals;
+OBJPolygonMesh::OBJPolygonMesh(OBJMeshContent& source)
+    : id(TakeOver(source.id)),
+      name(TakeOver(source.name)),
+      lengthUnit(source.unit),
+      allTriangles(source.allTriangles),
+      polygons(TakeOver(source.polygons)),
+      faceSegments(TakeOver(source.faceSegments)),
+      styleSets(TakeOver(source.styleSets)),
+      positionBlock(OwnBlock(source.positions)),
+      normalBlock(OwnBlock(source.normals)),
+      positions(WholeOf(positionBlock)),
+      normals(WholeOf(normalBlock)) {
+  std::vector<std::uint32_t> entries = TakeOver(source.polygonStyleIndices);
+  if (std::adjacent_find(entries.begin(), entries.end(), std::not_equal_to<>()) == entries.end()) {
+    // One entry for all: most meshes of an assembly have a single material.
+    uniformStyle = entries.empty() ? OBJMeshContent::kNoStyle : entries.front();
+    uniformStyleCount = NumericConverter::SizeToULong(entries.size());
+  } else {
+    polygonStyleIndices = std::move(entries);
+  }
+  auto sets = TakeOver(source.textureVertexSets);
+  if (!sets.empty()) textureVertexSet = std::move(sets.front());
 }
 
 OBJPolygonMesh::~OBJPolygonMesh() = default;
@@ -40,23 +65,21 @@ void OBJPolygonMesh::SharePositions(std::shared_ptr<const std::vector<PolygonVer
                                     std::size_t count) noexcept {
   positionBlock = std::move(block);
   positions = std::span<const PolygonVertex>(*positionBlock).subspan(first, count);
-  std::vector<PolygonVertex>().swap(content.positions);
 }
 
 void OBJPolygonMesh::ShareNormals(std::shared_ptr<const std::vector<Normal>> block, std::size_t first,
                                   std::size_t count) noexcept {
   normalBlock = std::move(block);
   normals = std::span<const Normal>(*normalBlock).subspan(first, count);
-  std::vector<Normal>().swap(content.normals);
 }
 
 void OBJPolygonMesh::TakeTextureVertexSet(std::unique_ptr<TextureVertexSet2D> set) {
-  content.textureVertexSets.push_back(std::move(set));
+  if (!textureVertexSet) textureVertexSet = std::move(set);
 }
 
-UTF8String OBJPolygonMesh::ObjectId() const { return content.id; }
+UTF8String OBJPolygonMesh::ObjectId() const { return id; }
 
-UTF16String OBJPolygonMesh::ObjectName() const { return content.name; }
+UTF16String OBJPolygonMesh::ObjectName() const { return name; }
 
 double OBJPolygonMesh::SurfaceArea() const { return -1.0; }
 
@@ -78,53 +101,54 @@ Normal OBJPolygonMesh::NormalAt(std::uint32_t index) const {
   return normals[index];
 }
 
-std::uint32_t OBJPolygonMesh::TextureVertexSetCount() const {
-  return NumericConverter::SizeToULong(content.textureVertexSets.size());
-}
+std::uint32_t OBJPolygonMesh::TextureVertexSetCount() const { return textureVertexSet ? 1 : 0; }
 
 const TextureVertexSet2D* OBJPolygonMesh::TextureVertexSetAt(std::uint32_t index) const {
   if (index >= TextureVertexSetCount()) throw GeneralException("Invalid vertex texture index.");
-  return content.textureVertexSets[index].get();
+  return textureVertexSet.get();
 }
 
-std::uint32_t OBJPolygonMesh::PolygonCount() const { return NumericConverter::SizeToULong(content.polygons.size()); }
+std::uint32_t OBJPolygonMesh::PolygonCount() const { return NumericConverter::SizeToULong(polygons.size()); }
 
 IsValueSpecifiedEnum OBJPolygonMesh::PolygonAt(std::uint32_t index, const EditablePolygon*& polygon) const {
   if (index >= PolygonCount()) throw GeneralException("Invalid polygon index.");
-  polygon = content.polygons[index].get();
+  polygon = polygons[index].get();
   return kValueSpecified;
 }
 
-std::uint32_t OBJPolygonMesh::AllTriangles() const { return content.allTriangles; }
+std::uint32_t OBJPolygonMesh::AllTriangles() const { return allTriangles; }
 
-std::uint32_t OBJPolygonMesh::FaceSegmentCount() const {
-  return NumericConverter::SizeToULong(content.faceSegments.size());
-}
+std::uint32_t OBJPolygonMesh::FaceSegmentCount() const { return NumericConverter::SizeToULong(faceSegments.size()); }
 
 IsValueSpecifiedEnum OBJPolygonMesh::FaceSegmentAt(std::uint32_t index, FaceSegmentInfo& segment) const {
   if (index >= FaceSegmentCount()) return kValueNotSpecified;
-  segment = content.faceSegments[index];
+  segment = faceSegments[index];
   return kValueSpecified;
 }
 
 IsValueSpecifiedEnum OBJPolygonMesh::PolygonStyleIndex(std::uint32_t polygon, std::uint32_t& styleIndex) const {
-  if (content.styleSets.IsEmpty()) return kValueNotSpecified;
-  if (polygon >= content.polygonStyleIndices.size()) return kValueNotSpecified;
-  const std::uint32_t entry = content.polygonStyleIndices[polygon];
+  if (styleSets.IsEmpty()) return kValueNotSpecified;
+  std::uint32_t entry = uniformStyle;
+  if (!polygonStyleIndices.empty()) {
+    if (polygon >= polygonStyleIndices.size()) return kValueNotSpecified;
+    entry = polygonStyleIndices[polygon];
+  } else if (polygon >= uniformStyleCount) {
+    return kValueNotSpecified;
+  }
   // kNoStyle lies past every set as well.
-  if (entry >= content.styleSets.Size()) return kValueNotSpecified;
+  if (entry >= styleSets.Size()) return kValueNotSpecified;
   styleIndex = entry;
   return kValueSpecified;
 }
 
 IsValueSpecifiedEnum OBJPolygonMesh::PolygonStyles(IdSetSet& styles) const {
-  if (content.styleSets.IsEmpty()) return kValueNotSpecified;
-  styles = content.styleSets;
+  if (styleSets.IsEmpty()) return kValueNotSpecified;
+  styles = styleSets;
   return kValueSpecified;
 }
 
 IsValueSpecifiedEnum OBJPolygonMesh::LengthUnit(UnitTypeEnum& unit) const {
-  unit = content.unit;
+  unit = lengthUnit;
   return kValueSpecified;
 }
 

@@ -26,6 +26,7 @@ class OBJPolygonMesh : public IPolygonMesh {
   void SharePositions(std::shared_ptr<const std::vector<PolygonVertex>> block, std::size_t first,
                       std::size_t count) noexcept;
   void ShareNormals(std::shared_ptr<const std::vector<Normal>> block, std::size_t first, std::size_t count) noexcept;
+  // The mesh's texture vertex set, unless it has one already.
   void TakeTextureVertexSet(std::unique_ptr<TextureVertexSet2D> set);
 
   UTF8String ObjectId() const override;
@@ -56,8 +57,23 @@ class OBJPolygonMesh : public IPolygonMesh {
   IsValueSpecifiedEnum DisplayLengthUnit(UnitTypeEnum& unit) const override;
 
  private:
-  OBJMeshContent content;
-  // The mesh's coordinates: its content's own, or a share of a block.
+  // Only what a host can ask for, in as few blocks as the content allows:
+  // a mesh of a few polygons is one of many thousands in a CAD assembly.
+  UTF8String id;
+  UTF16String name;
+  UnitTypeEnum lengthUnit;
+  std::uint32_t allTriangles;
+  // The style entry of polygons [0, uniformStyleCount) when every polygon
+  // with an entry has the same one; polygonStyleIndices is then empty.
+  std::uint32_t uniformStyle = OBJMeshContent::kNoStyle;
+  std::uint32_t uniformStyleCount = 0;
+  std::vector<std::unique_ptr<EditablePolygon, PolygonDestroyer>> polygons;
+  std::vector<std::uint32_t> polygonStyleIndices;
+  std::vector<FaceSegmentInfo> faceSegments;
+  IdSetSet styleSets;
+  std::unique_ptr<TextureVertexSet2D> textureVertexSet;  // none or one
+  // The mesh's coordinates: a slice of a block shared with other meshes of
+  // the part, or of a block of the mesh's own.
   std::shared_ptr<const std::vector<PolygonVertex>> positionBlock;
   std::shared_ptr<const std::vector<Normal>> normalBlock;
   std::span<const PolygonVertex> positions;

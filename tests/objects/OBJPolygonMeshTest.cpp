@@ -148,6 +148,11 @@ TEST(OBJPolygonMeshTest, PolygonStyleIndexAnswersOnlyForAnEntryThatNamesASet) {
       {"entry past the sets", {2, 0, 0}, true, 0, kValueNotSpecified, 99},
       {"no entries", {}, true, 0, kValueNotSpecified, 99},
       {"no sets", {0, 0, 0}, false, 0, kValueNotSpecified, 99},
+      // One entry for every polygon with one, kept once.
+      {"same entry", {1, 1}, true, 1, kValueSpecified, 1},
+      {"past the same entries", {1, 1}, true, 2, kValueNotSpecified, 99},
+      {"the same no style", {OBJMeshContent::kNoStyle, OBJMeshContent::kNoStyle}, true, 0, kValueNotSpecified, 99},
+      {"the same entry past the sets", {2, 2, 2}, true, 2, kValueNotSpecified, 99},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
