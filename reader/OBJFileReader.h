@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "framework/IndexHashTable.h"
 #include "framework/UTF16String.h"
 #include "materials/MTLMaterial.h"
 #include "producer/OBJProducerOptions.h"
@@ -43,12 +43,6 @@ class OBJFileReader {
   const MTLMaterialTable* Materials() const noexcept;
 
  private:
-  struct KeyHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
-  };
-  using KeyIndex = std::unordered_map<std::string, std::int32_t, KeyHash, std::equal_to<>>;
-
   // Elements of each kind read so far, against which relative indices count.
   struct ElementCounts {
     std::int64_t positions = 0;
@@ -104,8 +98,10 @@ class OBJFileReader {
   std::string currentMaterial;
 
   // Key -> index of the first group or object with that key.
-  KeyIndex groupIndex;
-  KeyIndex objectIndex;
+  // Positions in the model's groups and objects by key, the keys being the
+  // records' own: a file of 200,000 groups keeps no second copy of them.
+  IndexHashTable groupIndex;
+  IndexHashTable objectIndex;
   TextLineReader lines;
   // Buffers reused from line to line.
   std::vector<OBJFaceVertex> corners;
