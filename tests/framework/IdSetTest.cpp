@@ -147,6 +147,29 @@ TEST(IdSetSet, QueryStaysRightOverManySets) {
   EXPECT_FALSE(sets.Query(MakeSet({"extra"}), index));
 }
 
+// Copies share their sets until one changes; a change shows in it alone.
+TEST(IdSetSet, CopiesChangeIndependently) {
+  for (const int size : {0, 1, 20}) {
+    SCOPED_TRACE(size);
+    IdSetSet original;
+    for (int i = 0; i < size; ++i) original.AddWithoutUniquenessCheck(MakeSet({std::to_string(i).c_str()}));
+    IdSetSet copy = original;
+    EXPECT_TRUE(copy == original);
+    copy.AddWithoutUniquenessCheck(MakeSet({"copy"}));
+    original.AddWithoutUniquenessCheck(MakeSet({"original"}));
+    IdSetSet moved = std::move(copy);
+    std::size_t index = 99;
+    EXPECT_FALSE(original.Query(MakeSet({"copy"}), index));
+    EXPECT_FALSE(moved.Query(MakeSet({"original"}), index));
+    ASSERT_TRUE(moved.Query(MakeSet({"copy"}), index));
+    EXPECT_EQ(index, static_cast<std::size_t>(size));
+    ASSERT_TRUE(original.Query(MakeSet({"original"}), index));
+    EXPECT_EQ(index, static_cast<std::size_t>(size));
+    EXPECT_EQ(moved.Size(), original.Size());
+    EXPECT_FALSE(moved == original);
+  }
+}
+
 // Equal sets added despite the contract answer with the first, whether the
 // sets are scanned or hashed.
 TEST(IdSetSet, QueryAnswersTheFirstOfEqualSets) {
