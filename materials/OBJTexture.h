@@ -17,7 +17,10 @@ namespace Ovrin {
 // known; every other texture query answers not specified.
 class OBJTexture : public IMaterialTexture {
  public:
-  OBJTexture(const UTF8String& textureId, const UTF16String& fullImagePath, const MTLMaterial& mapMaterial);
+  // fullImagePath holds the image name as written; readableImagePath, when
+  // that name is not UTF-8, the same with the name's Windows-1252 spelling.
+  OBJTexture(const UTF8String& textureId, const UTF16String& fullImagePath, const MTLMaterial& mapMaterial,
+             const UTF16String& readableImagePath = UTF16String());
   ~OBJTexture() override;
 
   UTF8String ObjectId() const override;
@@ -25,8 +28,9 @@ class OBJTexture : public IMaterialTexture {
   UTF16String ObjectName() const override;
 
   IsValueSpecifiedEnum TextureKind(TextureKindEnum& kind) const override;
-  // Asks the file system at every call; a missing image answers not
-  // specified and is reported to the run's event manager each time.
+  // Asks the file system at every call and answers the path that exists,
+  // the name as written first; a missing image answers not specified and is
+  // reported to the run's event manager each time.
   IsValueSpecifiedEnum ImagePath(UTF16String& path) const override;
   IsValueSpecifiedEnum ImageData(const unsigned char*& bytes, std::uint64_t& size) const override;
   IsValueSpecifiedEnum ImageDimensions(std::uint32_t& width, std::uint32_t& height) const override;
@@ -48,14 +52,19 @@ class OBJTexture : public IMaterialTexture {
   IsValueSpecifiedEnum TextureTransform(double (&matrix)[9]) const override;
 
  private:
+  // The readable path, for the name and the type.
+  const UTF16String& ShownPath() const noexcept { return readablePath.IsEmpty() ? imagePath : readablePath; }
+
   UTF8String id;
   UTF16String imagePath;
+  UTF16String readablePath;
   MTLMaterial material;
 };
 
 // The texture of a material's diffuse map, created and registered once per
-// identifier (material name, "_", image file name); empty when the material
-// names no image. directory is the OBJ file's directory.
+// identifier (material name, "_", image file name made readable UTF-8);
+// empty when the material names no image. directory is the OBJ file's
+// directory.
 UTF8String CreateTexture(IdSet& textureIds, const UTF8String& materialName, const MTLMaterial& material,
                          const UTF16String& directory);
 

@@ -11,21 +11,12 @@ namespace Ovrin {
 
 namespace {
 
-// Moves a sequence out and leaves the source empty whatever the library's
-// moved-from state.
-template <typename T>
-T TakeOver(T& source) {
-  T taken = std::move(source);
-  source = T();
-  return taken;
-}
-
 // A block of the mesh's own coordinates, or none when it has none (the
 // meshes of groups and objects are handed slices of a shared block later).
 template <typename T>
 std::shared_ptr<const std::vector<T>> OwnBlock(std::vector<T>& source) {
   if (source.empty()) return nullptr;
-  return std::make_shared<const std::vector<T>>(TakeOver(source));
+  return std::make_shared<const std::vector<T>>(std::move(source));
 }
 
 template <typename T>
@@ -35,19 +26,19 @@ std::span<const T> WholeOf(const std::shared_ptr<const std::vector<T>>& block) n
 
 }  // namespace
 
-OBJPolygonMesh::OBJPolygonMesh(OBJMeshContent& source)
-    : id(TakeOver(source.id)),
-      name(TakeOver(source.name)),
+OBJPolygonMesh::OBJPolygonMesh(OBJMeshContent source)
+    : id(std::move(source.id)),
+      name(std::move(source.name)),
       lengthUnit(source.unit),
       allTriangles(source.allTriangles),
-      polygons(TakeOver(source.polygons)),
-      faceSegments(TakeOver(source.faceSegments)),
-      styleSets(TakeOver(source.styleSets)),
+      polygons(std::move(source.polygons)),
+      faceSegments(std::move(source.faceSegments)),
+      styleSets(std::move(source.styleSets)),
       positionBlock(OwnBlock(source.positions)),
       normalBlock(OwnBlock(source.normals)),
       positions(WholeOf(positionBlock)),
       normals(WholeOf(normalBlock)) {
-  std::vector<std::uint32_t> entries = TakeOver(source.polygonStyleIndices);
+  std::vector<std::uint32_t> entries = std::move(source.polygonStyleIndices);
   if (std::adjacent_find(entries.begin(), entries.end(), std::not_equal_to<>()) == entries.end()) {
     // One entry for all: most meshes of an assembly have a single material.
     uniformStyle = entries.empty() ? OBJMeshContent::kNoStyle : entries.front();
@@ -55,7 +46,7 @@ OBJPolygonMesh::OBJPolygonMesh(OBJMeshContent& source)
   } else {
     polygonStyleIndices = std::move(entries);
   }
-  auto sets = TakeOver(source.textureVertexSets);
+  auto sets = std::move(source.textureVertexSets);
   if (!sets.empty()) textureVertexSet = std::move(sets.front());
 }
 

@@ -92,6 +92,8 @@ int Inspect(const InspectOptions& options, std::ostream& out, std::ostream& err)
     err << "obj-inspect: " << options.file << ": " << *reason << '\n';
     status = kStatusUnreadableFile;
   }
+  // The argument's bytes as they are, UTF-8 or not: they come back unchanged
+  // on the way to the system.
   const UTF16String path = UTF16String::FromUTF8(options.file);
 
   Json report;

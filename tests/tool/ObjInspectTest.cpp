@@ -361,6 +361,17 @@ TEST_F(ObjInspect, FileWithoutReadPermissionIsUnreadable) {
   EXPECT_THAT(result.out, HasSubstr("file locked.obj \"locked\", no children\n"));
 }
 
+// A file name in Latin-1 bytes reaches the system as written, and the file
+// is named by its readable spelling.
+TEST_F(ObjInspect, FileNamedInLatin1BytesImports) {
+  WriteFile(directory / "b\xE4nk.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+  const RunResult result = Run({PathOf("b\xE4nk.obj")});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_THAT(result.out, HasSubstr("file b\xC3\xA4nk.obj \"b\xC3\xA4nk\"\n"));
+  EXPECT_THAT(result.out, HasSubstr("3 vertices, 0 normals, 0 texture vertex sets, 1 polygon,"));
+}
+
 TEST_F(ObjInspect, SizeOnlyRunsNoImport) {
   const RunResult json = Run({"--size-only", "--json", PathOf("bench.obj")});
   EXPECT_EQ(json.status, 0);
