@@ -5,6 +5,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "framework/IdSet.h"
+#include "framework/IdSetSet.h"
 #include "framework/UTF16String.h"
 #include "materials/MTLMaterial.h"
 #include "objects/OBJIndexMaps.h"
@@ -57,7 +59,7 @@ class OBJMeshAssembler {
  private:
   // The style entry already worked out for each interned material name of
   // the model, in the mesh underway: a million faces of one material cost one
-  // table lookup, not a million.
+  // table lookup, not a million, and a mesh of one material none at all.
   struct StyleCache {
     static constexpr std::uint32_t kNoName = 0xFFFFFFFFu;
     // Faces [runFirst, runEnd) share the name runName (kNoName included).
@@ -66,7 +68,17 @@ class OBJMeshAssembler {
     std::uint32_t runName = kNoName;
     std::uint32_t lastNameIndex = kNoName;
     std::uint32_t lastEntry = OBJMeshContent::kNoStyle;
+    // Every name met before the last one; empty while the mesh has met one.
     std::unordered_map<std::uint32_t, std::uint32_t> entries;
+  };
+
+  // The style of a material name, worked out once for all the meshes: its
+  // style set, shared by the meshes that start with it.
+  struct NameStyle {
+    bool known = false;
+    bool defined = false;  // a library defines the material
+    IdSet set;             // the material's style
+    IdSetSet single;       // set alone
   };
 
   // Faces [first, end) of the whole-file mesh.
@@ -78,7 +90,10 @@ class OBJMeshAssembler {
   // than 3.
   void AddPolygon(std::uint32_t faceIndex, std::size_t kept, bool hasNormals, bool hasTextureVertices);
   void AssignPolygonStyle(std::uint32_t faceIndex, std::uint32_t polygonIndex);
+  // The entry of polygonIndex, in the list once entries differ.
+  void RecordStyleEntry(std::uint32_t polygonIndex, std::uint32_t entry);
   std::uint32_t StyleEntry(std::uint32_t nameIndex);
+  const NameStyle& StyleOfName(std::uint32_t nameIndex);
 
   OBJProducerImpl& run;
   OBJModelData& model;
@@ -89,6 +104,7 @@ class OBJMeshAssembler {
   OBJMeshContent* content = nullptr;
   bool allTriangles = true;
   StyleCache styles;
+  std::vector<NameStyle> nameStyles;  // by interned material name
   OBJIndexMaps maps;
   std::vector<std::int32_t> textureSources;
 

@@ -39,9 +39,12 @@ OBJPolygonMesh::OBJPolygonMesh(OBJMeshContent source)
       positions(WholeOf(positionBlock)),
       normals(WholeOf(normalBlock)) {
   std::vector<std::uint32_t> entries = std::move(source.polygonStyleIndices);
-  if (std::adjacent_find(entries.begin(), entries.end(), std::not_equal_to<>()) == entries.end()) {
-    // One entry for all: most meshes of an assembly have a single material.
-    uniformStyle = entries.empty() ? OBJMeshContent::kNoStyle : entries.front();
+  if (entries.empty()) {
+    uniformStyle = source.uniformStyle;
+    uniformStyleCount = source.uniformStyleCount;
+  } else if (std::adjacent_find(entries.begin(), entries.end(), std::not_equal_to<>()) == entries.end()) {
+    // One entry for all, however the content gave it.
+    uniformStyle = entries.front();
     uniformStyleCount = NumericConverter::SizeToULong(entries.size());
   } else {
     polygonStyleIndices = std::move(entries);

@@ -61,8 +61,8 @@ class OBJPolygonMesh : public IPolygonMesh {
   UTF16String name;
   UnitTypeEnum lengthUnit;
   std::uint32_t allTriangles;
-  // The style entry of polygons [0, uniformStyleCount) when every polygon
-  // with an entry has the same one; polygonStyleIndices is then empty.
+  // As in the content: the style entry of polygons [0, uniformStyleCount)
+  // while polygonStyleIndices is empty.
   std::uint32_t uniformStyle = OBJMeshContent::kNoStyle;
   std::uint32_t uniformStyleCount = 0;
   std::vector<std::unique_ptr<EditablePolygon, PolygonDestroyer>> polygons;

@@ -467,6 +467,52 @@ TEST_F(OBJMeshAssemblyStyles, MeshesOfOneMaterialShareItsStyleAndNumberTheirSets
   EXPECT_EQ(run->collector->Count(), 3u);
 }
 
+// One run of meshes, so that what one mesh worked out for a material serves
+// the next; a mesh that adds a set to the one it started with must not change
+// that of the others.
+TEST_F(OBJMeshAssemblyStyles, EachMeshNumbersItsOwnEntriesWhateverTheOthersMet) {
+  struct Case {
+    std::vector<const char*> materials;  // per face; null: none set
+    Indices entries;
+    std::vector<std::vector<UTF8String>> sets;
+  };
+  const std::vector<Case> cases = {
+      {{"red", "red", "red"}, {0, 0, 0}, {{"red"}}},
+      {{"red", "red", "wood"}, {0, 0, 1}, {{"red"}, {"wood"}}},
+      {{"red", "red"}, {0, 0}, {{"red"}}},
+      {{"wood", "red", "wood"}, {0, 1, 0}, {{"wood"}, {"red"}}},
+      {{"ghost", "ghost"}, {kNoStyle, kNoStyle}, {}},
+      {{"ghost", "red", "red"}, {kNoStyle, 0, 0}, {{"red"}}},
+      {{"red", "ghost", "red"}, {0, kNoStyle, 0}, {{"red"}}},
+      {{"wood"}, {0}, {{"wood"}}},
+  };
+  AddElements(model, 3);
+  std::vector<std::vector<std::int32_t>> groups;
+  std::int32_t face = 0;
+  for (const Case& c : cases) {
+    groups.emplace_back();
+    for (const char* material : c.materials) {
+      AddFace(model, {Corner(0), Corner(1), Corner(2)});
+      if (material != nullptr) model.faceMaterials.Set(static_cast<std::uint32_t>(face), material);
+      groups.back().push_back(face++);
+    }
+  }
+  std::vector<const OBJPolygonMesh*> made;
+  for (const auto& group : groups) {
+    StartMesh();
+    AddGroup(group);
+    made.push_back(&FinishMesh());
+  }
+  CompleteMeshes();
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(StyleEntries(*made[i]), cases[i].entries);
+    EXPECT_EQ(StyleSets(*made[i]), cases[i].sets);
+  }
+  EXPECT_EQ(run->styleIds->Ids(), (std::vector<UTF8String>{"red", "wood"}));
+  EXPECT_EQ(run->collector->Count(), 3u);
+}
+
 TEST_F(OBJMeshAssemblyStyles, NoLibraryLeavesEveryPolygonWithoutEntry) {
   AddElements(model, 3);
   AddFace(model, {Corner(0), Corner(1), Corner(2)});
