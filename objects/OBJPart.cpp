@@ -178,10 +178,9 @@ OBJPolygonMesh* OBJPart::RegisterMesh(OBJMeshContent& content) {
 
 void OBJPart::RegisterMeshWithoutCoordinates(OBJMeshContent& content, OBJMeshSources&& sources,
                                              OBJSharedCoordinates& shared) {
-  UTF8String id = content.id;
-  shared.MakeRoomForOne();
+  shared.MakeRoomForOne(sources);
   OBJPolygonMesh* const mesh = RegisterMesh(content);
-  if (mesh != nullptr) shared.Add(std::move(id), *mesh, std::move(sources));
+  if (mesh != nullptr) shared.Add(*mesh, std::move(sources));
 }
 
 }  // namespace Ovrin

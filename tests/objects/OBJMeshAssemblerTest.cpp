@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cctype>
 #include <cstdint>
 #include <memory>
@@ -47,8 +48,8 @@ class OBJMeshAssembly : public ImportRunFixture {
   const OBJPolygonMesh& FinishMesh() {
     OBJMeshSources sources = Assembler().FinishMesh();
     meshes.push_back(std::make_unique<OBJPolygonMesh>(std::move(content)));
-    shared.MakeRoomForOne();
-    shared.Add(meshes.back()->ObjectId(), *meshes.back(), std::move(sources));
+    shared.MakeRoomForOne(sources);
+    shared.Add(*meshes.back(), std::move(sources));
     return *meshes.back();
   }
   void CompleteMeshes() {
@@ -403,6 +404,50 @@ TEST_F(OBJMeshAssembly, GroupLeavesUnusableCornersOutOfItsVertices) {
   EXPECT_EQ(TextureVertexCount(mesh), 3u);
   ASSERT_EQ(mesh.PolygonCount(), 1u);
   EXPECT_EQ(TextureIndices(Polygon(mesh, 0)), (Indices{0, 1, 2}));
+}
+
+// Meshes that take the model's vertices one after another in order share the
+// model's own sequence; any other order, or a vertex used twice, is copied.
+// Either way each mesh sees its own vertices and normals.
+TEST_F(OBJMeshAssembly, MeshesSeeTheirOwnCoordinatesWhetherTheModelsAreTakenOrCopied) {
+  struct Case {
+    const char* label;
+    std::vector<std::array<std::int32_t, 3>> faces;  // one mesh each, normal index = position index
+    int elements;
+  };
+  const std::vector<Case> cases = {
+      {"in order", {{0, 1, 2}, {3, 4, 5}}, 6},
+      {"meshes in another order", {{3, 4, 5}, {0, 1, 2}}, 6},
+      {"a vertex shared", {{0, 1, 2}, {2, 3, 4}}, 5},
+      {"a vertex unused", {{0, 1, 2}, {3, 4, 5}}, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Reset();
+    AddElements(model, c.elements, c.elements);
+    std::vector<std::vector<Normal>> expectedNormals;
+    for (const auto& f : c.faces) {
+      AddFace(model, {Corner(f[0], -1, f[0]), Corner(f[1], -1, f[1]), Corner(f[2], -1, f[2])});
+      expectedNormals.push_back({model.normals[f[0]], model.normals[f[1]], model.normals[f[2]]});
+    }
+    std::vector<const OBJPolygonMesh*> made;
+    for (std::size_t m = 0; m < c.faces.size(); ++m) {
+      StartMesh();
+      AddGroup({static_cast<std::int32_t>(m)});
+      made.push_back(&FinishMesh());
+    }
+    CompleteMeshes();
+    for (std::size_t m = 0; m < c.faces.size(); ++m) {
+      const auto& f = c.faces[m];
+      EXPECT_EQ(Positions(*made[m]),
+                (std::vector<PolygonVertex>{ModelPosition(f[0]), ModelPosition(f[1]), ModelPosition(f[2])}));
+      std::vector<Normal> normals;
+      for (std::uint32_t i = 0; i < made[m]->NormalCount(); ++i) normals.push_back(made[m]->NormalAt(i));
+      EXPECT_EQ(normals, expectedNormals[m]);
+    }
+    EXPECT_TRUE(model.positions.empty());
+    EXPECT_TRUE(model.groups.empty());
+  }
 }
 
 class OBJMeshAssemblyStyles : public OBJMeshAssembly {
