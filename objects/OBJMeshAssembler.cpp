@@ -28,8 +28,8 @@ std::uint32_t InRangeOrUnresolved(std::int32_t index, std::size_t count) noexcep
 }  // namespace
 
 OBJMeshAssembler::OBJMeshAssembler(OBJProducerImpl& importRun, OBJModelData& modelData,
-                                   const MTLMaterialTable* materialTable, UTF16String folder)
-    : run(importRun), model(modelData), materials(materialTable), modelFolder(std::move(folder)) {}
+                                   const MTLMaterialTable* materialTable, UTF16String folder, const OBJTreeIds* treeIds)
+    : run(importRun), model(modelData), materials(materialTable), modelFolder(std::move(folder)), tree(treeIds) {}
 
 void OBJMeshAssembler::ReleaseScratch() noexcept {
   maps = OBJIndexMaps();
@@ -275,8 +275,10 @@ const OBJMeshAssembler::NameStyle& OBJMeshAssembler::StyleOfName(std::uint32_t n
   // creates nothing.
   if (material != materials->end()) {
     const UTF8String materialName(name);
-    const UTF8String textureId = CreateTexture(*run.textureIds, materialName, material->second, modelFolder);
-    const UTF8String styleId = CreateStyle(*run.styleIds, materialName, material->second, textureId);
+    // Every reference to the style and its texture takes the identifier given here.
+    const UTF8String styleId = tree != nullptr ? tree->StyleId(name) : materialName;
+    const UTF8String textureId = CreateTexture(*run.textureIds, styleId, material->second, modelFolder);
+    CreateStyle(*run.styleIds, styleId, materialName, material->second, textureId);
     IdSet set;
     set.AddWithUniquenessCheck(styleId);
     IdSetSet single;
