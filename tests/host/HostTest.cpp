@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -63,8 +64,9 @@ class Host : public ::testing::Test {
 class HostWithFiles : public Host {
  protected:
   HostWithFiles() {
-    directory = fs::temp_directory_path() /
-                ("ovrin-host-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    directory =
+        fs::temp_directory_path() / ("ovrin-host-" + std::to_string(::getpid()) + "-" +
+                                     std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(directory);
     fs::create_directories(directory);
   }

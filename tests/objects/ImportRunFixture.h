@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -37,7 +38,7 @@ class ImportRunFixture : public ::testing::Test {
       for (char& c : name) {
         if (c == '/') c = '-';
       }
-      directory = std::filesystem::temp_directory_path() / ("ovrin-objects-" + name);
+      directory = std::filesystem::temp_directory_path() / ("ovrin-objects-" + std::to_string(::getpid()) + "-" + name);
       std::filesystem::remove_all(directory);
       std::filesystem::create_directories(directory);
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -34,8 +35,9 @@ const char* const kLibrary = "newmtl red\nKd 1 0 0\nmap_Kd lost.png\n";
 class OBJProducerTest : public ::testing::Test {
  protected:
   OBJProducerTest() {
-    directory = fs::temp_directory_path() /
-                ("ovrin-producer-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    directory =
+        fs::temp_directory_path() / ("ovrin-producer-" + std::to_string(::getpid()) + "-" +
+                                     std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(directory);
     fs::create_directories(directory);
     std::ofstream(directory / "Model.obj") << kModel;
