@@ -24,15 +24,28 @@ std::span<const T> WholeOf(const std::shared_ptr<const std::vector<T>>& block) n
   return block ? std::span<const T>(*block) : std::span<const T>();
 }
 
+constexpr std::string_view kMeshPrefix = "Mesh.";
+
+// True when name is id after "Mesh.", every byte of it ASCII: the usual mesh
+// of a group, whose name is then made again when asked for.
+bool IsAsciiTailOf(std::string_view id, std::u16string_view name) noexcept {
+  if (!id.starts_with(kMeshPrefix) || id.size() - kMeshPrefix.size() != name.size()) return false;
+  const std::string_view tail = id.substr(kMeshPrefix.size());
+  for (std::size_t i = 0; i < tail.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(tail[i]);
+    if (byte >= 0x80 || name[i] != byte) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 OBJPolygonMesh::OBJPolygonMesh(OBJMeshContent source)
     : id(std::move(source.id)),
-      name(std::move(source.name)),
+      nameIsIdTail(IsAsciiTailOf(id.View(), source.name.View())),
       lengthUnit(source.unit),
       allTriangles(source.allTriangles),
       polygons(std::move(source.polygons)),
-      faceSegments(std::move(source.faceSegments)),
       styleSets(std::move(source.styleSets)),
       positionBlock(OwnBlock(source.positions)),
       normalBlock(OwnBlock(source.normals)),
@@ -47,13 +60,20 @@ OBJPolygonMesh::OBJPolygonMesh(OBJMeshContent source)
     uniformStyle = entries.front();
     uniformStyleCount = NumericConverter::SizeToULong(entries.size());
   } else {
-    polygonStyleIndices = std::move(entries);
+    OwnExtras().polygonStyleIndices = std::move(entries);
   }
+  if (!source.faceSegments.empty()) OwnExtras().faceSegments = std::move(source.faceSegments);
+  if (!nameIsIdTail && !source.name.IsEmpty()) OwnExtras().name = std::move(source.name);
   auto sets = std::move(source.textureVertexSets);
   if (!sets.empty()) textureVertexSet = std::move(sets.front());
 }
 
 OBJPolygonMesh::~OBJPolygonMesh() = default;
+
+OBJPolygonMesh::Extras& OBJPolygonMesh::OwnExtras() {
+  if (!extras) extras = std::make_unique<Extras>();
+  return *extras;
+}
 
 void OBJPolygonMesh::SharePositions(std::shared_ptr<const std::vector<PolygonVertex>> block, std::size_t first,
                                     std::size_t count) noexcept {
@@ -73,7 +93,10 @@ void OBJPolygonMesh::TakeTextureVertexSet(std::unique_ptr<TextureVertexSet2D> se
 
 UTF8String OBJPolygonMesh::ObjectId() const { return id; }
 
-UTF16String OBJPolygonMesh::ObjectName() const { return name; }
+UTF16String OBJPolygonMesh::ObjectName() const {
+  if (nameIsIdTail) return UTF16String::FromUTF8(id.View().substr(kMeshPrefix.size()));
+  return extras ? extras->name : UTF16String();
+}
 
 double OBJPolygonMesh::SurfaceArea() const { return -1.0; }
 
@@ -112,20 +135,23 @@ IsValueSpecifiedEnum OBJPolygonMesh::PolygonAt(std::uint32_t index, const Editab
 
 std::uint32_t OBJPolygonMesh::AllTriangles() const { return allTriangles; }
 
-std::uint32_t OBJPolygonMesh::FaceSegmentCount() const { return NumericConverter::SizeToULong(faceSegments.size()); }
+std::uint32_t OBJPolygonMesh::FaceSegmentCount() const {
+  return extras ? NumericConverter::SizeToULong(extras->faceSegments.size()) : 0;
+}
 
 IsValueSpecifiedEnum OBJPolygonMesh::FaceSegmentAt(std::uint32_t index, FaceSegmentInfo& segment) const {
   if (index >= FaceSegmentCount()) return kValueNotSpecified;
-  segment = faceSegments[index];
+  segment = extras->faceSegments[index];
   return kValueSpecified;
 }
 
 IsValueSpecifiedEnum OBJPolygonMesh::PolygonStyleIndex(std::uint32_t polygon, std::uint32_t& styleIndex) const {
   if (styleSets.IsEmpty()) return kValueNotSpecified;
   std::uint32_t entry = uniformStyle;
-  if (!polygonStyleIndices.empty()) {
-    if (polygon >= polygonStyleIndices.size()) return kValueNotSpecified;
-    entry = polygonStyleIndices[polygon];
+  if (extras && !extras->polygonStyleIndices.empty()) {
+    const std::vector<std::uint32_t>& entries = extras->polygonStyleIndices;
+    if (polygon >= entries.size()) return kValueNotSpecified;
+    entry = entries[polygon];
   } else if (polygon >= uniformStyleCount) {
     return kValueNotSpecified;
   }

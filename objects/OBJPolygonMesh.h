@@ -55,19 +55,27 @@ class OBJPolygonMesh : public IPolygonMesh {
   IsValueSpecifiedEnum DisplayLengthUnit(UnitTypeEnum& unit) const override;
 
  private:
+  // What only some meshes have, in a block of its own.
+  struct Extras {
+    UTF16String name;  // when it is not the identifier's tail
+    std::vector<std::uint32_t> polygonStyleIndices;
+    std::vector<FaceSegmentInfo> faceSegments;
+  };
+
+  Extras& OwnExtras();
+
   // Only what a host can ask for, in as few blocks as the content allows:
   // a mesh of a few polygons is one of many thousands in a CAD assembly.
   UTF8String id;
-  UTF16String name;
+  std::unique_ptr<Extras> extras;  // null when every part of it would be empty
+  bool nameIsIdTail = false;       // the name is the identifier after "Mesh.", in ASCII
   UnitTypeEnum lengthUnit;
   std::uint32_t allTriangles;
   // As in the content: the style entry of polygons [0, uniformStyleCount)
-  // while polygonStyleIndices is empty.
+  // while there is no list of entries.
   std::uint32_t uniformStyle = OBJMeshContent::kNoStyle;
   std::uint32_t uniformStyleCount = 0;
   std::vector<std::unique_ptr<EditablePolygon, PolygonDestroyer>> polygons;
-  std::vector<std::uint32_t> polygonStyleIndices;
-  std::vector<FaceSegmentInfo> faceSegments;
   IdSetSet styleSets;
   std::unique_ptr<TextureVertexSet2D> textureVertexSet;  // none or one
   // The mesh's coordinates: a slice of a block shared with other meshes of
