@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "diagnostics/DiagnosticLog.h"
 #include "framework/IdSet.h"
 #include "framework/IdSetSet.h"
 #include "framework/UTF16String.h"
@@ -55,6 +56,11 @@ class OBJMeshAssembler {
   // the model, and these are the model elements it uses.
   OBJMeshSources FinishMesh();
 
+  // With a log (the reader's, which names the lines of the faces that may
+  // be noted), notes the faces whose polygons lose corners, normals or
+  // texture vertices, and those left out. Without one, nothing is looked at.
+  void SetDiagnostics(DiagnosticLog* log) noexcept { diagnostics = log; }
+
   // Gives the scratch memory back, before the coordinates are copied.
   void ReleaseScratch() noexcept;
 
@@ -94,6 +100,10 @@ class OBJMeshAssembler {
   void AssignPolygonStyle(std::uint32_t faceIndex, std::uint32_t polygonIndex);
   // The entry of polygonIndex, in the list once entries differ.
   void RecordStyleEntry(std::uint32_t polygonIndex, std::uint32_t entry);
+  // What a polygon gave up that its face had: normals, texture vertices, or
+  // itself, when fewer than 3 corners were kept.
+  void NoteGivenUp(std::uint32_t faceIndex, std::size_t kept, bool hasNormals, bool usesNormals,
+                   bool hasTextureVertices, bool usesTextureVertices);
   std::uint32_t StyleEntry(std::uint32_t nameIndex);
   const NameStyle& StyleOfName(std::uint32_t nameIndex);
 
@@ -110,6 +120,8 @@ class OBJMeshAssembler {
   std::vector<NameStyle> nameStyles;  // by interned material name
   OBJIndexMaps maps;
   std::vector<std::int32_t> textureSources;
+
+  DiagnosticLog* diagnostics = nullptr;
 
   std::vector<std::uint32_t> cornerPositions;
   std::vector<std::uint32_t> cornerNormals;

@@ -3,26 +3,32 @@
 // Public surface fixed for the rest of the plug-in; the reading itself is
 // declared and built in this folder.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "diagnostics/DiagnosticLog.h"
 #include "framework/IndexHashTable.h"
 #include "framework/UTF16String.h"
-#include "materials/MTLMaterial.h"
+#include "reader/OBJMaterialLibraries.h"
 #include "reader/OBJModelData.h"
 #include "reader/OBJReadScope.h"
 #include "text/TextLineReader.h"
 
 namespace Ovrin {
 
-class MTLFileReader;
+class WorkThreads;
+struct VertexLineReading;
 
 class OBJFileReader {
  public:
-  explicit OBJFileReader(OBJReadScope readScope);
-  virtual ~OBJFileReader();
+  // The libraries an "mtllib" line names go to materialLibraries; without
+  // it they are not read.
+  explicit OBJFileReader(OBJReadScope readScope, OBJMaterialLibraries* materialLibraries = nullptr);
+  ~OBJFileReader();
   OBJFileReader(const OBJFileReader&) = delete;
   OBJFileReader& operator=(const OBJFileReader&) = delete;
 
@@ -30,58 +36,144 @@ class OBJFileReader {
   // file cannot be opened. Called once per reader.
   bool Read(const UTF16String& path);
 
-  // A file of at least this many bytes is read with two threads: counted in
-  // two halves at once, then its coordinates read on the second thread while
-  // this one reads the rest. By default from 1 MiB on a machine of several
-  // cores, and never on one core. The result is the same either way.
-  static constexpr std::uint64_t kNeverParallel = UINT64_MAX;
-  void SetParallelThreshold(std::uint64_t fileBytes) noexcept { parallelFrom = fileBytes; }
+  // The threads the reading may use; null, the default, is the calling
+  // thread alone. The file is cut into chunks at line starts that no
+  // continuation crosses, counted and parsed at once and merged into the
+  // model one thread makes: the result is the same at every thread count.
+  void SetThreads(WorkThreads* threads) noexcept { workThreads = threads; }
+  // Below this size a file is one chunk: threads would cost more than they
+  // save.
+  static constexpr std::uint64_t kParallelFrom = std::uint64_t{1} << 20;
+  // Cuts the file into chunks of about this many bytes whatever its size and
+  // the threads (0: as size and threads warrant), so that tests can put
+  // chunk borders everywhere.
+  void SetChunkBytes(std::uint64_t bytes) noexcept { forcedChunkBytes = bytes; }
+
+  // With a log, the read notes there, with file and line, what it does not
+  // take as written, and names the faces that may be noted once they are
+  // polygons. Without one (the default) it looks at nothing of the kind.
+  void SetDiagnostics(DiagnosticLog* log) noexcept { diagnostics = log; }
 
   // Consumers may move sequences out of the model once they own copies.
   OBJModelData* ModelData() const noexcept { return modelData.get(); }
-  // The materials of every library the "mtllib " lines name, or null without
-  // such a line.
-  const MTLMaterialTable* Materials() const noexcept;
+  // Whether the file has an "mtllib" line.
+  bool NamesMaterialLibraries() const noexcept { return namesLibraries; }
 
  private:
+  struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+  };
+
   // Elements of each kind read so far, against which relative indices count.
   struct ElementCounts {
     std::int64_t positions = 0;
     std::int64_t textureVertices = 0;
     std::int64_t normals = 0;
   };
-  // What one pass over the file acts on: the coordinate lines, everything
-  // else, or both. Passes with different parts touch disjoint data.
-  enum PassParts : unsigned { kCoordinates = 1, kTheRest = 2, kEverything = 3 };
 
-  // What the counting pass finds in a part of the file.
+  // What the counting pass finds in a chunk: exactly what the parsing will
+  // write there.
   struct Tally {
-    std::int32_t positions = 0;  // each saturates at INT32_MAX
-    std::int32_t normals = 0;
-    std::int32_t textureVertices = 0;
-    std::size_t faceLines = 0;
+    ElementCounts elements;
+    std::size_t faces = 0;
     std::size_t corners = 0;
-    void Add(const Tally& other) noexcept;
   };
-
-  bool CountElements(const UTF16String& path);
+  // A statement that organises faces, kept by the chunk that reads it for the
+  // merge, with the number of the chunk's faces before it.
+  struct Statement {
+    enum Kind : char { kGroup, kObject, kUseMtl, kMtlLib } kind;
+    std::size_t facesBefore;
+    std::string line;
+    std::uint64_t lineNumber;  // in the chunk; 0 without diagnostics
+  };
+  struct Chunk {
+    std::uint64_t from = 0;
+    std::uint64_t to = 0;
+    Tally counted;
+    Tally first;  // the elements, faces and corners of the chunks before
+    std::vector<Statement> statements;
+    // With diagnostics: what the chunk notes, with its line numbers counted
+    // from its start, and the line feeds it holds.
+    std::unique_ptr<DiagnosticLog> notes;
+    std::uint64_t lineFeeds = 0;
+    std::uint64_t linesBefore = 0;
+  };
+  // Where a chunk notes, when it notes.
+  struct LineNotes {
+    DiagnosticLog& log;
+    TextLineReader& source;
+    std::uint64_t Line() noexcept { return source.LineNumber(); }
+  };
+  // How the word of a face corner was read.
+  struct CornerReading {
+    bool position = false;  // an index was read for each of these
+    bool texture = false;
+    bool normal = false;
+    bool zero = false;     // one of them was written 0
+    bool partial = false;  // a slash without an index after it, or text after the last index
+  };
+  // What the corners of one face line had, so far.
+  struct FaceReading {
+    bool comment = false;
+    bool leftOut = false;  // a corner designates no vertex
+    bool withNormal = false;
+    bool withoutNormal = false;
+    bool withTexture = false;
+    bool withoutTexture = false;
+    bool repeated = false;
+  };
+  struct MaterialUse {
+    std::uint64_t count = 0;
+    std::vector<std::uint64_t> lines;  // the first ones
+  };
+  // Faces [first, end) of one group and object (-1: none).
+  struct FaceRun {
+    std::size_t first;
+    std::size_t end;
+    std::int32_t group;
+    std::int32_t object;
+  };
+  bool CountElements(const std::string& utf8Path);
+  Tally CountChunk(TextLineReader& source) const;
+  bool ParseElements(const std::string& utf8Path);
+  bool ParseChunk(Chunk& chunk, const std::string& utf8Path);
+  template <bool kDiagnose>
+  bool ParseChunkLines(Chunk& chunk, const std::string& utf8Path);
+  void Merge();
+  void FillFaceLists(const std::vector<FaceRun>& runs);
   void ResolveMaterialNames();
-  static Tally CountPart(TextLineReader& source);
-  bool ParseElements(const UTF16String& path);
-  bool ParsePass(TextLineReader& source, const std::string& utf8Path, unsigned parts);
+  void Each(std::size_t n, const std::function<void(std::size_t)>& work);
+  std::size_t BlockSizeFor(const Chunk& chunk) const noexcept;
 
-  void ParsePositionLine(std::string_view line);
-  void ParseNormalLine(std::string_view line);
-  void ParseTextureVertexLine(std::string_view line);
-  void ParseFaceLine(std::string_view line, const ElementCounts& read);
+  // With kDiagnose, notes what the corners lose and says in face what
+  // they have.
+  template <bool kDiagnose>
+  void ParseFaceLine(std::string_view line, const ElementCounts& read, std::vector<OBJFaceVertex>& corners,
+                     FaceReading* face, LineNotes* notes) const;
   // One corner from the word at p, which is left at the word's end; the line
-  // runs from begin to end.
-  OBJFaceVertex ParseFaceVertex(const char*& p, const char* begin, const char* end,
-                                const ElementCounts& read) const noexcept;
+  // runs from begin to end. With kDiagnose, says how the word was read.
+  template <bool kDiagnose>
+  OBJFaceVertex ParseFaceVertex(const char*& p, const char* begin, const char* end, const ElementCounts& read,
+                                CornerReading* reading) const noexcept;
+  // A coordinate line read with an account of what was not taken.
+  template <class Value>
+  static Value ParseNotedVertexLine(std::string_view line, std::string_view keyword, LineNotes& notes);
+  static void NoteVertexLine(std::string_view keyword, const VertexLineReading& reading, LineNotes& notes);
+  void NoteCorner(std::string_view word, const OBJFaceVertex& corner, const CornerReading& reading,
+                  const std::vector<OBJFaceVertex>& corners, FaceReading& face, LineNotes& notes) const;
+  // A line of a kind that is not read.
+  void NoteNotRead(std::string_view line, LineNotes& notes) const;
+  void NoteMaterialUse(std::uint64_t line);
+  void NoteUndefinedMaterials();
+  bool Selects(const std::string& materialName) const;
+  // A library of an "mtllib " line that could not be read under any name.
+  void NoteLibraryNotRead(std::string_view name, std::string_view wholeName, std::uint64_t line);
   void ParseGroupLine(std::string_view line);
   void ParseObjectLine(std::string_view line);
   void ParseUseMtlLine(std::string_view line);
-  void ParseMtlLibLine(std::string_view line);
+  // line: its number, for the diagnostics.
+  void ParseMtlLibLine(std::string_view line, std::uint64_t lineNumber);
   // The words after a "g " or "o " keyword joined by single blanks into
   // `key`; returns the last word. Both are made readable UTF-8.
   std::string_view ReadKey(std::string_view line);
@@ -90,23 +182,28 @@ class OBJFileReader {
   std::int32_t currentGroup = -1;
   std::int32_t currentObject = -1;
   OBJReadScope scope;
-  std::int32_t positionCount = 0;
+  bool groupsHonoured;
+  bool objectsHonoured;
+  // Saturated at INT32_MAX.
   std::int32_t textureVertexCount = 0;
   std::int32_t normalCount = 0;
-  std::uint64_t parallelFrom;
+  WorkThreads* workThreads = nullptr;
+  std::uint64_t forcedChunkBytes = 0;
   std::uint64_t fileSize = 0;
   UTF16String directory;
-  std::unique_ptr<MTLFileReader> mtlReader;
+  OBJMaterialLibraries* libraries;
+  bool namesLibraries = false;
   std::string currentMaterial;
+  std::vector<Chunk> chunks;
+  DiagnosticLog* diagnostics = nullptr;
+  // Materials named by "usemtl " lines before any library defined them.
+  std::unordered_map<std::string, MaterialUse, KeyHash, std::equal_to<>> materialUses;
 
-  // Key -> index of the first group or object with that key.
   // Positions in the model's groups and objects by key, the keys being the
   // records' own: a file of 200,000 groups keeps no second copy of them.
   IndexHashTable groupIndex;
   IndexHashTable objectIndex;
-  TextLineReader lines;
-  // Buffers reused from line to line.
-  std::vector<OBJFaceVertex> corners;
+  // Reused from line to line.
   std::string key;
   std::string readableName;
 };

@@ -5,7 +5,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/PlatformFile.h"
 #include "text/CharacterClasses.h"
 
 namespace Ovrin {
@@ -39,11 +41,13 @@ class TextLineReader {
   bool Open(const std::string& utf8Path, std::uint64_t from = 0, std::uint64_t to = kToTheEnd);
   // The size of the open file.
   std::uint64_t FileSize() const noexcept { return fileSize; }
-  // The offset of a physical line near the middle of a file of fileSize bytes
-  // before which no logical line continues: the line before it has text and
-  // does not end with a backslash. Read from its own descriptor; 0 when there
-  // is none close to the middle or the file cannot be read.
-  static std::uint64_t FreshLineNearMiddle(const std::string& utf8Path, std::uint64_t fileSize) noexcept;
+  // Where to cut a file of fileSize bytes into parts of about chunkBytes each
+  // that read, one after the other, exactly the lines of the whole: 0, then
+  // offsets of physical lines before which no logical line continues (the
+  // line before has text and does not end with a backslash), increasing.
+  // Read from a descriptor of its own; just 0 when the file cannot be read.
+  static std::vector<std::uint64_t> ChunkStarts(const std::string& utf8Path, std::uint64_t fileSize,
+                                                std::uint64_t chunkBytes);
   void Close() noexcept;
   // Closes and gives the buffers back; the next Open makes them again.
   void Release() noexcept;
@@ -69,6 +73,7 @@ class TextLineReader {
         continue;  // blank, or a comment
       }
       if (trimmed.back() == '\\' && IsContinued(trimmed)) {
+        if (countLines) joinedFrom = LineFeedsBefore(PhysicalOffset()) + 1;
         Join();
         if (joined.empty()) {
           continue;  // only a backslash before the end of the file
@@ -85,6 +90,15 @@ class TextLineReader {
   // Whether sixteen bytes past the end of the line Next() gave may be read:
   // true for every line but a joined one.
   bool Padded() const noexcept { return !joinedLine; }
+
+  // Line numbers, on request, at no cost without: with counting on (set
+  // before Open), LineNumber() gives the 1-based physical line, counted from
+  // the start of the part read, on which the line Next() gave begins.
+  void CountLines(bool on) noexcept { countLines = on; }
+  // With counting on, once Next() has said the end: the line feeds of the
+  // whole part.
+  std::uint64_t LineFeedsRead() noexcept { return LineFeedsBefore(tail); }
+  std::uint64_t LineNumber() noexcept { return joinedLine ? joinedFrom : LineFeedsBefore(PhysicalOffset()) + 1; }
 
  private:
   // Room read past the text when searching it sixteen bytes at a time.
@@ -110,11 +124,16 @@ class TextLineReader {
   bool NextPhysicalSlow(std::string_view& line);
   void Fill();
   void Join();
+  // Line feeds in the part before buffer offset `at`, which does not go
+  // back: counted lazily, and before Fill drops the text.
+  std::uint64_t LineFeedsBefore(std::size_t at) noexcept;
+  std::size_t PhysicalOffset() const noexcept { return static_cast<std::size_t>(physical.data() - buffer.get()); }
 
   std::size_t blockSize;
-  int file = -1;
+  PlatformFileHandle file = kNoPlatformFile;
   std::uint64_t fileSize = 0;
-  std::uint64_t unread = 0;  // bytes of the part still to read
+  std::uint64_t readFrom = 0;  // the offset of the next read
+  std::uint64_t unread = 0;    // bytes of the part still to read
   std::unique_ptr<char[]> buffer;
   std::size_t capacity = 0;
   std::size_t head = 0;      // start of the unread text
@@ -124,6 +143,10 @@ class TextLineReader {
   bool atStart = true;
   std::string_view physical;  // the current line's first physical line
   bool joinedLine = false;
+  bool countLines = false;
+  std::uint64_t lineFeeds = 0;  // counted before countedTo
+  std::size_t countedTo = 0;
+  std::uint64_t joinedFrom = 0;  // the line number of the joined line
   std::string joined;
   std::string normalized;
 };

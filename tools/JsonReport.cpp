@@ -339,6 +339,36 @@ class JsonReport final : public ReportSink {
     writer.EndArray();
   }
 
+  void Diagnostics(const std::vector<LoggedDiagnostic>& diagnostics) override {
+    writer.Key("diagnostics");
+    writer.StartArray();
+    for (const LoggedDiagnostic& diagnostic : diagnostics) {
+      writer.StartObject();
+      writer.Key("kind");
+      writer.Text(diagnostic.kind);
+      writer.Key("file");
+      if (diagnostic.file.empty()) {
+        writer.Null();
+      } else {
+        writer.Text(diagnostic.file);
+      }
+      writer.Key("line");
+      if (diagnostic.line == 0) {
+        writer.Null();
+      } else {
+        writer.Count(diagnostic.line);
+      }
+      writer.Key("text");
+      writer.Text(diagnostic.message);
+      writer.Key("count");
+      writer.Count(diagnostic.count);
+      writer.Key("summary");
+      writer.Bool(diagnostic.summary);
+      writer.EndObject();
+    }
+    writer.EndArray();
+  }
+
   void ModelSize(const std::optional<std::array<float, 3>>& extents) override {
     writer.Key("modelSize");
     writer.Numbers(extents);
@@ -361,6 +391,8 @@ class JsonReport final : public ReportSink {
     writer.EndObject();
     out.Put('\n');
   }
+
+  bool Stopped() const override { return !out.Failure().empty(); }
 
  private:
   void WriteMesh(const MeshInfo& info, const IPolygonMesh* mesh) {

@@ -24,7 +24,7 @@ std::vector<std::string> LinesOf(const std::string& path, std::uint64_t from = 0
 using Lines = std::vector<std::string>;
 
 TEST(TextLineReader, APartGivesTheLinesOfItsBytesOnly) {
-  Testing::TemporaryDirectory files;
+  TestSupport::TemporaryDirectory files;
   const std::string bom = "\xEF\xBB\xBF";
   const std::string path = files.Write("part.obj", bom + "v 1\nv 2\n" + bom + "v 3\nv 4").string();
   EXPECT_EQ((Lines{"v 1", "v 2", bom + "v 3", "v 4"}), LinesOf(path));
@@ -35,39 +35,107 @@ TEST(TextLineReader, APartGivesTheLinesOfItsBytesOnly) {
   EXPECT_EQ(Lines{}, LinesOf(path, 11, 11));
 }
 
-// Whatever the text, the halves at the offset found read, one after the
-// other, exactly the lines of the whole: no continuation is cut.
-TEST(TextLineReader, TheMiddleSplitCutsNoLogicalLine) {
-  Testing::TemporaryDirectory files;
+// Whatever the text and the chunk size, the chunks at the offsets found read,
+// one after the other, exactly the lines of the whole: no continuation is cut.
+TEST(TextLineReader, ChunkStartsCutNoLogicalLine) {
+  TestSupport::TemporaryDirectory files;
   std::mt19937 random(20261222);
   const char alphabet[] = {'v', ' ', '\t', '\\', '\\', '\n', '\n', '\n', '\r', '#', '1', 'f'};
-  int splits = 0;
+  int cuts = 0;
   for (int round = 0; round < 3000; ++round) {
     std::string text(random() % 160, ' ');
     for (char& c : text) c = alphabet[random() % sizeof alphabet];
     const std::string path = files.Write("split.obj", text).string();
-    const std::uint64_t split = TextLineReader::FreshLineNearMiddle(path, text.size());
-    if (split == 0) continue;
-    ++splits;
-    SCOPED_TRACE(testing::PrintToString(text) + " split at " + std::to_string(split));
-    ASSERT_LT(split, text.size());
-    ASSERT_EQ('\n', text[split - 1]);
-    ASSERT_GE(split, text.size() / 2);
-    Lines halves = LinesOf(path, 0, split);
-    const Lines second = LinesOf(path, split);
-    halves.insert(halves.end(), second.begin(), second.end());
-    ASSERT_EQ(LinesOf(path), halves);
+    const std::uint64_t chunkBytes = 1 + random() % 40;
+    const std::vector<std::uint64_t> starts = TextLineReader::ChunkStarts(path, text.size(), chunkBytes);
+    SCOPED_TRACE(testing::PrintToString(text) + " in chunks of " + std::to_string(chunkBytes));
+    ASSERT_FALSE(starts.empty());
+    ASSERT_EQ(0u, starts[0]);
+    Lines chunks;
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+      if (i > 0) {
+        ++cuts;
+        ASSERT_LT(starts[i - 1], starts[i]);
+        ASSERT_LT(starts[i], text.size());
+        ASSERT_EQ('\n', text[starts[i] - 1]);
+        ASSERT_GE(starts[i], starts[i - 1] + chunkBytes);
+      }
+      const Lines part = LinesOf(path, starts[i], i + 1 < starts.size() ? starts[i + 1] : TextLineReader::kToTheEnd);
+      chunks.insert(chunks.end(), part.begin(), part.end());
+    }
+    ASSERT_EQ(LinesOf(path), chunks);
   }
-  EXPECT_GT(splits, 1000);  // the property was put to the test
+  EXPECT_GT(cuts, 3000);  // the property was put to the test
 }
 
-TEST(TextLineReader, NoSplitWhereEveryLineContinuesOrIsEmpty) {
-  Testing::TemporaryDirectory files;
-  for (const std::string text : {"", "v 1 2 3", "f 1 \\\n2 \\\n3 \\\n4 \\\n5\n", "v 1\n\n\n\n  \n\t\n\r\n"}) {
-    SCOPED_TRACE(testing::PrintToString(text));
-    EXPECT_EQ(0u, TextLineReader::FreshLineNearMiddle(files.Write("none.obj", text).string(), text.size()));
+// A cut falls on the first line start at or after its target that follows a
+// line with text and no final backslash: right after a carriage return and
+// line feed, never after a blank line or inside a continuation.
+TEST(TextLineReader, ChunkStartsFallOnTheFirstFreshLine) {
+  TestSupport::TemporaryDirectory files;
+  struct Case {
+    std::string text;
+    std::uint64_t chunkBytes;
+    std::vector<std::uint64_t> starts;
+  };
+  const Case cases[] = {
+      {"v 1\nv 2\nv 3\n", 4, {0, 4, 8}},
+      {"v 1\r\nv 2\r\n", 4, {0, 5}},        // not between CR and LF
+      {"v 1\n\n  \nv 2\nv 3", 5, {0, 12}},  // not after blank lines
+      {"f 1 \\\n2 3\nv 4\n", 1, {0, 10}},   // not inside the continuation
+      {"f 1 \\\n\n2 3\nv 4", 1, {0, 11}},   // an empty line does not end it
+      {"v 1\nv 2", 4, {0, 4}},
+      {"v 1\nv 2\n", 8, {0}},  // no cut at the end of the file
+      {"", 1, {0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.text));
+    EXPECT_EQ(c.starts,
+              TextLineReader::ChunkStarts(files.Write("cut.obj", c.text).string(), c.text.size(), c.chunkBytes));
   }
-  EXPECT_EQ(0u, TextLineReader::FreshLineNearMiddle(files.Path().string() + "/missing.obj", 100));
+  EXPECT_EQ(std::vector<std::uint64_t>{0}, TextLineReader::ChunkStarts(files.Path().string() + "/missing.obj", 100, 4));
+}
+
+// Each statement holds the number of the physical line it starts on; long
+// lines, blank lines, comments, CR LF and continuations between them, read in
+// blocks smaller than many lines, must not lose count.
+TEST(TextLineReader, LineNumbersCountPhysicalLines) {
+  TestSupport::TemporaryDirectory files;
+  std::mt19937 random(16);
+  std::string text;
+  std::uint64_t physical = 0;
+  for (int statement = 0; statement < 3000; ++statement) {
+    const unsigned shape = random() % 8;
+    const std::string end = random() % 3 == 0 ? "\r\n" : "\n";
+    ++physical;
+    if (shape == 0) {
+      text += end;  // blank
+    } else if (shape == 1) {
+      text += "  # comment " + std::string(random() % 100, 'c') + end;
+    } else if (shape == 2) {
+      // Continued over a blank line and one more.
+      text += "v " + std::to_string(physical) + " \\" + end + end + "  7 \\" + end + "8" + end;
+      physical += 3;
+    } else {
+      text += "\tv " + std::to_string(physical) + " " + std::string(random() % 200, '1') + end;
+    }
+  }
+  text += "v " + std::to_string(physical + 1);  // no line end
+  const std::string path = files.Write("numbered.obj", text).string();
+
+  TextLineReader reader(64);
+  reader.CountLines(true);
+  ASSERT_TRUE(reader.Open(path));
+  std::string_view line;
+  std::size_t lines = 0;
+  while (reader.Next(line)) {
+    ++lines;
+    const std::size_t v = line.find("v ");
+    ASSERT_NE(std::string_view::npos, v) << line;
+    const std::string_view number = line.substr(v + 2, line.find(' ', v + 2) - (v + 2));
+    ASSERT_EQ(std::string(number), std::to_string(reader.LineNumber())) << line;
+  }
+  EXPECT_GT(lines, 2000u);
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include <boost/process.hpp>
 #include <nlohmann/json.hpp>
 
+#include "tests/support/TemporaryDirectory.h"
+
 namespace {
 
 namespace fs = boost::filesystem;
@@ -84,14 +86,11 @@ constexpr const char* kWoodsMtl =
 class ObjInspect : public testing::Test {
  protected:
   void SetUp() override {
-    directory = fs::temp_directory_path() / fs::unique_path("obj-inspect-%%%%-%%%%-%%%%");
-    fs::create_directories(directory);
     WriteFile(directory / "bench.obj", kBenchObj);
     WriteFile(directory / "paints.mtl", kPaintsMtl);
     WriteFile(directory / "woods.mtl", kWoodsMtl);
     WriteFile(directory / "oak.png", "\x89PNG");
   }
-  void TearDown() override { fs::remove_all(directory); }
 
   std::string PathOf(const std::string& name) const { return (directory / name).string(); }
 
@@ -129,7 +128,8 @@ class ObjInspect : public testing::Test {
     return Report(result);
   }
 
-  fs::path directory;
+  Ovrin::TestSupport::TemporaryDirectory temporary;
+  fs::path directory{temporary.Path().string()};
 };
 
 // Colour components are single-precision values widened by the producer.
@@ -265,6 +265,8 @@ TEST_F(ObjInspect, UnansweredQueriesAreNull) {
   ASSERT_EQ(odd["meshes"].size(), 1u);
   const Json& mesh = odd["meshes"][0];
   EXPECT_EQ(mesh["vertices"], Json::parse(R"([["inf", "-inf", "nan"], [0, 0, 0], [1, 1, 1]])"));
+  // The box keeps the infinities and leaves the NaN out.
+  EXPECT_EQ(mesh["boundingBox"], Json::parse(R"({"min": [0, "-inf", 0], "max": ["inf", 1, 1]})"));
   EXPECT_EQ(mesh["polygonStyles"], nullptr);
   EXPECT_EQ(mesh["polygonStyleIndex"], Json::parse("[null]"));
   EXPECT_FALSE(odd.contains("modelSize"));
@@ -315,6 +317,23 @@ TEST_F(ObjInspect, HierarchyValueDecidesTheMeshes) {
   }
 }
 
+// The same document apart from the import's own time and memory.
+TEST_F(ObjInspect, TheReportIsTheSameAtEveryThreadBudget) {
+  const auto report = [&](const char* hierarchy, const char* threads) {
+    Json document =
+        RunJson({"--json", "--detail", "--hierarchy", hierarchy, "--threads", threads, PathOf("bench.obj")});
+    document.erase("import");
+    return document;
+  };
+  for (const char* hierarchy : {"none", "group"}) {
+    const Json alone = report(hierarchy, "1");
+    for (const char* threads : {"0", "2", "8"}) {
+      SCOPED_TRACE(std::string(hierarchy) + ", " + threads + " threads");
+      EXPECT_EQ(alone, report(hierarchy, threads));
+    }
+  }
+}
+
 TEST_F(ObjInspect, UnitIsHandedToTheProducerUnchanged) {
   for (const std::string unit : {"0", "5", "-7", "2147483647"}) {
     SCOPED_TRACE(unit);
@@ -340,6 +359,7 @@ TEST_F(ObjInspect, BadUseEndsWithStatusTwoAndAMessage) {
            {{"--unit", "metre", "FILE"}, "Could not convert: --unit = metre"},
            {{"--unit", "9999999999", "FILE"}, "Could not convert: --unit = 9999999999"},
            {{"--detail=maybe", "FILE"}, "Could not convert: --detail = maybe"},
+           {{"--threads", "-1", "FILE"}, "Could not convert: --threads = -1"},
            {{"FILE", "other.obj"}, "The following argument was not expected: other.obj"},
        }) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));
@@ -443,8 +463,8 @@ TEST_F(ObjInspect, HelpAndVersionSucceed) {
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.err, "");
   for (const char* option :
-       {"--hierarchy", "--unit", "--json", "--detail", "--quiet", "--size", "--size-only", "--version", "FILE",
-        "Exit status: 0 success; 1", "4 the output could not be written", "object or 2, a mesh per object",
+       {"--hierarchy", "--unit", "--threads", "--json", "--detail", "--quiet", "--size", "--size-only", "--version",
+        "FILE", "Exit status: 0 success; 1", "4 the output could not be written", "object or 2, a mesh per object",
         "the plug-in treats it as none", "3 metre", "obj-inspect.schema.json"}) {
     EXPECT_THAT(help.out, HasSubstr(option));
   }
@@ -480,6 +500,38 @@ TEST_F(ObjInspect, SummaryShowsTreeStylesTexturesEventsAndSize) {
        }) {
     EXPECT_THAT(result.out, HasSubstr(line));
   }
+}
+
+// The tool asks for the diagnostics and keeps them out of events, which stay
+// those of a host with the default options.
+TEST_F(ObjInspect, DiagnosticsHaveTheirOwnKeyAndSection) {
+  const Json report = RunJson({"--json", "--hierarchy", "group", PathOf("bench.obj")});
+  EXPECT_EQ(report["events"].size(), 1u);
+  EXPECT_EQ(report["diagnostics"],
+            Json::array({Json{
+                {"kind", "material-undefined"},
+                {"file", PathOf("bench.obj")},
+                {"line", 20},
+                {"text", PathOf("bench.obj") + ":20: 'usemtl' names 'nowhere', which no material library defines; its "
+                                               "faces have no style"},
+                {"count", 1},
+                {"summary", false}}}));
+
+  std::string many = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+  for (int i = 0; i < 25; ++i) many += "f 1 2 3 7\n";
+  WriteFile(directory / "many.obj", many);
+  const Json bounded = RunJson({"--json", PathOf("many.obj")});
+  ASSERT_EQ(bounded["diagnostics"].size(), 21u);
+  EXPECT_EQ(bounded["diagnostics"][19]["line"], 23);
+  const Json& summary = bounded["diagnostics"][20];
+  EXPECT_EQ(summary["kind"], "face-corner-past-last-vertex");
+  EXPECT_EQ(summary["line"], nullptr);
+  EXPECT_EQ(summary["count"], 25);
+  EXPECT_EQ(summary["summary"], true);
+
+  const RunResult shown = Run({"--hierarchy", "group", PathOf("bench.obj")});
+  EXPECT_THAT(shown.out, HasSubstr("\nevents (1)\n"));
+  EXPECT_THAT(shown.out, HasSubstr("\ndiagnostics (1)\n  " + PathOf("bench.obj") + ":20: 'usemtl' names 'nowhere'"));
 }
 
 TEST_F(ObjInspect, DetailSummaryListsElements) {
@@ -596,6 +648,21 @@ TEST_F(ObjInspect, PipeOrDeviceIsNotARegularFile) {
     EXPECT_EQ(report["meshes"], Json::array());
     EXPECT_EQ(report["modelSize"], nullptr);
   }
+}
+
+TEST_F(ObjInspect, DashReadsStandardInput) {
+  const fs::path out = directory / "stdout.txt";
+  const fs::path err = directory / "stderr.txt";
+  const int status = bp::system(bp::exe = OBJ_INSPECT_PATH, bp::args = {"--json", "-"},
+                                bp::std_in<PathOf("bench.obj"), bp::std_out> out, bp::std_err > err);
+  EXPECT_EQ(status, 0) << ReadFile(err);
+  const Json report = Report({status, ReadFile(out), ReadFile(err)});
+  EXPECT_EQ(report["input"]["path"], "-");
+  EXPECT_EQ(report["root"], "stdin.obj");
+  ASSERT_EQ(report["meshes"].size(), 1u);
+  EXPECT_EQ(report["meshes"][0]["polygonCount"], 5);
+  // The material libraries stay behind: nothing is looked for beside the copy.
+  EXPECT_EQ(report["styles"], Json::array());
 }
 
 // A triangle, a quadrilateral and a pentagon; then polygons without area:
