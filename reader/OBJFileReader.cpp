@@ -259,7 +259,7 @@ bool OBJFileReader::CountElements(const std::string& utf8Path) {
   if (std::find(opened.begin(), opened.end(), 0) != opened.end()) {
     return false;
   }
-  Tally total;
+  Counts total;
   for (Chunk& chunk : chunks) {
     chunk.first = total;
     total.elements.positions += chunk.counted.elements.positions;
@@ -286,8 +286,8 @@ bool OBJFileReader::CountElements(const std::string& utf8Path) {
   return true;
 }
 
-OBJFileReader::Tally OBJFileReader::CountChunk(TextLineReader& source) const {
-  Tally tally;
+OBJFileReader::Counts OBJFileReader::CountChunk(TextLineReader& source) const {
+  Counts counts;
   std::string_view line;
   while (source.Next(line)) {
     if (line[0] == 'f') {
@@ -295,8 +295,8 @@ OBJFileReader::Tally OBJFileReader::CountChunk(TextLineReader& source) const {
         // Lines that will be dropped take no room.
         const std::size_t count = CountCorners(line, source.Padded());
         if (count >= 3) {
-          ++tally.faces;
-          tally.corners += count;
+          ++counts.faces;
+          counts.corners += count;
         }
       }
       continue;
@@ -305,15 +305,15 @@ OBJFileReader::Tally OBJFileReader::CountChunk(TextLineReader& source) const {
       continue;
     }
     if (IsStatement(line, "v")) {
-      ++tally.elements.positions;
+      ++counts.elements.positions;
     } else if (IsStatement(line, "vn")) {
-      ++tally.elements.normals;
+      ++counts.elements.normals;
     } else if (IsStatement(line, "vt")) {
-      ++tally.elements.textureVertices;
+      ++counts.elements.textureVertices;
     }
   }
   source.Close();
-  return tally;
+  return counts;
 }
 
 bool OBJFileReader::ParseElements(const std::string& utf8Path) {
@@ -369,7 +369,7 @@ bool OBJFileReader::ParseChunkLines(Chunk& chunk, const std::string& utf8Path) {
   PolygonVertex* const positions = model.positions.data() + chunk.first.elements.positions;
   Normal* const normals = model.normals.data() + chunk.first.elements.normals;
   MeshTextureVertex2D* const textureVertices = model.textureVertices.data() + chunk.first.elements.textureVertices;
-  const Tally& counted = chunk.counted;
+  const Counts& counted = chunk.counted;
   // Every coordinate line adds one element: the faces count their relative
   // indices against these.
   ElementCounts read = chunk.first.elements;
@@ -865,7 +865,10 @@ bool OBJFileReader::Selects(const std::string& name) const {
 }
 
 void OBJFileReader::NoteUndefinedMaterials() {
-  for (const auto& [name, use] : materialUses) {
+  for (const auto& [usedName, use] : materialUses) {
+    // A plain reference, which the lambda may capture (a structured binding it
+    // may not, for clang 14).
+    const std::string& name = usedName;
     if (Selects(name)) continue;
     for (const std::uint64_t line : use.lines) {
       diagnostics->Note(DiagnosticKind::kUndefinedMaterial, 0, line, [&] {

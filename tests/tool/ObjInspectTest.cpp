@@ -254,6 +254,46 @@ TEST_F(ObjInspect, DetailListsEveryElementOfEveryMesh) {
   EXPECT_EQ(leg["polygonStyleIndex"], Json::parse("[0, null]"));
 }
 
+// The element lists are formatted on several threads in batches; the
+// document is the same as with one thread, across the batch boundaries.
+TEST_F(ObjInspect, DetailIsTheSameWhateverTheThreads) {
+  std::string obj = "vn 0 0 1\nvt 0.5 0.25\nusemtl none\n";
+  constexpr int kTriangles = 6000;  // 18000 vertices: more than one batch
+  for (int t = 0; t < kTriangles; ++t) {
+    const std::string x = std::to_string(t) + ".125";
+    obj += "v " + x + " 0 0.1\nv " + x + " 1 -0.2\nv " + x + " 0.5 1e-7\n";
+  }
+  for (int t = 0; t < kTriangles; ++t) {
+    const std::string a = std::to_string(3 * t + 1);
+    const std::string b = std::to_string(3 * t + 2);
+    const std::string c = std::to_string(3 * t + 3);
+    // Corners with texture vertices and normals, with neither, with texture
+    // vertices alone.
+    switch (t % 3) {
+      case 0:
+        obj += "f " + a + "/1/1 " + b + "/1/1 " + c + "/1/1\n";
+        break;
+      case 1:
+        obj += "f " + a + " " + b + " " + c + "\n";
+        break;
+      default:
+        obj += "f " + a + "/1 " + b + "/1 " + c + "/1\n";
+        break;
+    }
+  }
+  WriteFile(directory / "long.obj", obj);
+  Json one = RunJson({"--json", "--detail", "--threads", "1", PathOf("long.obj")});
+  Json many = RunJson({"--json", "--detail", "--threads", "4", PathOf("long.obj")});
+  for (Json* report : {&one, &many}) report->erase("import");
+  EXPECT_EQ(one, many);
+  const Json& mesh = one["meshes"][0];
+  ASSERT_EQ(mesh["vertices"].size(), 3u * kTriangles);
+  EXPECT_EQ(mesh["vertices"][16384], Json::parse("[5461.125, 1.0, -0.2]"));
+  EXPECT_EQ(mesh["polygons"][kTriangles - 2], Json::parse(R"({"v": [17994, 17995, 17996], "n": null, "t": null})"));
+  EXPECT_EQ(mesh["polygons"][1023], Json::parse(R"({"v": [3069, 3070, 3071], "n": [0, 0, 0], "t": [0, 0, 0]})"));
+  EXPECT_EQ(mesh["polygons"][5000], Json::parse(R"({"v": [15000, 15001, 15002], "n": null, "t": [0, 0, 0]})"));
+}
+
 TEST_F(ObjInspect, UnansweredQueriesAreNull) {
   // Non-finite coordinates, no style on any polygon, a texture without
   // options whose extension names no image type.
