@@ -102,7 +102,7 @@ std::size_t CountCorners(std::string_view line, bool padded) noexcept {
     if (i + 16 > text.size()) {
       starts &= (1u << (text.size() - i)) - 1;  // bytes past the text do not count
     }
-    count += kBits[starts & 0xFF] + kBits[starts >> 8];
+    count += static_cast<std::size_t>(kBits[starts & 0xFF] + kBits[starts >> 8]);
     afterSpace = (space >> 15) & 1;
   }
 #else
@@ -779,7 +779,7 @@ void OBJFileReader::NoteCorner(std::string_view word, const OBJFaceVertex& corne
     face.leftOut = true;
     log.Note(DiagnosticKind::kCornerPastLastVertex, 0, notes.Line(), [&] {
       return "face corner " + Quoted(word) + " is past the last vertex (the file has " +
-             Counted(positionCount, "vertex", "vertices") + "); the corner is left out";
+             Counted(static_cast<std::uint64_t>(positionCount), "vertex", "vertices") + "); the corner is left out";
     });
   } else if (corner.position < 0) {
     face.leftOut = true;
@@ -789,13 +789,13 @@ void OBJFileReader::NoteCorner(std::string_view word, const OBJFaceVertex& corne
   if (reading.normal && corner.normal < 0) {
     log.Note(DiagnosticKind::kNormalIndexOutside, 0, notes.Line(), [&] {
       return "face corner " + Quoted(word) + ": its normal index is outside the file's " +
-             Counted(normalCount, "normal", "normals") + "; the corner has no normal";
+             Counted(static_cast<std::uint64_t>(normalCount), "normal", "normals") + "; the corner has no normal";
     });
   }
   if (reading.texture && corner.texture < 0) {
     log.Note(DiagnosticKind::kTextureIndexOutside, 0, notes.Line(), [&] {
       return "face corner " + Quoted(word) + ": its texture index is outside the file's " +
-             Counted(textureVertexCount, "texture vertex", "texture vertices") +
+             Counted(static_cast<std::uint64_t>(textureVertexCount), "texture vertex", "texture vertices") +
              "; the corner has no texture coordinates";
     });
   }
