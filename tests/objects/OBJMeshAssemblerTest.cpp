@@ -428,7 +428,8 @@ TEST_F(OBJMeshAssembly, MeshesSeeTheirOwnCoordinatesWhetherTheModelsAreTakenOrCo
     std::vector<std::vector<Normal>> expectedNormals;
     for (const auto& f : c.faces) {
       AddFace(model, {Corner(f[0], -1, f[0]), Corner(f[1], -1, f[1]), Corner(f[2], -1, f[2])});
-      expectedNormals.push_back({model.normals[f[0]], model.normals[f[1]], model.normals[f[2]]});
+      const auto normal = [&](std::int32_t i) { return model.normals[static_cast<std::size_t>(i)]; };
+      expectedNormals.push_back({normal(f[0]), normal(f[1]), normal(f[2])});
     }
     std::vector<const OBJPolygonMesh*> made;
     for (std::size_t m = 0; m < c.faces.size(); ++m) {
@@ -439,8 +440,8 @@ TEST_F(OBJMeshAssembly, MeshesSeeTheirOwnCoordinatesWhetherTheModelsAreTakenOrCo
     CompleteMeshes();
     for (std::size_t m = 0; m < c.faces.size(); ++m) {
       const auto& f = c.faces[m];
-      EXPECT_EQ(Positions(*made[m]),
-                (std::vector<PolygonVertex>{ModelPosition(f[0]), ModelPosition(f[1]), ModelPosition(f[2])}));
+      const auto position = [&](std::int32_t i) { return ModelPosition(static_cast<std::size_t>(i)); };
+      EXPECT_EQ(Positions(*made[m]), (std::vector<PolygonVertex>{position(f[0]), position(f[1]), position(f[2])}));
       std::vector<Normal> normals;
       for (std::uint32_t i = 0; i < made[m]->NormalCount(); ++i) normals.push_back(made[m]->NormalAt(i));
       EXPECT_EQ(normals, expectedNormals[m]);
