@@ -231,7 +231,7 @@ bool OBJFileReader::CountElements(const std::string& utf8Path) {
   }
   fileSize = first.FileSize();
   const unsigned threads = workThreads == nullptr ? 1 : workThreads->Count();
-  std::uint64_t chunkBytes = forcedChunkBytes;
+  std::uint64_t chunkBytes = forcedChunkBytes != 0 ? forcedChunkBytes : WorkThreads::ForcedChunkBytes();
   if (chunkBytes == 0 && threads > 1 && fileSize >= kParallelFrom) {
     // A few chunks per thread, so that the threads end together.
     chunkBytes = std::max<std::uint64_t>(kParallelFrom / 2, fileSize / (std::uint64_t{threads} * 4));
