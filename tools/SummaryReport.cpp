@@ -281,7 +281,8 @@ class SummaryReport final : public ReportSink {
       std::string line = "  " + std::to_string(e) + ": " + NameOf(event.type, EventTypeName) + ", " +
                          NameOf(event.severity, SeverityName) + ": " + Shown(event.message);
       std::vector<std::string> about;
-      if (e < textureOfEvent.size() && !textureOfEvent[e].empty()) about.push_back("texture " + Shown(textureOfEvent[e]));
+      if (e < textureOfEvent.size() && !textureOfEvent[e].empty())
+        about.push_back("texture " + Shown(textureOfEvent[e]));
       if (!event.files.empty()) {
         std::string lookedFor = "looked for " + Shown(event.files.front());
         for (std::size_t f = 1; f < event.files.size(); ++f) lookedFor += " and " + Shown(event.files[f]);

@@ -139,9 +139,12 @@ class OBJTextureRun : public testing::Test {
   void SetUp() override {
     events.AddListener([this](const Event& event) {
       const auto* exceptionEvent = dynamic_cast<const ExceptionEvent*>(&event);
-      RecordedEvent recorded{event.Type(), event.Message().Str(),
+      RecordedEvent recorded{event.Type(),
+                             event.Message().Str(),
                              exceptionEvent ? exceptionEvent->GetException().Reporter() : kRoleUnknown,
-                             event.Severity(), "", {}};
+                             event.Severity(),
+                             "",
+                             {}};
       if (exceptionEvent) {
         recorded.object = exceptionEvent->ObjectId().Str();
         for (const UTF8String& file : exceptionEvent->Files()) recorded.files.push_back(file.Str());
