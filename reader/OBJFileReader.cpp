@@ -586,8 +586,20 @@ void OBJFileReader::ParseFaceLine(std::string_view line, const ElementCounts& co
     CornerReading reading;
     corners.push_back(ParseFaceVertex<kDiagnose>(p, line.data(), end, counts, &reading));
     if constexpr (kDiagnose) {
-      NoteCorner(std::string_view(word, static_cast<std::size_t>(p - word)), corners.back(), reading, corners, *face,
-                 *notes);
+      const OBJFaceVertex& corner = corners.back();
+      // A corner read in full that designates its elements is settled here.
+      const bool clean =
+          !face->comment &&
+          (reading.bits & (CornerReading::kPosition | CornerReading::kPartial | CornerReading::kZero)) ==
+              CornerReading::kPosition &&
+          static_cast<std::uint64_t>(static_cast<std::int64_t>(corner.position)) < modelData->positions.size() &&
+          (corner.normal >= 0 || !reading.Has(CornerReading::kNormal)) &&
+          (corner.texture >= 0 || !reading.Has(CornerReading::kTexture));
+      if (clean) {
+        NoteKeptCorner(corner, corners, *face);
+      } else {
+        NoteCorner(std::string_view(word, static_cast<std::size_t>(p - word)), corner, reading, corners, *face, *notes);
+      }
     }
     if (p == end) {
       break;
@@ -611,36 +623,35 @@ OBJFaceVertex OBJFileReader::ParseFaceVertex(const char*& p, const char* begin, 
                                              [[maybe_unused]] CornerReading* reading) const noexcept {
   OBJFaceVertex corner;
   std::int32_t index = 0;
-  [[maybe_unused]] const auto readIndex = [&](bool& which) {
-    if constexpr (kDiagnose) {
-      which = true;
-      reading->zero = reading->zero || index == 0;
-    }
+  // Kept in a register and stored once.
+  [[maybe_unused]] unsigned how = 0;
+  [[maybe_unused]] const auto readIndex = [&](unsigned which) {
+    if constexpr (kDiagnose) how |= which | (index == 0 ? CornerReading::kZero : 0u);
   };
   [[maybe_unused]] const auto missing = [&] {
-    if constexpr (kDiagnose) reading->partial = true;
+    if constexpr (kDiagnose) how |= CornerReading::kPartial;
   };
   if (ParseIndex(p, begin, end, index)) {
     corner.position = Resolve(index, read.positions);
-    readIndex(reading->position);
+    readIndex(CornerReading::kPosition);
     if (p != end && *p == '/') {
       ++p;
       if (p != end && *p == '/') {
         ++p;
         if (ParseIndex(p, begin, end, index)) {
           corner.normal = Resolve(index, read.normals);
-          readIndex(reading->normal);
+          readIndex(CornerReading::kNormal);
         } else {
           missing();
         }
       } else if (ParseIndex(p, begin, end, index)) {
         corner.texture = Resolve(index, read.textureVertices);
-        readIndex(reading->texture);
+        readIndex(CornerReading::kTexture);
         if (p != end && *p == '/') {
           ++p;
           if (ParseIndex(p, begin, end, index)) {
             corner.normal = Resolve(index, read.normals);
-            readIndex(reading->normal);
+            readIndex(CornerReading::kNormal);
           } else {
             missing();
           }
@@ -649,8 +660,11 @@ OBJFaceVertex OBJFileReader::ParseFaceVertex(const char*& p, const char* begin, 
         missing();
       }
     }
-    if (p != end && !IsCSpace(*p)) missing();
+    if constexpr (kDiagnose) {
+      if (p != end && !IsCSpace(*p)) missing();
+    }
   }
+  if constexpr (kDiagnose) reading->bits = how;
   while (p != end && !IsCSpace(*p)) {
     ++p;
   }
@@ -668,7 +682,12 @@ template <class Value>
 Value OBJFileReader::ParseNotedVertexLine(std::string_view line, std::string_view keyword, LineNotes& notes) {
   VertexLineReading reading;
   const Value value = ParseVertexLine<Value, true>(line, keyword, &reading);
-  NoteVertexLine(keyword, reading, notes);
+  // The usual line, every number read and nothing after them, is settled
+  // here; the rest is looked at out of line.
+  const int wanted = keyword.size() == 3 && keyword[1] == 't' ? 2 : 3;
+  std::size_t i = 0;
+  while (i < reading.rest.size() && IsCSpace(reading.rest[i])) ++i;
+  if (reading.read != wanted || i != reading.rest.size()) NoteVertexLine(keyword, reading, notes);
   return value;
 }
 
@@ -749,18 +768,18 @@ void OBJFileReader::NoteCorner(std::string_view word, const OBJFaceVertex& corne
              [] { return std::string("comment behind the face corners; its words are read as corners and left out"); });
     return;
   }
-  if (!reading.position) {
+  if (!reading.Has(CornerReading::kPosition)) {
     face.leftOut = true;
     log.Note(DiagnosticKind::kCornerNotIndex, 0, notes.Line(),
              [&] { return Quoted(word) + " is not a face corner index; the corner is left out"; });
     return;
   }
-  if (reading.partial) {
+  if (reading.Has(CornerReading::kPartial)) {
     log.Note(DiagnosticKind::kCornerIndexNotRead, 0, notes.Line(), [&] {
       return "face corner " + Quoted(word) + " is not read in full; what follows its last index is ignored";
     });
   }
-  if (reading.zero) {
+  if (reading.Has(CornerReading::kZero)) {
     log.Note(DiagnosticKind::kCornerIndexZero, 0, notes.Line(), [&] {
       return "face corner " + Quoted(word) +
              " has an index 0, which designates no element; it counts as the element after those read so far";
@@ -777,13 +796,13 @@ void OBJFileReader::NoteCorner(std::string_view word, const OBJFaceVertex& corne
     log.Note(DiagnosticKind::kCornerBeforeFirstVertex, 0, notes.Line(),
              [&] { return "face corner " + Quoted(word) + " is before the first vertex; the corner is left out"; });
   }
-  if (reading.normal && corner.normal < 0) {
+  if (reading.Has(CornerReading::kNormal) && corner.normal < 0) {
     log.Note(DiagnosticKind::kNormalIndexOutside, 0, notes.Line(), [&] {
       return "face corner " + Quoted(word) + ": its normal index is outside the file's " +
              Counted(normalCount, "normal", "normals") + "; the corner has no normal";
     });
   }
-  if (reading.texture && corner.texture < 0) {
+  if (reading.Has(CornerReading::kTexture) && corner.texture < 0) {
     log.Note(DiagnosticKind::kTextureIndexOutside, 0, notes.Line(), [&] {
       return "face corner " + Quoted(word) + ": its texture index is outside the file's " +
              Counted(textureVertexCount, "texture vertex", "texture vertices") +
@@ -791,10 +810,17 @@ void OBJFileReader::NoteCorner(std::string_view word, const OBJFaceVertex& corne
     });
   }
   if (corner.position < 0 || corner.position >= positionCount) return;
-  (corner.normal >= 0 ? face.withNormal : face.withoutNormal) = true;
-  (corner.texture >= 0 ? face.withTexture : face.withoutTexture) = true;
+  NoteKeptCorner(corner, corners, face);
+}
+
+void OBJFileReader::NoteKeptCorner(const OBJFaceVertex& corner, const std::vector<OBJFaceVertex>& corners,
+                                   FaceReading& face) noexcept {
+  face.withNormal |= corner.normal >= 0;
+  face.withoutNormal |= corner.normal < 0;
+  face.withTexture |= corner.texture >= 0;
+  face.withoutTexture |= corner.texture < 0;
   // The corner before, if it was kept, is the last of the list but this one.
-  if (corners.size() >= 2 && corners[corners.size() - 2].position == corner.position) face.repeated = true;
+  face.repeated |= corners.size() >= 2 && corners[corners.size() - 2].position == corner.position;
 }
 
 void OBJFileReader::NoteNotRead(std::string_view line, LineNotes& notes) const {
@@ -856,7 +882,10 @@ bool OBJFileReader::Selects(const std::string& name) const {
 }
 
 void OBJFileReader::NoteUndefinedMaterials() {
-  for (const auto& [name, use] : materialUses) {
+  for (const auto& entry : materialUses) {
+    // Named, not bound: a lambda below takes it.
+    const std::string& name = entry.first;
+    const MaterialUse& use = entry.second;
     if (Selects(name)) continue;
     for (const std::uint64_t line : use.lines) {
       diagnostics->Note(DiagnosticKind::kUndefinedMaterial, 0, line, [&] {

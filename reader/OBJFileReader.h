@@ -107,11 +107,13 @@ class OBJFileReader {
   };
   // How the word of a face corner was read.
   struct CornerReading {
-    bool position = false;  // an index was read for each of these
-    bool texture = false;
-    bool normal = false;
-    bool zero = false;     // one of them was written 0
-    bool partial = false;  // a slash without an index after it, or text after the last index
+    static constexpr unsigned kPosition = 1;  // an index was read for each of these
+    static constexpr unsigned kTexture = 2;
+    static constexpr unsigned kNormal = 4;
+    static constexpr unsigned kZero = 8;      // one of them was written 0
+    static constexpr unsigned kPartial = 16;  // a slash without an index after it, or text after the last index
+    unsigned bits = 0;
+    bool Has(unsigned what) const noexcept { return (bits & what) != 0; }
   };
   // What the corners of one face line had, so far.
   struct FaceReading {
@@ -162,6 +164,9 @@ class OBJFileReader {
   static void NoteVertexLine(std::string_view keyword, const VertexLineReading& reading, LineNotes& notes);
   void NoteCorner(std::string_view word, const OBJFaceVertex& corner, const CornerReading& reading,
                   const std::vector<OBJFaceVertex>& corners, FaceReading& face, LineNotes& notes) const;
+  // What a corner that designates a vertex says about its face.
+  static void NoteKeptCorner(const OBJFaceVertex& corner, const std::vector<OBJFaceVertex>& corners,
+                             FaceReading& face) noexcept;
   // A line of a kind that is not read.
   void NoteNotRead(std::string_view line, LineNotes& notes) const;
   void NoteMaterialUse(std::uint64_t line);
