@@ -572,9 +572,10 @@ void OBJFileReader::FillFaceLists(const std::vector<FaceRun>& runs) {
 // a read that reaches the end of the line is the last, and a read that
 // finds only white space still adds a corner, which has no indices.
 template <bool kDiagnose>
-void OBJFileReader::ParseFaceLine(std::string_view line, const ElementCounts& counts,
-                                  std::vector<OBJFaceVertex>& corners, [[maybe_unused]] FaceReading* face,
-                                  [[maybe_unused]] LineNotes* notes) const {
+[[gnu::always_inline]] inline void OBJFileReader::ParseFaceLine(std::string_view line, const ElementCounts& counts,
+                                                                std::vector<OBJFaceVertex>& corners,
+                                                                [[maybe_unused]] FaceReading* face,
+                                                                [[maybe_unused]] LineNotes* notes) const {
   const char* p = line.data() + 2;
   const char* const end = line.data() + line.size();
   corners.clear();
@@ -618,9 +619,9 @@ void OBJFileReader::ParseFaceLine(std::string_view line, const ElementCounts& co
 // p, p/t, p//n or p/t/n; the word ends at white space or the end of the line,
 // and what follows the last index read is ignored.
 template <bool kDiagnose>
-OBJFaceVertex OBJFileReader::ParseFaceVertex(const char*& p, const char* begin, const char* end,
-                                             const ElementCounts& read,
-                                             [[maybe_unused]] CornerReading* reading) const noexcept {
+[[gnu::always_inline]] inline OBJFaceVertex OBJFileReader::ParseFaceVertex(
+    const char*& p, const char* begin, const char* end, const ElementCounts& read,
+    [[maybe_unused]] CornerReading* reading) const noexcept {
   OBJFaceVertex corner;
   std::int32_t index = 0;
   // Kept in a register and stored once.
@@ -679,7 +680,9 @@ OBJFaceVertex OBJFileReader::ParseFaceVertex(const char*& p, const char* begin, 
 }
 
 template <class Value>
-Value OBJFileReader::ParseNotedVertexLine(std::string_view line, std::string_view keyword, LineNotes& notes) {
+[[gnu::always_inline, gnu::flatten]] inline Value OBJFileReader::ParseNotedVertexLine(std::string_view line,
+                                                                                      std::string_view keyword,
+                                                                                      LineNotes& notes) {
   VertexLineReading reading;
   const Value value = ParseVertexLine<Value, true>(line, keyword, &reading);
   // The usual line, every number read and nothing after them, is settled
@@ -691,7 +694,8 @@ Value OBJFileReader::ParseNotedVertexLine(std::string_view line, std::string_vie
   return value;
 }
 
-void OBJFileReader::NoteVertexLine(std::string_view keyword, const VertexLineReading& reading, LineNotes& notes) {
+[[gnu::noinline]] void OBJFileReader::NoteVertexLine(std::string_view keyword, const VertexLineReading& reading,
+                                                     LineNotes& notes) {
   const std::string name(keyword.substr(0, keyword.size() - 1));
   const bool texture = name == "vt";
   const int wanted = texture ? 2 : 3;
@@ -756,8 +760,10 @@ void OBJFileReader::NoteVertexLine(std::string_view keyword, const VertexLineRea
   });
 }
 
-void OBJFileReader::NoteCorner(std::string_view word, const OBJFaceVertex& corner, const CornerReading& reading,
-                               const std::vector<OBJFaceVertex>& corners, FaceReading& face, LineNotes& notes) const {
+[[gnu::noinline]] void OBJFileReader::NoteCorner(std::string_view word, const OBJFaceVertex& corner,
+                                                 const CornerReading& reading,
+                                                 const std::vector<OBJFaceVertex>& corners, FaceReading& face,
+                                                 LineNotes& notes) const {
   const std::int64_t positionCount = static_cast<std::int64_t>(modelData->positions.size());
   if (face.comment) return;  // a word of the comment
   DiagnosticLog& log = notes.log;
