@@ -3,16 +3,17 @@
 # SIZE_MB megabytes (default 200), one mesh and one mesh per group, with the
 # setting off and on, and with the plug-in of the git revision BEFORE built
 # beside it (default: main just before the diagnostics were merged). Every
-# load runs in a process of its own, REPS times (default 7), the variants
-# interleaved so that all meet the same machine; prints medians and the
-# ratios on/off and off/before.
+# load runs in a process of its own, REPS times (default 11), the variants
+# interleaved so that all meet the same machine; prints the medians of the
+# wall-clock and of the CPU time of the import thread (the one a loaded
+# machine disturbs less) and their ratios on/off and off/before.
 #
 #   bash bench/run-diagnostics-bench.sh [SIZE_MB] [BEFORE]
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 size=${1:-200}
 before_rev=${2:-5a8775bc78bb9c21ff20d59bd30d59dbca573919}
-reps=${REPS:-7}
+reps=${REPS:-11}
 build=${OVRIN_BUILD_DIR:-$root/build}/bench-diagnostics
 mkdir -p "$build"
 
@@ -25,8 +26,15 @@ configure_and_build() {  # source dir, build dir
   cmake --build "$2" -j 6 --target import_bench generate_obj >&2
 }
 configure_and_build "$root" "$build/now"
-git -C "$root" archive "$before_rev" | tar -x -C "$work" --one-top-level=before-src
-configure_and_build "$work/before-src" "$build/before"
+# The sources of BEFORE are kept beside their build, so that a second run
+# builds nothing again.
+before=$(git -C "$root" rev-parse --short=12 "$before_rev")
+if [ ! -f "$build/before-src-$before/CMakeLists.txt" ]; then
+  rm -rf "$build/before-src-$before"
+  mkdir -p "$build/before-src-$before"
+  git -C "$root" archive "$before_rev" | tar -x -C "$build/before-src-$before"
+fi
+configure_and_build "$build/before-src-$before" "$build/before-$before"
 
 file="$work/model.obj"
 "$build/now/bench/generate_obj" --size-mb "$size" --output "$file" >&2
@@ -42,7 +50,7 @@ for ((r = 0; r < reps; ++r)); do
     echo "run $((r + 1))/$reps: $variant" >&2
     hierarchy=${variant#*/}
     case ${variant%/*} in
-      before) run "$build/before/bench/import_bench" "Import/ovrin/$hierarchy" "$work/${variant/\//_}.$r.json" ;;
+      before) run "$build/before-$before/bench/import_bench" "Import/ovrin/$hierarchy" "$work/${variant/\//_}.$r.json" ;;
       off) run "$build/now/bench/import_bench" "Import/ovrin/$hierarchy" "$work/${variant/\//_}.$r.json" ;;
       on) run "$build/now/bench/import_bench" "Import/ovrin/$hierarchy/diagnostics" "$work/${variant/\//_}.$r.json" ;;
     esac
@@ -59,11 +67,15 @@ for variant in variants:
     for result in sorted(glob.glob(os.path.join(work, variant.replace('/', '_') + '.*.json'))):
         with open(result) as f:
             runs += [b for b in json.load(f)['benchmarks'] if b.get('run_type') == 'iteration']
-    rows[variant] = (statistics.median(b['real_time'] / 1e3 for b in runs), runs[0]['polygons'], len(runs))
-print(f"file: {megabytes:.1f} MB, {rows[variants[0]][1]:.0f} polygons; before = {before[:12]}; "
-      f"medians of {rows[variants[0]][2]} runs, each in a process of its own")
-print(f"{'hierarchy':10} {'before s':>9} {'off s':>9} {'on s':>9} {'on/off':>8} {'off/before':>11}")
+    # real_time is the manual time of BeginProcess, cpu_time that of the whole
+    # iteration (the producer made, the import, the tree walked); both in ms.
+    rows[variant] = (statistics.median(b['real_time'] / 1e3 for b in runs),
+                     statistics.median(b['cpu_time'] / 1e3 for b in runs), runs[0]['polygons'], len(runs))
+print(f"file: {megabytes:.1f} MB, {rows[variants[0]][2]:.0f} polygons; before = {before[:12]}; "
+      f"medians of {rows[variants[0]][3]} runs, each in a process of its own")
+print(f"{'':18} {'before s':>9} {'off s':>9} {'on s':>9} {'on/off':>8} {'off/before':>11}")
 for hierarchy in ('none', 'groups'):
-    b, off, on = (rows[f'{v}/{hierarchy}'][0] for v in ('before', 'off', 'on'))
-    print(f"{hierarchy:10} {b:9.3f} {off:9.3f} {on:9.3f} {on / off:8.3f} {off / b:11.3f}")
+    for column, label in ((0, 'wall'), (1, 'cpu')):
+        b, off, on = (rows[f'{v}/{hierarchy}'][column] for v in ('before', 'off', 'on'))
+        print(f"{hierarchy + ' ' + label:18} {b:9.3f} {off:9.3f} {on:9.3f} {on / off:8.3f} {off / b:11.3f}")
 PY

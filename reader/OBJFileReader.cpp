@@ -382,7 +382,7 @@ bool OBJFileReader::ParseChunkLines(Chunk& chunk, const std::string& utf8Path) {
           if constexpr (kDiagnose) {
             positions[local.positions++] = ParseNotedVertexLine<PolygonVertex>(line, "v ", *notes);
           } else {
-            positions[local.positions++] = ParseVertexLine<PolygonVertex>(line, "v ");
+            positions[local.positions++] = ParseVertexLineInline<PolygonVertex>(line, "v ");
           }
           ++read.positions;
         } else if (IsStatement(line, "vn")) {
@@ -390,7 +390,7 @@ bool OBJFileReader::ParseChunkLines(Chunk& chunk, const std::string& utf8Path) {
           if constexpr (kDiagnose) {
             normals[local.normals++] = ParseNotedVertexLine<Normal>(line, "vn ", *notes);
           } else {
-            normals[local.normals++] = ParseVertexLine<Normal>(line, "vn ");
+            normals[local.normals++] = ParseVertexLineInline<Normal>(line, "vn ");
           }
           ++read.normals;
         } else if (IsStatement(line, "vt")) {
@@ -398,7 +398,7 @@ bool OBJFileReader::ParseChunkLines(Chunk& chunk, const std::string& utf8Path) {
           if constexpr (kDiagnose) {
             textureVertices[local.textureVertices++] = ParseNotedVertexLine<MeshTextureVertex2D>(line, "vt ", *notes);
           } else {
-            textureVertices[local.textureVertices++] = ParseVertexLine<MeshTextureVertex2D>(line, "vt ");
+            textureVertices[local.textureVertices++] = ParseVertexLineInline<MeshTextureVertex2D>(line, "vt ");
           }
           ++read.textureVertices;
         } else {
@@ -418,8 +418,8 @@ bool OBJFileReader::ParseChunkLines(Chunk& chunk, const std::string& utf8Path) {
               // A face whose polygon may lose corners, normals or texture
               // vertices.
               const bool loop = corners.front().position == corners.back().position;
-              if (face.leftOut || face.repeated || loop || (face.withNormal && face.withoutNormal) ||
-                  (face.withTexture && face.withoutTexture)) {
+              const unsigned mixed = (face.any ^ face.all) & (CornerReading::kNormal | CornerReading::kTexture);
+              if (face.noteworthy || face.repeated || loop || mixed != 0) {
                 log->NoteFaceLine(static_cast<std::uint32_t>(faces), notes->Line());
               }
             }
@@ -572,10 +572,9 @@ void OBJFileReader::FillFaceLists(const std::vector<FaceRun>& runs) {
 // a read that reaches the end of the line is the last, and a read that
 // finds only white space still adds a corner, which has no indices.
 template <bool kDiagnose>
-[[gnu::always_inline]] inline void OBJFileReader::ParseFaceLine(std::string_view line, const ElementCounts& counts,
-                                                                std::vector<OBJFaceVertex>& corners,
-                                                                [[maybe_unused]] FaceReading* face,
-                                                                [[maybe_unused]] LineNotes* notes) const {
+inline void OBJFileReader::ParseFaceLine(std::string_view line, const ElementCounts& counts,
+                                         std::vector<OBJFaceVertex>& corners, [[maybe_unused]] FaceReading* face,
+                                         [[maybe_unused]] LineNotes* notes) const {
   const char* p = line.data() + 2;
   const char* const end = line.data() + line.size();
   corners.clear();
@@ -597,9 +596,12 @@ template <bool kDiagnose>
           (corner.normal >= 0 || !reading.Has(CornerReading::kNormal)) &&
           (corner.texture >= 0 || !reading.Has(CornerReading::kTexture));
       if (clean) {
-        NoteKeptCorner(corner, corners, *face);
+        face->any |= reading.bits;
+        face->all &= reading.bits;
+        face->repeated |= corner.position == face->previous;
+        face->previous = corner.position;
       } else {
-        NoteCorner(std::string_view(word, static_cast<std::size_t>(p - word)), corner, reading, corners, *face, *notes);
+        NoteCorner(std::string_view(word, static_cast<std::size_t>(p - word)), corner, reading, *face, *notes);
       }
     }
     if (p == end) {
@@ -619,9 +621,9 @@ template <bool kDiagnose>
 // p, p/t, p//n or p/t/n; the word ends at white space or the end of the line,
 // and what follows the last index read is ignored.
 template <bool kDiagnose>
-[[gnu::always_inline]] inline OBJFaceVertex OBJFileReader::ParseFaceVertex(
-    const char*& p, const char* begin, const char* end, const ElementCounts& read,
-    [[maybe_unused]] CornerReading* reading) const noexcept {
+inline OBJFaceVertex OBJFileReader::ParseFaceVertex(const char*& p, const char* begin, const char* end,
+                                                    const ElementCounts& read,
+                                                    [[maybe_unused]] CornerReading* reading) const noexcept {
   OBJFaceVertex corner;
   std::int32_t index = 0;
   // Kept in a register and stored once.
@@ -680,11 +682,9 @@ template <bool kDiagnose>
 }
 
 template <class Value>
-[[gnu::always_inline, gnu::flatten]] inline Value OBJFileReader::ParseNotedVertexLine(std::string_view line,
-                                                                                      std::string_view keyword,
-                                                                                      LineNotes& notes) {
+inline Value OBJFileReader::ParseNotedVertexLine(std::string_view line, std::string_view keyword, LineNotes& notes) {
   VertexLineReading reading;
-  const Value value = ParseVertexLine<Value, true>(line, keyword, &reading);
+  const Value value = ParseVertexLineInline<Value, true>(line, keyword, &reading);
   // The usual line, every number read and nothing after them, is settled
   // here; the rest is looked at out of line.
   const int wanted = keyword.size() == 3 && keyword[1] == 't' ? 2 : 3;
@@ -761,21 +761,19 @@ template <class Value>
 }
 
 [[gnu::noinline]] void OBJFileReader::NoteCorner(std::string_view word, const OBJFaceVertex& corner,
-                                                 const CornerReading& reading,
-                                                 const std::vector<OBJFaceVertex>& corners, FaceReading& face,
+                                                 const CornerReading& reading, FaceReading& face,
                                                  LineNotes& notes) const {
   const std::int64_t positionCount = static_cast<std::int64_t>(modelData->positions.size());
   if (face.comment) return;  // a word of the comment
+  face.noteworthy = true;
   DiagnosticLog& log = notes.log;
   if (!word.empty() && word.front() == '#') {
     face.comment = true;
-    face.leftOut = true;
     log.Note(DiagnosticKind::kCornerComment, 0, notes.Line(),
              [] { return std::string("comment behind the face corners; its words are read as corners and left out"); });
     return;
   }
   if (!reading.Has(CornerReading::kPosition)) {
-    face.leftOut = true;
     log.Note(DiagnosticKind::kCornerNotIndex, 0, notes.Line(),
              [&] { return Quoted(word) + " is not a face corner index; the corner is left out"; });
     return;
@@ -792,13 +790,11 @@ template <class Value>
     });
   }
   if (corner.position >= positionCount) {
-    face.leftOut = true;
     log.Note(DiagnosticKind::kCornerPastLastVertex, 0, notes.Line(), [&] {
       return "face corner " + Quoted(word) + " is past the last vertex (the file has " +
              Counted(positionCount, "vertex", "vertices") + "); the corner is left out";
     });
   } else if (corner.position < 0) {
-    face.leftOut = true;
     log.Note(DiagnosticKind::kCornerBeforeFirstVertex, 0, notes.Line(),
              [&] { return "face corner " + Quoted(word) + " is before the first vertex; the corner is left out"; });
   }
@@ -815,18 +811,6 @@ template <class Value>
              "; the corner has no texture coordinates";
     });
   }
-  if (corner.position < 0 || corner.position >= positionCount) return;
-  NoteKeptCorner(corner, corners, face);
-}
-
-void OBJFileReader::NoteKeptCorner(const OBJFaceVertex& corner, const std::vector<OBJFaceVertex>& corners,
-                                   FaceReading& face) noexcept {
-  face.withNormal |= corner.normal >= 0;
-  face.withoutNormal |= corner.normal < 0;
-  face.withTexture |= corner.texture >= 0;
-  face.withoutTexture |= corner.texture < 0;
-  // The corner before, if it was kept, is the last of the list but this one.
-  face.repeated |= corners.size() >= 2 && corners[corners.size() - 2].position == corner.position;
 }
 
 void OBJFileReader::NoteNotRead(std::string_view line, LineNotes& notes) const {

@@ -118,12 +118,11 @@ class OBJFileReader {
   // What the corners of one face line had, so far.
   struct FaceReading {
     bool comment = false;
-    bool leftOut = false;  // a corner designates no vertex
-    bool withNormal = false;
-    bool withoutNormal = false;
-    bool withTexture = false;
-    bool withoutTexture = false;
-    bool repeated = false;
+    bool noteworthy = false;  // a corner was noted
+    bool repeated = false;    // a corner repeats the one before
+    unsigned any = 0;         // CornerReading bits some corners have
+    unsigned all = ~0u;       // and those all have
+    std::int32_t previous = -1;
   };
   struct MaterialUse {
     std::uint64_t count = 0;
@@ -151,22 +150,22 @@ class OBJFileReader {
   // With kDiagnose, notes what the corners lose and says in face what
   // they have.
   template <bool kDiagnose>
-  void ParseFaceLine(std::string_view line, const ElementCounts& read, std::vector<OBJFaceVertex>& corners,
-                     FaceReading* face, LineNotes* notes) const;
+  [[gnu::always_inline]] void ParseFaceLine(std::string_view line, const ElementCounts& read,
+                                            std::vector<OBJFaceVertex>& corners, FaceReading* face,
+                                            LineNotes* notes) const;
   // One corner from the word at p, which is left at the word's end; the line
   // runs from begin to end. With kDiagnose, says how the word was read.
   template <bool kDiagnose>
-  OBJFaceVertex ParseFaceVertex(const char*& p, const char* begin, const char* end, const ElementCounts& read,
-                                CornerReading* reading) const noexcept;
+  [[gnu::always_inline]] OBJFaceVertex ParseFaceVertex(const char*& p, const char* begin, const char* end,
+                                                       const ElementCounts& read,
+                                                       CornerReading* reading) const noexcept;
   // A coordinate line read with an account of what was not taken.
   template <class Value>
-  static Value ParseNotedVertexLine(std::string_view line, std::string_view keyword, LineNotes& notes);
+  [[gnu::always_inline]] static Value ParseNotedVertexLine(std::string_view line, std::string_view keyword,
+                                                           LineNotes& notes);
   static void NoteVertexLine(std::string_view keyword, const VertexLineReading& reading, LineNotes& notes);
-  void NoteCorner(std::string_view word, const OBJFaceVertex& corner, const CornerReading& reading,
-                  const std::vector<OBJFaceVertex>& corners, FaceReading& face, LineNotes& notes) const;
-  // What a corner that designates a vertex says about its face.
-  static void NoteKeptCorner(const OBJFaceVertex& corner, const std::vector<OBJFaceVertex>& corners,
-                             FaceReading& face) noexcept;
+  void NoteCorner(std::string_view word, const OBJFaceVertex& corner, const CornerReading& reading, FaceReading& face,
+                  LineNotes& notes) const;
   // A line of a kind that is not read.
   void NoteNotRead(std::string_view line, LineNotes& notes) const;
   void NoteMaterialUse(std::uint64_t line);

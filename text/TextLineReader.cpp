@@ -184,14 +184,17 @@ std::uint64_t TextLineReader::LineFeedsBefore(std::size_t at) noexcept {
   const char* const text = buffer.get();
   std::size_t i = countedTo;
 #if defined(__SSE2__)
-  // Sixteen bytes at a time: each line feed subtracts -1 from its byte of
-  // the sum, which is added up before any byte can overflow.
+  // Sixty-four bytes at a time: the four compares of a byte add up to at most
+  // -4, subtracted from its byte of the sum, which is added up before any
+  // byte can overflow.
   const __m128i lineFeed = _mm_set1_epi8('\n');
-  while (i + 16 <= at) {
+  while (i + 64 <= at) {
     __m128i sums = _mm_setzero_si128();
-    for (int round = 0; round < 255 && i + 16 <= at; ++round, i += 16) {
-      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-      sums = _mm_sub_epi8(sums, _mm_cmpeq_epi8(chunk, lineFeed));
+    for (int round = 0; round < 63 && i + 64 <= at; ++round, i += 64) {
+      const auto at16 = [&](std::size_t offset) {
+        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + offset)), lineFeed);
+      };
+      sums = _mm_sub_epi8(sums, _mm_add_epi8(_mm_add_epi8(at16(0), at16(16)), _mm_add_epi8(at16(32), at16(48))));
     }
     const __m128i halves = _mm_sad_epu8(sums, _mm_setzero_si128());
     lineFeeds += static_cast<std::uint64_t>(_mm_cvtsi128_si32(halves)) +
