@@ -32,6 +32,7 @@
 #include "producer/OBJProducerOptions.h"
 #include "producer/WorkThreads.h"
 #include "reader/OBJFileReader.h"
+#include "tests/support/ModelDifference.h"
 
 namespace Ovrin {
 
@@ -454,7 +455,7 @@ void RunImport(std::span<const std::uint8_t> input, FuzzOutcome& outcome) {
     chunked.SetChunkBytes(1 + (objText.size() / 4) % 64);
     const UTF16String path = UTF16String::FromUTF8(objPath);
     if (serial.Read(path) != chunked.Read(path)) outcome.Fault("reading in chunks succeeds differently");
-    const std::string difference = FirstModelDifference(*serial.ModelData(), *chunked.ModelData());
+    const std::string difference = TestSupport::FirstModelDifference(*serial.ModelData(), *chunked.ModelData());
     if (!difference.empty()) outcome.Fault("reading in chunks gives other " + difference);
     std::vector<NotedEvent> account;
     for (const Diagnostic& noted : chunkedNotes.Account()) {

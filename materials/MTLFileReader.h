@@ -22,7 +22,7 @@ namespace Ovrin {
 class MTLFileReader {
  public:
   MTLFileReader();
-  virtual ~MTLFileReader();
+  ~MTLFileReader();
   MTLFileReader(const MTLFileReader&) = delete;
   MTLFileReader& operator=(const MTLFileReader&) = delete;
 

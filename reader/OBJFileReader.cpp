@@ -250,7 +250,7 @@ bool OBJFileReader::CountElements(const std::string& utf8Path) {
   if (std::find(opened.begin(), opened.end(), 0) != opened.end()) {
     return false;
   }
-  Tally total;
+  Counts total;
   for (Chunk& chunk : chunks) {
     chunk.first = total;
     total.elements.positions += chunk.counted.elements.positions;
@@ -277,8 +277,8 @@ bool OBJFileReader::CountElements(const std::string& utf8Path) {
   return true;
 }
 
-OBJFileReader::Tally OBJFileReader::CountChunk(TextLineReader& source) const {
-  Tally tally;
+OBJFileReader::Counts OBJFileReader::CountChunk(TextLineReader& source) const {
+  Counts counts;
   std::string_view line;
   while (source.Next(line)) {
     if (line[0] == 'f') {
@@ -286,8 +286,8 @@ OBJFileReader::Tally OBJFileReader::CountChunk(TextLineReader& source) const {
         // Lines that will be dropped take no room.
         const std::size_t count = CountCorners(line, source.Padded());
         if (count >= 3) {
-          ++tally.faces;
-          tally.corners += count;
+          ++counts.faces;
+          counts.corners += count;
         }
       }
       continue;
@@ -296,15 +296,15 @@ OBJFileReader::Tally OBJFileReader::CountChunk(TextLineReader& source) const {
       continue;
     }
     if (IsStatement(line, "v")) {
-      ++tally.elements.positions;
+      ++counts.elements.positions;
     } else if (IsStatement(line, "vn")) {
-      ++tally.elements.normals;
+      ++counts.elements.normals;
     } else if (IsStatement(line, "vt")) {
-      ++tally.elements.textureVertices;
+      ++counts.elements.textureVertices;
     }
   }
   source.Close();
-  return tally;
+  return counts;
 }
 
 bool OBJFileReader::ParseElements(const std::string& utf8Path) {
@@ -360,7 +360,7 @@ bool OBJFileReader::ParseChunkLines(Chunk& chunk, const std::string& utf8Path) {
   PolygonVertex* const positions = model.positions.data() + chunk.first.elements.positions;
   Normal* const normals = model.normals.data() + chunk.first.elements.normals;
   MeshTextureVertex2D* const textureVertices = model.textureVertices.data() + chunk.first.elements.textureVertices;
-  const Tally& counted = chunk.counted;
+  const Counts& counted = chunk.counted;
   // Every coordinate line adds one element: the faces count their relative
   // indices against these.
   ElementCounts read = chunk.first.elements;

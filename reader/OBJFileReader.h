@@ -1,7 +1,5 @@
 #pragma once
 
-// Public surface fixed for the rest of the plug-in; the reading itself is
-// declared and built in this folder.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,12 +20,18 @@ namespace Ovrin {
 class WorkThreads;
 struct VertexLineReading;
 
+// Reads one OBJ file into an OBJModelData: the vertices, normals, texture
+// vertices and faces, and, as far as the scope asks, the groups and objects,
+// with each face's material name. A first pass counts what the file holds so
+// that the second writes into arrays of their final size; malformed content
+// never fails the read. The material libraries it names are handed to an
+// OBJMaterialLibraries as they are met.
 class OBJFileReader {
  public:
   // The libraries an "mtllib" line names go to materialLibraries; without
   // it they are not read.
   explicit OBJFileReader(OBJReadScope readScope, OBJMaterialLibraries* materialLibraries = nullptr);
-  virtual ~OBJFileReader();
+  ~OBJFileReader();
   OBJFileReader(const OBJFileReader&) = delete;
   OBJFileReader& operator=(const OBJFileReader&) = delete;
 
@@ -72,9 +76,9 @@ class OBJFileReader {
     std::int64_t normals = 0;
   };
 
-  // What the counting pass finds in a chunk: exactly what the parsing will
-  // write there.
-  struct Tally {
+  // What the counting pass finds in a chunk, exactly what the parsing will
+  // write there: elements, faces and corners.
+  struct Counts {
     ElementCounts elements;
     std::size_t faces = 0;
     std::size_t corners = 0;
@@ -90,8 +94,8 @@ class OBJFileReader {
   struct Chunk {
     std::uint64_t from = 0;
     std::uint64_t to = 0;
-    Tally counted;
-    Tally first;  // the elements, faces and corners of the chunks before
+    Counts counted;
+    Counts first;  // the elements, faces and corners of the chunks before
     std::vector<Statement> statements;
     // With diagnostics: what the chunk notes, with its line numbers counted
     // from its start, and the line feeds it holds.
@@ -136,7 +140,7 @@ class OBJFileReader {
     std::int32_t object;
   };
   bool CountElements(const std::string& utf8Path);
-  Tally CountChunk(TextLineReader& source) const;
+  Counts CountChunk(TextLineReader& source) const;
   bool ParseElements(const std::string& utf8Path);
   bool ParseChunk(Chunk& chunk, const std::string& utf8Path);
   template <bool kDiagnose>

@@ -197,7 +197,7 @@ int Inspect(const InspectOptions& options, Output& out, std::ostream& err) {
 
   std::unique_ptr<ReportSink> sink;
   if (options.json) {
-    sink = options.sizeOnly ? MakeJsonModelSizeReport(out) : MakeJsonReport(out);
+    sink = options.sizeOnly ? MakeJsonModelSizeReport(out) : MakeJsonReport(out, options.threads);
   } else {
     sink = MakeSummaryReport(out, options.quiet    ? SummaryLength::kCounts
                                   : options.detail ? SummaryLength::kComplete

@@ -86,7 +86,7 @@ ImportRun Import(const std::filesystem::path& file, Hierarchy hierarchy, bool di
   OBJProducerOptions options;
   options.SetRespectHierarchy(hierarchy);
   options.SetReportDiagnostics(diagnostics);
-  OBJProducer producer(Testing::PathOf(file), &options);
+  OBJProducer producer(TestSupport::PathOf(file), &options);
   producer.BeginProcess(IdSet(), nullptr, &events);
   std::ostringstream out;
   auto* root = dynamic_cast<IFile*>(producer.Load(producer.RootObjectId().Id()));
@@ -128,7 +128,7 @@ class ImportDiagnosticsTest : public ::testing::Test {
   void SetUp() override {
     for (const auto& [name, text] : kFixtures) files.Write(name, text);
   }
-  Testing::TemporaryDirectory files;
+  TestSupport::TemporaryDirectory files;
 };
 
 // Off, a host gets the events it always got and no diagnostic; on, the same
@@ -209,7 +209,7 @@ TEST_F(ImportDiagnosticsTest, ReportsTheFileLevelAndTheLibraries) {
 TEST_F(ImportDiagnosticsTest, RunsWithoutAnEventManager) {
   OBJProducerOptions options;
   options.SetReportDiagnostics(true);
-  OBJProducer producer(Testing::PathOf(files.Path() / "statements.obj"), &options);
+  OBJProducer producer(TestSupport::PathOf(files.Path() / "statements.obj"), &options);
   producer.BeginProcess(IdSet(), nullptr, nullptr);
   auto* root = dynamic_cast<IFile*>(producer.Load(producer.RootObjectId().Id()));
   ASSERT_NE(nullptr, root);

@@ -51,7 +51,7 @@ std::vector<Diagnostic> AccountOf(const std::filesystem::path& file, OBJReadScop
   reader.SetThreads(threads);
   reader.SetChunkBytes(chunkBytes);
   reader.SetDiagnostics(&log);
-  reader.Read(Testing::PathOf(file));
+  reader.Read(TestSupport::PathOf(file));
   return log.Account();
 }
 
@@ -81,7 +81,7 @@ constexpr std::string_view kTriangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
 
 class ReaderDiagnosticsTest : public testing::TestWithParam<Case> {
  protected:
-  Testing::TemporaryDirectory files;
+  TestSupport::TemporaryDirectory files;
 };
 
 TEST_P(ReaderDiagnosticsTest, NotesEachKindAtItsLine) {
@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
 
 TEST(ReaderDiagnostics, NotesNothingOnACleanFile) {
-  Testing::TemporaryDirectory files;
+  TestSupport::TemporaryDirectory files;
   files.Write("lib.mtl", "newmtl red\nKd 1 0 0\nNs 10\nd 1\nmap_Kd -s 2 2 1 red.png\n");
   const auto account = ReadNoted(files.Write("clean.obj",
                                              "mtllib lib.mtl\n# a comment\nv 0 0 0\nv 1 0 0\nv 0 1 0 1\nvt 0 0\n"
@@ -174,7 +174,7 @@ TEST(ReaderDiagnostics, NotesNothingOnACleanFile) {
 
 // Files that yield nothing, each with its reason.
 TEST(ReaderDiagnostics, SaysWhyAFileYieldsNoFaces) {
-  Testing::TemporaryDirectory files;
+  TestSupport::TemporaryDirectory files;
   const std::string utf16 = std::string("v\0 \0\x31\0 \0\x32\0 \0\x33\0\n\0", 16);
   const std::pair<std::string, std::string> cases[] = {
       {std::string("\x1F\x8B\x08\x00\x00\x00", 6), "gzip-compressed"},
@@ -199,7 +199,7 @@ TEST(ReaderDiagnostics, SaysWhyAFileYieldsNoFaces) {
 }
 
 TEST(ReaderDiagnostics, SaysWhyAFileCannotBeRead) {
-  Testing::TemporaryDirectory files;
+  TestSupport::TemporaryDirectory files;
   std::filesystem::create_directory(files.Path() / "folder.obj");
   const std::pair<std::filesystem::path, std::string> cases[] = {
       {files.Path() / "missing.obj", "cannot be read: it does not exist"},
@@ -209,7 +209,7 @@ TEST(ReaderDiagnostics, SaysWhyAFileCannotBeRead) {
     DiagnosticLog log;
     OBJFileReader reader(OBJReadScope::kWholeFile);
     reader.SetDiagnostics(&log);
-    EXPECT_FALSE(reader.Read(Testing::PathOf(path)));
+    EXPECT_FALSE(reader.Read(TestSupport::PathOf(path)));
     const auto account = log.Account();
     ASSERT_EQ(1u, account.size());
     EXPECT_EQ(path.string() + ": " + text + (text.find("directory") != std::string::npos ? "; nothing is read" : ""),
@@ -220,7 +220,7 @@ TEST(ReaderDiagnostics, SaysWhyAFileCannotBeRead) {
 // Thousands of faults of one kind give the first 20 with their lines, in
 // file order, then one summary with the count; read with two threads too.
 TEST(ReaderDiagnostics, BoundsEachKind) {
-  Testing::TemporaryDirectory files;
+  TestSupport::TemporaryDirectory files;
   std::string text(kTriangle);
   constexpr int kFaces = 5000;
   for (int i = 0; i < kFaces; ++i) text += "f 1 2 3 4\nvp 1\n";

@@ -22,6 +22,7 @@
 #include "framework/UnicodeConversion.h"
 #include "producer/OBJProducer.h"
 #include "producer/OBJProducerOptions.h"
+#include "tests/support/TemporaryDirectory.h"
 
 namespace Ovrin {
 namespace {
@@ -62,14 +63,9 @@ class Host : public ::testing::Test {
 // A fresh directory of the test's own, removed afterwards.
 class HostWithFiles : public Host {
  protected:
-  HostWithFiles() {
-    directory = fs::temp_directory_path() /
-                ("ovrin-host-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(directory);
-    fs::create_directories(directory);
-  }
-  ~HostWithFiles() override { fs::remove_all(directory); }
+  HostWithFiles() : directory(temporary.Path()) {}
 
+  TestSupport::TemporaryDirectory temporary;
   fs::path directory;
 };
 

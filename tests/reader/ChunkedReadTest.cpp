@@ -49,9 +49,9 @@ constexpr std::string_view kLibrary = "newmtl red\nKd 1 0 0\nnewmtl blue\nKd 0 0
 // A border at every byte: each chunk size from one byte to the whole file,
 // with one thread and with several, gives the model of the one-thread read.
 TEST(ChunkedRead, BordersAtEveryByteGiveTheOneThreadModel) {
-  Testing::TemporaryDirectory files;
+  TestSupport::TemporaryDirectory files;
   files.Write("m.mtl", kLibrary);
-  const UTF16String path = Testing::PathOf(files.Write("model.obj", kModel));
+  const UTF16String path = TestSupport::PathOf(files.Write("model.obj", kModel));
   for (const auto scope : {OBJReadScope::kWholeFile, OBJReadScope::kGroups, OBJReadScope::kObjects}) {
     OBJLibraryTable wholeLibraries;
     OBJFileReader whole(scope, &wholeLibraries);
@@ -70,7 +70,7 @@ TEST(ChunkedRead, BordersAtEveryByteGiveTheOneThreadModel) {
         chunked.SetThreads(&threads);
         chunked.SetChunkBytes(chunkBytes);
         ASSERT_TRUE(chunked.Read(path));
-        ASSERT_EQ("", FirstModelDifference(expected, *chunked.ModelData()));
+        ASSERT_EQ("", TestSupport::FirstModelDifference(expected, *chunked.ModelData()));
         const MTLMaterialTable* chunkedMaterials = chunkedLibraries.MaterialsOf(chunked);
         ASSERT_NE(nullptr, chunkedMaterials);
         EXPECT_EQ(materials->size(), chunkedMaterials->size());
@@ -82,11 +82,11 @@ TEST(ChunkedRead, BordersAtEveryByteGiveTheOneThreadModel) {
 // The one-thread read of the same text, for what the comparison above rests
 // on: relative indices across the continuation, runs of materials and groups.
 TEST(ChunkedRead, TheOneThreadModelOfTheFixture) {
-  Testing::TemporaryDirectory files;
+  TestSupport::TemporaryDirectory files;
   files.Write("m.mtl", kLibrary);
   OBJLibraryTable libraries;
   OBJFileReader reader(OBJReadScope::kObjects, &libraries);
-  ASSERT_TRUE(reader.Read(Testing::PathOf(files.Write("model.obj", kModel))));
+  ASSERT_TRUE(reader.Read(TestSupport::PathOf(files.Write("model.obj", kModel))));
   const OBJModelData& model = *reader.ModelData();
   ASSERT_EQ(5u, model.positions.size());
   ASSERT_EQ(7u, model.faces.size());

@@ -81,7 +81,7 @@ class CommaLocaleTest : public testing::Test {
     std::locale::global(std::locale::classic());
   }
 
-  Testing::TemporaryDirectory files;
+  TestSupport::TemporaryDirectory files;
 };
 
 TEST_F(CommaLocaleTest, ReadsNumbersAsInTheCLocale) {
@@ -99,7 +99,7 @@ TEST_F(CommaLocaleTest, ReadsNumbersAsInTheCLocale) {
                                                 "vt 0.75 0.125\n");
   OBJLibraryTable libraries;
   OBJFileReader reader(OBJReadScope::kWholeFile, &libraries);
-  ASSERT_TRUE(reader.Read(Testing::PathOf(obj)));
+  ASSERT_TRUE(reader.Read(TestSupport::PathOf(obj)));
   const OBJModelData& model = *reader.ModelData();
   EXPECT_EQ((std::vector<PolygonVertex>{{1.5, -2.25, 0.3}, {3, 1, 0}}), model.positions);
   EXPECT_EQ((std::vector<Normal>{{0.5, 0.5, 0.5}}), model.normals);
@@ -125,7 +125,7 @@ TEST_F(CommaLocaleTest, LeavesTheHostsLocalesAlone) {
   files.Write("m.mtl", "newmtl m\nKd 1 1 1\n");
   OBJLibraryTable libraries;
   OBJFileReader reader(OBJReadScope::kWholeFile, &libraries);
-  ASSERT_TRUE(reader.Read(Testing::PathOf(files.Write("model.obj", "mtllib m.mtl\nv 1.5 2 3\n"))));
+  ASSERT_TRUE(reader.Read(TestSupport::PathOf(files.Write("model.obj", "mtllib m.mtl\nv 1.5 2 3\n"))));
   EXPECT_EQ(before, std::setlocale(LC_ALL, nullptr));
   EXPECT_EQ(globalBefore, std::locale().name());
   EXPECT_EQ(threadBefore, ::uselocale(static_cast<locale_t>(nullptr)));
@@ -133,7 +133,7 @@ TEST_F(CommaLocaleTest, LeavesTheHostsLocalesAlone) {
   // Also after a read that failed to open its file.
   OBJLibraryTable missingLibraries;
   OBJFileReader missing(OBJReadScope::kWholeFile, &missingLibraries);
-  EXPECT_FALSE(missing.Read(Testing::PathOf(files.Path() / "missing.obj")));
+  EXPECT_FALSE(missing.Read(TestSupport::PathOf(files.Path() / "missing.obj")));
   EXPECT_EQ(before, std::setlocale(LC_ALL, nullptr));
   EXPECT_EQ(threadBefore, ::uselocale(static_cast<locale_t>(nullptr)));
 }

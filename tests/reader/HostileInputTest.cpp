@@ -19,7 +19,7 @@ class HostileInputTest : public testing::Test {
     libraries = std::make_unique<OBJLibraryTable>();
     reader = std::make_unique<OBJFileReader>(scope, libraries.get());
     const bool read =
-        Testing::ReadBothWays(*reader, *libraries, Testing::PathOf(files.Write("hostile.obj", text)), scope);
+        TestSupport::ReadBothWays(*reader, *libraries, TestSupport::PathOf(files.Write("hostile.obj", text)), scope);
     EXPECT_TRUE(read);
     return *reader->ModelData();
   }
@@ -27,7 +27,7 @@ class HostileInputTest : public testing::Test {
   // The materials of the file read last.
   const MTLMaterialTable* Materials() const { return libraries->MaterialsOf(*reader); }
 
-  Testing::TemporaryDirectory files;
+  TestSupport::TemporaryDirectory files;
   std::unique_ptr<OBJLibraryTable> libraries;
   std::unique_ptr<OBJFileReader> reader;
 };

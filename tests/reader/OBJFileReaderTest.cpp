@@ -41,7 +41,8 @@ class OBJFileReaderTest : public testing::Test {
                            const std::string& name = "model.obj") {
     libraries = std::make_unique<OBJLibraryTable>();
     reader = std::make_unique<OBJFileReader>(scope, libraries.get());
-    const bool read = Testing::ReadBothWays(*reader, *libraries, Testing::PathOf(files.Write(name, text)), scope);
+    const bool read =
+        TestSupport::ReadBothWays(*reader, *libraries, TestSupport::PathOf(files.Write(name, text)), scope);
     EXPECT_TRUE(read);
     return *reader->ModelData();
   }
@@ -49,7 +50,7 @@ class OBJFileReaderTest : public testing::Test {
   // The materials of the file read last.
   const MTLMaterialTable* Materials() const { return libraries->MaterialsOf(*reader); }
 
-  Testing::TemporaryDirectory files;
+  TestSupport::TemporaryDirectory files;
   std::unique_ptr<OBJLibraryTable> libraries;
   std::unique_ptr<OBJFileReader> reader;
 };
@@ -58,7 +59,7 @@ TEST_F(OBJFileReaderTest, FailsWithoutAFileToRead) {
   const std::filesystem::path directory = files.Path() / "sub";
   std::filesystem::create_directory(directory);
   for (const UTF16String& path :
-       {UTF16String(), Testing::PathOf(files.Path() / "missing.obj"), Testing::PathOf(directory)}) {
+       {UTF16String(), TestSupport::PathOf(files.Path() / "missing.obj"), TestSupport::PathOf(directory)}) {
     SCOPED_TRACE(path.ToUTF8());
     OBJLibraryTable failingLibraries;
     OBJFileReader failing(OBJReadScope::kObjects, &failingLibraries);
@@ -488,11 +489,11 @@ TEST_F(OBJFileReaderTest, FindsALatin1LibraryUnderEitherSpelling) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fileName);
-    Testing::TemporaryDirectory directory;
+    TestSupport::TemporaryDirectory directory;
     const std::filesystem::path library = directory.Write(c.fileName, "newmtl found\n");
     libraries = std::make_unique<OBJLibraryTable>();
     reader = std::make_unique<OBJFileReader>(OBJReadScope::kWholeFile, libraries.get());
-    ASSERT_TRUE(reader->Read(Testing::PathOf(directory.Write("model.obj", c.line))));
+    ASSERT_TRUE(reader->Read(TestSupport::PathOf(directory.Write("model.obj", c.line))));
     const MTLMaterialTable* materials = Materials();
     ASSERT_NE(nullptr, materials);
     EXPECT_EQ(1u, materials->count("found"));

@@ -21,6 +21,8 @@
 #include "producer/WorkThreads.h"
 #include "reader/OBJFaceVertex.h"
 #include "reader/OBJFileReader.h"
+#include "tests/support/ModelDifference.h"
+#include "tests/support/TemporaryDirectory.h"
 
 namespace Ovrin {
 
@@ -41,45 +43,7 @@ inline void PrintTo(const MeshTextureVertex3D& v, std::ostream* out) {
 
 }  // namespace Ovrin
 
-namespace Ovrin::Testing {
-
-// A fresh directory under the system's temporary directory, removed with
-// everything in it when the object goes.
-class TemporaryDirectory {
- public:
-  TemporaryDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ovrin-reader-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      throw std::runtime_error("cannot create a temporary directory");
-    }
-    root = pattern;
-  }
-  ~TemporaryDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
-  }
-  TemporaryDirectory(const TemporaryDirectory&) = delete;
-  TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-
-  const std::filesystem::path& Path() const noexcept { return root; }
-
-  // Writes the bytes as they are (no line-end translation) and returns the
-  // full path.
-  std::filesystem::path Write(const std::string& name, std::string_view bytes) const {
-    const std::filesystem::path path = root / name;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-      throw std::runtime_error("cannot write " + path.string());
-    }
-    return path;
-  }
-
- private:
-  std::filesystem::path root;
-};
-
-inline UTF16String PathOf(const std::filesystem::path& path) { return UTF16String::FromUTF8(path.string()); }
+namespace Ovrin::TestSupport {
 
 // Reads the file with one thread into `reader`, whose libraries go to
 // `libraries`, then again with 1, 2, 3 and 8 threads and the file cut into
@@ -101,7 +65,7 @@ inline bool ReadBothWays(OBJFileReader& reader, const OBJLibraryTable& libraries
       chunked.SetThreads(&threads);
       chunked.SetChunkBytes(chunkBytes);
       EXPECT_EQ(read, chunked.Read(path));
-      EXPECT_EQ("", FirstModelDifference(*reader.ModelData(), *chunked.ModelData()));
+      EXPECT_EQ("", TestSupport::FirstModelDifference(*reader.ModelData(), *chunked.ModelData()));
       const MTLMaterialTable* materials = libraries.MaterialsOf(reader);
       const MTLMaterialTable* chunkedMaterials = chunkedLibraries.MaterialsOf(chunked);
       EXPECT_EQ(materials == nullptr, chunkedMaterials == nullptr);
@@ -113,4 +77,4 @@ inline bool ReadBothWays(OBJFileReader& reader, const OBJLibraryTable& libraries
   return read;
 }
 
-}  // namespace Ovrin::Testing
+}  // namespace Ovrin::TestSupport

@@ -24,7 +24,7 @@ std::vector<std::string> LinesOf(const std::string& path, std::uint64_t from = 0
 using Lines = std::vector<std::string>;
 
 TEST(TextLineReader, APartGivesTheLinesOfItsBytesOnly) {
-  Testing::TemporaryDirectory files;
+  TestSupport::TemporaryDirectory files;
   const std::string bom = "\xEF\xBB\xBF";
   const std::string path = files.Write("part.obj", bom + "v 1\nv 2\n" + bom + "v 3\nv 4").string();
   EXPECT_EQ((Lines{"v 1", "v 2", bom + "v 3", "v 4"}), LinesOf(path));
@@ -38,7 +38,7 @@ TEST(TextLineReader, APartGivesTheLinesOfItsBytesOnly) {
 // Whatever the text and the chunk size, the chunks at the offsets found read,
 // one after the other, exactly the lines of the whole: no continuation is cut.
 TEST(TextLineReader, ChunkStartsCutNoLogicalLine) {
-  Testing::TemporaryDirectory files;
+  TestSupport::TemporaryDirectory files;
   std::mt19937 random(20261222);
   const char alphabet[] = {'v', ' ', '\t', '\\', '\\', '\n', '\n', '\n', '\r', '#', '1', 'f'};
   int cuts = 0;
@@ -72,7 +72,7 @@ TEST(TextLineReader, ChunkStartsCutNoLogicalLine) {
 // line with text and no final backslash: right after a carriage return and
 // line feed, never after a blank line or inside a continuation.
 TEST(TextLineReader, ChunkStartsFallOnTheFirstFreshLine) {
-  Testing::TemporaryDirectory files;
+  TestSupport::TemporaryDirectory files;
   struct Case {
     std::string text;
     std::uint64_t chunkBytes;
@@ -100,7 +100,7 @@ TEST(TextLineReader, ChunkStartsFallOnTheFirstFreshLine) {
 // lines, blank lines, comments, CR LF and continuations between them, read in
 // blocks smaller than many lines, must not lose count.
 TEST(TextLineReader, LineNumbersCountPhysicalLines) {
-  Testing::TemporaryDirectory files;
+  TestSupport::TemporaryDirectory files;
   std::mt19937 random(16);
   std::string text;
   std::uint64_t physical = 0;

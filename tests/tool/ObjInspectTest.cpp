@@ -17,6 +17,8 @@
 #include <boost/process.hpp>
 #include <nlohmann/json.hpp>
 
+#include "tests/support/TemporaryDirectory.h"
+
 namespace {
 
 namespace fs = boost::filesystem;
@@ -84,14 +86,11 @@ constexpr const char* kWoodsMtl =
 class ObjInspect : public testing::Test {
  protected:
   void SetUp() override {
-    directory = fs::temp_directory_path() / fs::unique_path("obj-inspect-%%%%-%%%%-%%%%");
-    fs::create_directories(directory);
     WriteFile(directory / "bench.obj", kBenchObj);
     WriteFile(directory / "paints.mtl", kPaintsMtl);
     WriteFile(directory / "woods.mtl", kWoodsMtl);
     WriteFile(directory / "oak.png", "\x89PNG");
   }
-  void TearDown() override { fs::remove_all(directory); }
 
   std::string PathOf(const std::string& name) const { return (directory / name).string(); }
 
@@ -129,7 +128,8 @@ class ObjInspect : public testing::Test {
     return Report(result);
   }
 
-  fs::path directory;
+  Ovrin::TestSupport::TemporaryDirectory temporary;
+  fs::path directory{temporary.Path().string()};
 };
 
 // Colour components are single-precision values widened by the producer.
@@ -252,6 +252,46 @@ TEST_F(ObjInspect, DetailListsEveryElementOfEveryMesh) {
                                              {"v": [1, 3, 2], "n": null, "t": null}])"));
   // The material no library defines leaves its polygon without a style.
   EXPECT_EQ(leg["polygonStyleIndex"], Json::parse("[0, null]"));
+}
+
+// The element lists are formatted on several threads in batches; the
+// document is the same as with one thread, across the batch boundaries.
+TEST_F(ObjInspect, DetailIsTheSameWhateverTheThreads) {
+  std::string obj = "vn 0 0 1\nvt 0.5 0.25\nusemtl none\n";
+  constexpr int kTriangles = 6000;  // 18000 vertices: more than one batch
+  for (int t = 0; t < kTriangles; ++t) {
+    const std::string x = std::to_string(t) + ".125";
+    obj += "v " + x + " 0 0.1\nv " + x + " 1 -0.2\nv " + x + " 0.5 1e-7\n";
+  }
+  for (int t = 0; t < kTriangles; ++t) {
+    const std::string a = std::to_string(3 * t + 1);
+    const std::string b = std::to_string(3 * t + 2);
+    const std::string c = std::to_string(3 * t + 3);
+    // Corners with texture vertices and normals, with neither, with texture
+    // vertices alone.
+    switch (t % 3) {
+      case 0:
+        obj += "f " + a + "/1/1 " + b + "/1/1 " + c + "/1/1\n";
+        break;
+      case 1:
+        obj += "f " + a + " " + b + " " + c + "\n";
+        break;
+      default:
+        obj += "f " + a + "/1 " + b + "/1 " + c + "/1\n";
+        break;
+    }
+  }
+  WriteFile(directory / "long.obj", obj);
+  Json one = RunJson({"--json", "--detail", "--threads", "1", PathOf("long.obj")});
+  Json many = RunJson({"--json", "--detail", "--threads", "4", PathOf("long.obj")});
+  for (Json* report : {&one, &many}) report->erase("import");
+  EXPECT_EQ(one, many);
+  const Json& mesh = one["meshes"][0];
+  ASSERT_EQ(mesh["vertices"].size(), 3u * kTriangles);
+  EXPECT_EQ(mesh["vertices"][16384], Json::parse("[5461.125, 1.0, -0.2]"));
+  EXPECT_EQ(mesh["polygons"][kTriangles - 2], Json::parse(R"({"v": [17994, 17995, 17996], "n": null, "t": null})"));
+  EXPECT_EQ(mesh["polygons"][1023], Json::parse(R"({"v": [3069, 3070, 3071], "n": [0, 0, 0], "t": [0, 0, 0]})"));
+  EXPECT_EQ(mesh["polygons"][5000], Json::parse(R"({"v": [15000, 15001, 15002], "n": null, "t": [0, 0, 0]})"));
 }
 
 TEST_F(ObjInspect, UnansweredQueriesAreNull) {
