@@ -93,7 +93,7 @@ std::size_t CountCorners(std::string_view line, bool padded) noexcept {
     if (i + 16 > text.size()) {
       starts &= (1u << (text.size() - i)) - 1;  // bytes past the text do not count
     }
-    count += kBits[starts & 0xFF] + kBits[starts >> 8];
+    count += static_cast<std::size_t>(kBits[starts & 0xFF] + kBits[starts >> 8]);
     afterSpace = (space >> 15) & 1;
   }
 #else
@@ -222,7 +222,7 @@ bool OBJFileReader::CountElements(const std::string& utf8Path) {
   }
   fileSize = first.FileSize();
   const unsigned threads = workThreads == nullptr ? 1 : workThreads->Count();
-  std::uint64_t chunkBytes = forcedChunkBytes;
+  std::uint64_t chunkBytes = forcedChunkBytes != 0 ? forcedChunkBytes : WorkThreads::ForcedChunkBytes();
   if (chunkBytes == 0 && threads > 1 && fileSize >= kParallelFrom) {
     // A few chunks per thread, so that the threads end together.
     chunkBytes = std::max<std::uint64_t>(kParallelFrom / 2, fileSize / (std::uint64_t{threads} * 4));
@@ -792,7 +792,7 @@ inline Value OBJFileReader::ParseNotedVertexLine(std::string_view line, std::str
   if (corner.position >= positionCount) {
     log.Note(DiagnosticKind::kCornerPastLastVertex, 0, notes.Line(), [&] {
       return "face corner " + Quoted(word) + " is past the last vertex (the file has " +
-             Counted(positionCount, "vertex", "vertices") + "); the corner is left out";
+             Counted(static_cast<std::uint64_t>(positionCount), "vertex", "vertices") + "); the corner is left out";
     });
   } else if (corner.position < 0) {
     log.Note(DiagnosticKind::kCornerBeforeFirstVertex, 0, notes.Line(),
@@ -801,13 +801,13 @@ inline Value OBJFileReader::ParseNotedVertexLine(std::string_view line, std::str
   if (reading.Has(CornerReading::kNormal) && corner.normal < 0) {
     log.Note(DiagnosticKind::kNormalIndexOutside, 0, notes.Line(), [&] {
       return "face corner " + Quoted(word) + ": its normal index is outside the file's " +
-             Counted(normalCount, "normal", "normals") + "; the corner has no normal";
+             Counted(static_cast<std::uint64_t>(normalCount), "normal", "normals") + "; the corner has no normal";
     });
   }
   if (reading.Has(CornerReading::kTexture) && corner.texture < 0) {
     log.Note(DiagnosticKind::kTextureIndexOutside, 0, notes.Line(), [&] {
       return "face corner " + Quoted(word) + ": its texture index is outside the file's " +
-             Counted(textureVertexCount, "texture vertex", "texture vertices") +
+             Counted(static_cast<std::uint64_t>(textureVertexCount), "texture vertex", "texture vertices") +
              "; the corner has no texture coordinates";
     });
   }

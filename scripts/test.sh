@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: once plainly, once
-# under AddressSanitizer and UndefinedBehaviorSanitizer. Fails on any failure
-# or sanitizer report.
+# under AddressSanitizer and UndefinedBehaviorSanitizer, once under
+# ThreadSanitizer. Fails on any failure or sanitizer report.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 . "$root/scripts/deps.sh"
@@ -61,6 +61,16 @@ cmake -S "$root" -B "$build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DOVRIN_WERROR=ON -DOVRIN_SANITIZE=ON
 cmake --build "$build/asan" -j "$jobs"
 ctest --test-dir "$build/asan" --output-on-failure -j "$jobs" --timeout 900
+
+echo "== ThreadSanitizer build and tests"
+# The unit and host-level tests, reading and assembling with several threads;
+# any report fails.
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  cmake -S "$root" -B "$build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DOVRIN_WERROR=ON -DOVRIN_THREAD_SANITIZE=ON -DOVRIN_BUILD_TOOLS=OFF
+cmake --build "$build/tsan" -j "$jobs"
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  ctest --test-dir "$build/tsan" --output-on-failure -j "$jobs" --timeout 900
 
 # ---- fuzzing ---------------------------------------------------------------
 # Each libFuzzer target for a bounded time (OVRIN_FUZZ_SECONDS, default 120 s)

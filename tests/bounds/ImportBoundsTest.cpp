@@ -55,19 +55,19 @@ constexpr std::uint64_t kHostileBytes = 4 * kMiB;
 constexpr std::uint64_t kSmallBytes = 1024;
 
 bool UnderAddressSanitizer() {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   return true;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
   return true;
 #endif
 #endif
   return false;
 }
 
-#define SKIP_UNDER_ADDRESS_SANITIZER()                                                              \
-  if (UnderAddressSanitizer()) {                                                                    \
-    GTEST_SKIP() << "peak memory means nothing under AddressSanitizer (shadow memory, quarantine)"; \
+#define SKIP_UNDER_ADDRESS_SANITIZER()                                                                       \
+  if (UnderAddressSanitizer()) {                                                                             \
+    GTEST_SKIP() << "peak memory means nothing under a sanitizer (shadow memory, quarantine, its own heap)"; \
   }
 
 // Longest logical line: physical lines joined where a backslash ends one.
@@ -238,9 +238,9 @@ void WriteRealisticModel(const fs::path& objPath, const fs::path& mtlPath, std::
       block += 'f';
       for (const int corner : face) {
         block += ' ';
-        append(first + corner);
+        append(first + static_cast<std::uint64_t>(corner));
         block += '/';
-        append(first + corner);
+        append(first + static_cast<std::uint64_t>(corner));
         block += '/';
         append(normal);
       }
