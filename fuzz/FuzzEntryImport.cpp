@@ -247,7 +247,7 @@ void ImportWalk::WalkPolygons(IPolygonMesh& mesh, std::uint32_t vertexCount, std
   if (hasStyles) {
     for (std::size_t k = 0; k < styleSets.Size(); ++k) {
       for (const UTF8String& id : styleSets.At(k).Ids()) {
-        Sink(static_cast<double>(k) + std::hash<std::string>{}(id.Str()) % 1000003);
+        Sink(static_cast<double>(k) + static_cast<double>(std::hash<std::string>{}(id.Str()) % 1000003));
         WalkStyle(id, "the style sets of mesh " + meshId);
       }
     }
