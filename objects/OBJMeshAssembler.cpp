@@ -4,13 +4,10 @@
 #include <memory>
 #include <utility>
 
-#include "framework/IdSet.h"
 #include "framework/MeshTextureVertex2D.h"
 #include "framework/NumericConverter.h"
 #include "framework/PolygonFactory.h"
 #include "framework/PolygonIndexSet.h"
-#include "materials/OBJStyle.h"
-#include "materials/OBJTexture.h"
 #include "platform/MemoryPages.h"
 #include "producer/WorkThreads.h"
 
@@ -34,12 +31,11 @@ std::uint32_t InRangeOrUnresolved(std::int32_t index, std::size_t count) noexcep
 
 OBJMeshAssembler::OBJMeshAssembler(OBJProducerImpl& importRun, OBJModelData& modelData,
                                    const MTLMaterialTable* materialTable, UTF16String folder, const OBJTreeIds* treeIds)
-    : run(importRun), model(modelData), materials(materialTable), modelFolder(std::move(folder)), tree(treeIds) {}
+    : model(modelData), styler(importRun, modelData, materialTable, std::move(folder), treeIds) {}
 
 void OBJMeshAssembler::ReleaseScratch() noexcept {
   maps = OBJIndexMaps();
-  styles = StyleCache();
-  ReleaseMemory(nameStyles);
+  styler.Release();
   ReleaseMemory(textureSources);
   corners = CornerScratch();
 }
@@ -47,7 +43,7 @@ void OBJMeshAssembler::ReleaseScratch() noexcept {
 void OBJMeshAssembler::AssembleWholeFile(OBJMeshContent& mesh, WorkThreads* threads) {
   content = &mesh;
   allTriangles = true;
-  styles = StyleCache();
+  styler.StartMesh(mesh);
   // The mesh keeps the file's numbering, so the model's sequences are taken
   // whole instead of copied: the same result at half the peak memory. The
   // texture vertices are converted first and the model's copy is released
@@ -129,7 +125,7 @@ void OBJMeshAssembler::AssembleFileInRanges(WorkThreads& threads, std::uint32_t 
         if (!polygon) continue;
         mesh.polygons[face] = std::move(polygon);
         ++range.made;
-        if (materials == nullptr) continue;
+        if (!styler.HasMaterials()) continue;
         if (face < runFirst || face >= runEnd) runName = model.faceMaterials.NameIndex(face, runFirst, runEnd);
         if (!range.names.empty() && range.names.back().name == runName) {
           ++range.names.back().polygons;
@@ -161,7 +157,7 @@ void OBJMeshAssembler::AssembleFileInRanges(WorkThreads& threads, std::uint32_t 
     for (FileRange::NameRun& names : range.names) {
       polygon += names.polygons;
       if (names.name == OBJFaceMaterials::kNoName) continue;
-      names.entry = EntryOf(names.name);
+      names.entry = styler.EntryOf(names.name);
       styledEnd = polygon;
     }
   }
@@ -185,7 +181,7 @@ void OBJMeshAssembler::AssembleFileInRanges(WorkThreads& threads, std::uint32_t 
 void OBJMeshAssembler::StartMesh(OBJMeshContent& mesh, std::size_t faceCount) {
   content = &mesh;
   allTriangles = true;
-  styles = StyleCache();
+  styler.StartMesh(mesh);
   // Each mesh numbers its elements from 0: clearing costs only what the
   // previous mesh entered.
   maps.positionMap.Clear();
@@ -380,93 +376,7 @@ void OBJMeshAssembler::NoteGivenUp(std::uint32_t faceIndex, const CornerScratch&
 void OBJMeshAssembler::AddPolygon(std::uint32_t faceIndex, Polygon polygon) {
   if (!polygon) return;
   content->polygons.push_back(std::move(polygon));
-  AssignPolygonStyle(faceIndex, NumericConverter::SizeToULong(content->polygons.size() - 1));
-}
-
-void OBJMeshAssembler::AssignPolygonStyle(std::uint32_t faceIndex, std::uint32_t polygonIndex) {
-  if (materials == nullptr) return;
-  // Faces of one material come in runs: one lookup per run, not per face.
-  if (faceIndex < styles.runFirst || faceIndex >= styles.runEnd) {
-    styles.runName = model.faceMaterials.NameIndex(faceIndex, styles.runFirst, styles.runEnd);
-  }
-  const std::uint32_t nameIndex = styles.runName;
-  if (nameIndex == OBJFaceMaterials::kNoName) return;
-  RecordStyleEntry(polygonIndex, EntryOf(nameIndex));
-}
-
-void OBJMeshAssembler::RecordStyleEntry(std::uint32_t polygonIndex, std::uint32_t entry) {
-  OBJMeshContent& mesh = *content;
-  std::vector<std::uint32_t>& entries = mesh.polygonStyleIndices;
-  if (entries.empty()) {
-    // Polygons [0, polygonIndex) all have the entry so far: still one.
-    if (mesh.uniformStyleCount == polygonIndex && (polygonIndex == 0 || mesh.uniformStyle == entry)) {
-      mesh.uniformStyle = entry;
-      mesh.uniformStyleCount = polygonIndex + 1;
-      return;
-    }
-    // Once any polygon has an entry of its own, entry i belongs to polygon i.
-    ReserveOnHugePages(entries, mesh.polygons.capacity());
-    entries.assign(mesh.uniformStyleCount, mesh.uniformStyle);
-    mesh.uniformStyle = OBJMeshContent::kNoStyle;
-    mesh.uniformStyleCount = 0;
-  }
-  if (entries.size() < polygonIndex) entries.resize(polygonIndex, OBJMeshContent::kNoStyle);
-  entries.push_back(entry);
-}
-
-std::uint32_t OBJMeshAssembler::EntryOf(std::uint32_t nameIndex) {
-  if (nameIndex == styles.lastNameIndex) return styles.lastEntry;
-  // The map holds the names met before the last: a mesh of one material
-  // never fills it.
-  if (styles.lastNameIndex != StyleCache::kNoName) styles.entries.emplace(styles.lastNameIndex, styles.lastEntry);
-  const auto found = styles.entries.find(nameIndex);
-  const std::uint32_t entry = found != styles.entries.end() ? found->second : StyleEntry(nameIndex);
-  styles.lastNameIndex = nameIndex;
-  styles.lastEntry = entry;
-  return entry;
-}
-
-const OBJMeshAssembler::NameStyle& OBJMeshAssembler::StyleOfName(std::uint32_t nameIndex) {
-  if (nameStyles.size() <= nameIndex) nameStyles.resize(model.faceMaterials.Names().size());
-  NameStyle& style = nameStyles[nameIndex];
-  if (style.known) return style;
-  const std::string& name = model.faceMaterials.Names()[nameIndex];
-  const auto material = materials->find(name);
-  // A name that no library defines leaves the polygon without a style, and
-  // creates nothing.
-  if (material != materials->end()) {
-    const UTF8String materialName(name);
-    // Every reference to the style and its texture takes the identifier given here.
-    const UTF8String styleId = tree != nullptr ? tree->StyleId(name) : materialName;
-    const UTF8String textureId = CreateTexture(*run.textureIds, styleId, material->second, modelFolder);
-    CreateStyle(*run.styleIds, styleId, materialName, material->second, textureId);
-    IdSet set;
-    set.AddWithUniquenessCheck(styleId);
-    IdSetSet single;
-    single.AddWithoutUniquenessCheck(set);
-    style.set = std::move(set);
-    style.single = std::move(single);
-    style.defined = true;
-  }
-  style.known = true;
-  return style;
-}
-
-std::uint32_t OBJMeshAssembler::StyleEntry(std::uint32_t nameIndex) {
-  const NameStyle& style = StyleOfName(nameIndex);
-  if (!style.defined) return OBJMeshContent::kNoStyle;
-  IdSetSet& sets = content->styleSets;
-  // A mesh's first style set is the one the material's other meshes hold.
-  if (sets.IsEmpty()) {
-    sets = style.single;
-    return 0;
-  }
-  std::size_t index = 0;
-  if (!sets.Query(style.set, index)) {
-    sets.AddWithoutUniquenessCheck(style.set);
-    index = sets.Size() - 1;
-  }
-  return NumericConverter::SizeToULong(index);
+  styler.AssignPolygonStyle(faceIndex, NumericConverter::SizeToULong(content->polygons.size() - 1));
 }
 
 }  // namespace Ovrin

@@ -3,17 +3,15 @@
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
 #include "diagnostics/DiagnosticLog.h"
-#include "framework/IdSet.h"
-#include "framework/IdSetSet.h"
 #include "framework/UTF16String.h"
 #include "materials/MTLMaterial.h"
 #include "objects/OBJIndexMaps.h"
 #include "objects/OBJMeshContent.h"
 #include "objects/OBJMeshSources.h"
+#include "objects/OBJPolygonStyler.h"
 #include "objects/OBJTreeIds.h"
 #include "producer/OBJProducerImpl.h"
 #include "reader/OBJModelData.h"
@@ -71,30 +69,6 @@ class OBJMeshAssembler {
   void ReleaseScratch() noexcept;
 
  private:
-  // The style entry already worked out for each interned material name of
-  // the model, in the mesh underway: a million faces of one material cost one
-  // table lookup, not a million, and a mesh of one material none at all.
-  struct StyleCache {
-    static constexpr std::uint32_t kNoName = 0xFFFFFFFFu;
-    // Faces [runFirst, runEnd) share the name runName (kNoName included).
-    std::uint32_t runFirst = 0;
-    std::uint32_t runEnd = 0;
-    std::uint32_t runName = kNoName;
-    std::uint32_t lastNameIndex = kNoName;
-    std::uint32_t lastEntry = OBJMeshContent::kNoStyle;
-    // Every name met before the last one; empty while the mesh has met one.
-    std::unordered_map<std::uint32_t, std::uint32_t> entries;
-  };
-
-  // The style of a material name, worked out once for all the meshes: its
-  // style set, shared by the meshes that start with it.
-  struct NameStyle {
-    bool known = false;
-    bool defined = false;  // a library defines the material
-    IdSet set;             // the material's style
-    IdSetSet single;       // set alone
-  };
-
   using Polygon = std::unique_ptr<EditablePolygon, PolygonDestroyer>;
   // The corners of one face being made a polygon.
   struct CornerScratch {
@@ -124,31 +98,18 @@ class OBJMeshAssembler {
   // for fewer than 3.
   Polygon MakePolygon(std::uint32_t faceIndex, const CornerScratch& corners, std::size_t kept, bool hasNormals,
                       bool hasTextureVertices, bool& triangles);
-  // The entry of polygonIndex, in the list once entries differ.
-  void RecordStyleEntry(std::uint32_t polygonIndex, std::uint32_t entry);
   // What a polygon gave up that its face had: normals, texture vertices, or
   // itself, when fewer than 3 corners were kept.
   void NoteGivenUp(std::uint32_t faceIndex, const CornerScratch& corners, std::size_t kept, bool hasNormals,
                    bool usesNormals, bool hasTextureVertices, bool usesTextureVertices);
   void AddPolygon(std::uint32_t faceIndex, Polygon polygon);
-  void AssignPolygonStyle(std::uint32_t faceIndex, std::uint32_t polygonIndex);
-  // The style entry of a material name in the mesh underway, its style made
-  // on first use.
-  std::uint32_t EntryOf(std::uint32_t nameIndex);
-  std::uint32_t StyleEntry(std::uint32_t nameIndex);
-  const NameStyle& StyleOfName(std::uint32_t nameIndex);
 
-  OBJProducerImpl& run;
   OBJModelData& model;
-  const MTLMaterialTable* materials;
-  UTF16String modelFolder;
-  const OBJTreeIds* tree;
+  OBJPolygonStyler styler;
 
   // The mesh underway.
   OBJMeshContent* content = nullptr;
   bool allTriangles = true;
-  StyleCache styles;
-  std::vector<NameStyle> nameStyles;  // by interned material name
   OBJIndexMaps maps;
   std::vector<std::int32_t> textureSources;
 
