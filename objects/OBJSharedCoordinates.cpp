@@ -5,19 +5,59 @@
 #include <utility>
 
 #include "platform/MemoryPages.h"
+#include "producer/WorkThreads.h"
 
 namespace Ovrin {
 
 namespace {
 
+// Model elements copied by one thread at a time, at least.
+constexpr std::size_t kPieceElements = std::size_t{1} << 16;
+
 // Copies the model elements each mesh uses, in the mesh's numbering, into
-// one block, and hands each mesh its slice.
+// one block, and hands each mesh its slice; with threads, pieces of the
+// meshes' lists are copied at once.
 template <class Value, class Meshes, class IndicesOf, class Share>
-void CopyIntoSharedBlock(Meshes& meshes, const std::vector<Value>& source, IndicesOf indicesOf, Share share) {
+void CopyIntoSharedBlock(Meshes& meshes, const std::vector<Value>& source, IndicesOf indicesOf, Share share,
+                         WorkThreads* threads) {
   std::size_t total = 0;
   for (auto& mesh : meshes) total += indicesOf(mesh).size();
   auto block = std::make_shared<std::vector<Value>>();
   ReserveOnHugePages(*block, total);
+  const std::size_t forced = WorkThreads::ForcedFacesPerRange();
+  const std::size_t pieceElements = forced != 0 ? forced : kPieceElements;
+  if (threads != nullptr && threads->Count() > 1 && (forced != 0 || total >= 2 * kPieceElements)) {
+    struct Piece {
+      const std::int32_t* indices;
+      std::size_t count;
+      std::size_t at;
+    };
+    std::vector<Piece> pieces;
+    std::size_t at = 0;
+    for (auto& mesh : meshes) {
+      const std::vector<std::int32_t>& indices = indicesOf(mesh);
+      for (std::size_t first = 0; first < indices.size(); first += pieceElements) {
+        pieces.push_back({indices.data() + first, std::min(pieceElements, indices.size() - first), at + first});
+      }
+      at += indices.size();
+    }
+    block->resize(total);
+    Value* const out = block->data();
+    threads->ForEach(pieces.size(), [&](std::size_t p) {
+      const Piece& piece = pieces[p];
+      for (std::size_t i = 0; i < piece.count; ++i)
+        out[piece.at + i] = source[static_cast<std::size_t>(piece.indices[i])];
+    });
+    at = 0;
+    for (auto& mesh : meshes) {
+      std::vector<std::int32_t>& indices = indicesOf(mesh);
+      const std::size_t count = indices.size();
+      ReleaseMemory(indices);
+      share(mesh, std::shared_ptr<const std::vector<Value>>(block), at, count);
+      at += count;
+    }
+    return;
+  }
   for (auto& mesh : meshes) {
     std::vector<std::int32_t>& indices = indicesOf(mesh);
     const std::size_t first = block->size();
@@ -58,17 +98,21 @@ void OBJSharedCoordinates::ShareOut(OBJModelData& model) {
       pending, model.positions, [](PendingMesh& mesh) -> std::vector<std::int32_t>& { return mesh.sources.positions; },
       [](PendingMesh& mesh, const auto& block, std::size_t first, std::size_t count) {
         mesh.mesh->SharePositions(block, first, count);
-      });
+      },
+      threads);
   ReleaseMemory(model.positions);
   CopyIntoSharedBlock(
       pending, model.normals, [](PendingMesh& mesh) -> std::vector<std::int32_t>& { return mesh.sources.normals; },
       [](PendingMesh& mesh, const auto& block, std::size_t first, std::size_t count) {
         mesh.mesh->ShareNormals(block, first, count);
-      });
+      },
+      threads);
   ReleaseMemory(model.normals);
-  for (PendingMesh& mesh : pending) {
+  // Each mesh's set of its own, made at once with threads.
+  const auto makeSet = [&](std::size_t m) {
+    PendingMesh& mesh = pending[m];
     std::vector<std::int32_t>& indices = mesh.sources.textureVertices;
-    if (indices.empty()) continue;
+    if (indices.empty()) return;
     auto set = std::make_unique<TextureVertexSet2D>();
     set->Reserve(indices.size());
     for (const std::int32_t index : indices) {
@@ -76,6 +120,11 @@ void OBJSharedCoordinates::ShareOut(OBJModelData& model) {
     }
     ReleaseMemory(indices);
     mesh.mesh->TakeTextureVertexSet(std::move(set));
+  };
+  if (threads != nullptr) {
+    threads->ForEach(pending.size(), makeSet);
+  } else {
+    for (std::size_t m = 0; m < pending.size(); ++m) makeSet(m);
   }
   ReleaseMemory(model.textureVertices);
   ReleaseMemory(pending);

@@ -10,6 +10,8 @@
 
 namespace Ovrin {
 
+class WorkThreads;
+
 // The meshes made from groups or objects, registered before their
 // coordinates. Once every mesh has its polygons and the model's faces are
 // gone, each kind of coordinate is copied into one block that the meshes
@@ -19,6 +21,9 @@ class OBJSharedCoordinates {
  public:
   // The meshes are registered in registry.
   explicit OBJSharedCoordinates(ObjectCollector& registry) noexcept : collector(registry) {}
+
+  // The threads the copies may use; null, the default, the calling thread.
+  void SetThreads(WorkThreads* work) noexcept { threads = work; }
 
   // Room for one more mesh, to be made before it is registered: a mesh once
   // registered must find its place in the list.
@@ -44,6 +49,7 @@ class OBJSharedCoordinates {
   void DisposeMeshes() noexcept;
 
   ObjectCollector& collector;
+  WorkThreads* threads = nullptr;
   std::vector<PendingMesh> pending;
 };
 
