@@ -189,8 +189,12 @@ void OBJFileReader::ParseGroupLine(std::string_view line) {
   if (scope == OBJReadScope::kObjects && currentObject >= 0) {
     model.objects[static_cast<std::size_t>(currentObject)].groupIndices.push_back(currentGroup);
   }
-  // A default name may repeat an earlier key: the earlier group keeps it.
-  groupIndex.Insert(HashOfKey(group.key), model.groups.size());
+  // A default name may repeat an earlier key: the earlier group keeps it,
+  // and the table holds each key once, so that a hundred thousand unnamed
+  // groups cost no longer and longer probe.
+  if (!name.empty() || FindKey(groupIndex, model.groups, group.key) == IndexHashTable::npos) {
+    groupIndex.Insert(HashOfKey(group.key), model.groups.size());
+  }
   model.groups.push_back(std::move(group));
 }
 
