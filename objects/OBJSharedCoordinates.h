@@ -27,6 +27,8 @@ class OBJSharedCoordinates {
   // The threads the copies may use; null, the default, the calling thread.
   void SetThreads(WorkThreads* work) noexcept { threads = work; }
 
+  // Room for meshes more meshes, their sources aside.
+  void Reserve(std::size_t meshes);
   // Room for one more mesh using sources, to be made before the mesh is
   // registered: a mesh once registered must find its place in the list.
   void MakeRoomForOne(const OBJMeshSources& sources);

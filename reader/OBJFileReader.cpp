@@ -152,6 +152,19 @@ bool OBJFileReader::ParseChunk(Chunk& chunk, const std::string& utf8Path) {
   }
 }
 
+template <class Value>
+inline Value OBJFileReader::ParseNotedVertexLine(std::string_view line, std::string_view keyword, LineNotes& notes) {
+  VertexLineReading reading;
+  const Value value = ParseVertexLineInline<Value, true>(line, keyword, &reading);
+  // The usual line, every number read and nothing after them, is settled
+  // here; the rest is looked at out of line.
+  const int wanted = keyword.size() == 3 && keyword[1] == 't' ? 2 : 3;
+  std::size_t i = 0;
+  while (i < reading.rest.size() && IsCSpace(reading.rest[i])) ++i;
+  if (reading.read != wanted || i != reading.rest.size()) NoteVertexLine(keyword, reading, notes);
+  return value;
+}
+
 template <bool kDiagnose>
 bool OBJFileReader::ParseChunkLines(Chunk& chunk, const std::string& utf8Path) {
   TextLineReader source(BlockSizeFor(chunk));
@@ -192,7 +205,7 @@ bool OBJFileReader::ParseChunkLines(Chunk& chunk, const std::string& utf8Path) {
           if constexpr (kDiagnose) {
             positions[local.positions++] = ParseNotedVertexLine<PolygonVertex>(line, "v ", *notes);
           } else {
-            positions[local.positions++] = ParseVertexLine<PolygonVertex>(line, "v ");
+            positions[local.positions++] = ParseVertexLineInline<PolygonVertex>(line, "v ");
           }
           ++read.positions;
         } else if (IsStatement(line, "vn")) {
@@ -200,7 +213,7 @@ bool OBJFileReader::ParseChunkLines(Chunk& chunk, const std::string& utf8Path) {
           if constexpr (kDiagnose) {
             normals[local.normals++] = ParseNotedVertexLine<Normal>(line, "vn ", *notes);
           } else {
-            normals[local.normals++] = ParseVertexLine<Normal>(line, "vn ");
+            normals[local.normals++] = ParseVertexLineInline<Normal>(line, "vn ");
           }
           ++read.normals;
         } else if (IsStatement(line, "vt")) {
@@ -208,7 +221,7 @@ bool OBJFileReader::ParseChunkLines(Chunk& chunk, const std::string& utf8Path) {
           if constexpr (kDiagnose) {
             textureVertices[local.textureVertices++] = ParseNotedVertexLine<MeshTextureVertex2D>(line, "vt ", *notes);
           } else {
-            textureVertices[local.textureVertices++] = ParseVertexLine<MeshTextureVertex2D>(line, "vt ");
+            textureVertices[local.textureVertices++] = ParseVertexLineInline<MeshTextureVertex2D>(line, "vt ");
           }
           ++read.textureVertices;
         } else {
@@ -228,8 +241,8 @@ bool OBJFileReader::ParseChunkLines(Chunk& chunk, const std::string& utf8Path) {
               // A face whose polygon may lose corners, normals or texture
               // vertices.
               const bool loop = corners.front().position == corners.back().position;
-              if (face.leftOut || face.repeated || loop || (face.withNormal && face.withoutNormal) ||
-                  (face.withTexture && face.withoutTexture)) {
+              const unsigned mixed = (face.any ^ face.all) & (CornerReading::kNormal | CornerReading::kTexture);
+              if (face.noteworthy || face.repeated || loop || mixed != 0) {
                 log->NoteFaceLine(static_cast<std::uint32_t>(faces), notes->Line());
               }
             }
@@ -288,9 +301,9 @@ bool OBJFileReader::ParseChunkLines(Chunk& chunk, const std::string& utf8Path) {
 // a read that reaches the end of the line is the last, and a read that
 // finds only white space still adds a corner, which has no indices.
 template <bool kDiagnose>
-void OBJFileReader::ParseFaceLine(std::string_view line, const ElementCounts& counts,
-                                  std::vector<OBJFaceVertex>& corners, [[maybe_unused]] FaceReading* face,
-                                  [[maybe_unused]] LineNotes* notes) const {
+inline void OBJFileReader::ParseFaceLine(std::string_view line, const ElementCounts& counts,
+                                         std::vector<OBJFaceVertex>& corners, [[maybe_unused]] FaceReading* face,
+                                         [[maybe_unused]] LineNotes* notes) const {
   const char* p = line.data() + 2;
   const char* const end = line.data() + line.size();
   corners.clear();
@@ -302,8 +315,23 @@ void OBJFileReader::ParseFaceLine(std::string_view line, const ElementCounts& co
     CornerReading reading;
     corners.push_back(ParseFaceVertex<kDiagnose>(p, line.data(), end, counts, &reading));
     if constexpr (kDiagnose) {
-      NoteCorner(std::string_view(word, static_cast<std::size_t>(p - word)), corners.back(), reading, corners, *face,
-                 *notes);
+      const OBJFaceVertex& corner = corners.back();
+      // A corner read in full that designates its elements is settled here.
+      const bool clean =
+          !face->comment &&
+          (reading.bits & (CornerReading::kPosition | CornerReading::kPartial | CornerReading::kZero)) ==
+              CornerReading::kPosition &&
+          static_cast<std::uint64_t>(static_cast<std::int64_t>(corner.position)) < modelData->positions.size() &&
+          (corner.normal >= 0 || !reading.Has(CornerReading::kNormal)) &&
+          (corner.texture >= 0 || !reading.Has(CornerReading::kTexture));
+      if (clean) {
+        face->any |= reading.bits;
+        face->all &= reading.bits;
+        face->repeated |= corner.position == face->previous;
+        face->previous = corner.position;
+      } else {
+        NoteCorner(std::string_view(word, static_cast<std::size_t>(p - word)), corner, reading, *face, *notes);
+      }
     }
     if (p == end) {
       break;
@@ -322,41 +350,40 @@ void OBJFileReader::ParseFaceLine(std::string_view line, const ElementCounts& co
 // p, p/t, p//n or p/t/n; the word ends at white space or the end of the line,
 // and what follows the last index read is ignored.
 template <bool kDiagnose>
-OBJFaceVertex OBJFileReader::ParseFaceVertex(const char*& p, const char* begin, const char* end,
-                                             const ElementCounts& read,
-                                             [[maybe_unused]] CornerReading* reading) const noexcept {
+inline OBJFaceVertex OBJFileReader::ParseFaceVertex(const char*& p, const char* begin, const char* end,
+                                                    const ElementCounts& read,
+                                                    [[maybe_unused]] CornerReading* reading) const noexcept {
   OBJFaceVertex corner;
   std::int32_t index = 0;
-  [[maybe_unused]] const auto readIndex = [&](bool& which) {
-    if constexpr (kDiagnose) {
-      which = true;
-      reading->zero = reading->zero || index == 0;
-    }
+  // Kept in a register and stored once.
+  [[maybe_unused]] unsigned how = 0;
+  [[maybe_unused]] const auto readIndex = [&](unsigned which) {
+    if constexpr (kDiagnose) how |= which | (index == 0 ? CornerReading::kZero : 0u);
   };
   [[maybe_unused]] const auto missing = [&] {
-    if constexpr (kDiagnose) reading->partial = true;
+    if constexpr (kDiagnose) how |= CornerReading::kPartial;
   };
   if (ParseIndex(p, begin, end, index)) {
     corner.position = Resolve(index, read.positions);
-    readIndex(reading->position);
+    readIndex(CornerReading::kPosition);
     if (p != end && *p == '/') {
       ++p;
       if (p != end && *p == '/') {
         ++p;
         if (ParseIndex(p, begin, end, index)) {
           corner.normal = Resolve(index, read.normals);
-          readIndex(reading->normal);
+          readIndex(CornerReading::kNormal);
         } else {
           missing();
         }
       } else if (ParseIndex(p, begin, end, index)) {
         corner.texture = Resolve(index, read.textureVertices);
-        readIndex(reading->texture);
+        readIndex(CornerReading::kTexture);
         if (p != end && *p == '/') {
           ++p;
           if (ParseIndex(p, begin, end, index)) {
             corner.normal = Resolve(index, read.normals);
-            readIndex(reading->normal);
+            readIndex(CornerReading::kNormal);
           } else {
             missing();
           }
@@ -365,8 +392,11 @@ OBJFaceVertex OBJFileReader::ParseFaceVertex(const char*& p, const char* begin, 
         missing();
       }
     }
-    if (p != end && !IsCSpace(*p)) missing();
+    if constexpr (kDiagnose) {
+      if (p != end && !IsCSpace(*p)) missing();
+    }
   }
+  if constexpr (kDiagnose) reading->bits = how;
   while (p != end && !IsCSpace(*p)) {
     ++p;
   }
