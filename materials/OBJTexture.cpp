@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <boost/filesystem/operations.hpp>
 #include <boost/filesystem/path.hpp>
@@ -59,12 +60,14 @@ bool ImageExists(const UTF16String& path) {
   return type != boost::filesystem::status_error && type != boost::filesystem::file_not_found;
 }
 
-void ReportMissingImage() {
+// The event names the texture and every path tried, so that a host can say
+// which file to bring.
+void ReportMissingImage(const UTF8String& textureId, std::vector<UTF8String> pathsTried) {
   const OBJProducerImpl* run = OBJProducerImpl::Instance();
   if (run == nullptr || run->eventManager == nullptr) return;
   GeneralException exception(UTF8String("Texture referencing image is not existed."));
   exception.SetReporter(kRoleProducer);
-  const auto event = std::make_unique<ExceptionEvent>(kEventException, exception);
+  const auto event = std::make_unique<ExceptionEvent>(kEventException, exception, textureId, std::move(pathsTried));
   run->eventManager->ReportEvent(event.get());
 }
 
@@ -88,13 +91,16 @@ IsValueSpecifiedEnum OBJTexture::TextureKind(TextureKindEnum& kind) const {
 
 IsValueSpecifiedEnum OBJTexture::ImagePath(UTF16String& path) const {
   if (imagePath.IsEmpty()) return kValueNotSpecified;
+  std::vector<UTF8String> tried;
   for (const UTF16String* candidate : {&imagePath, &readablePath}) {
-    if (!candidate->IsEmpty() && ImageExists(*candidate)) {
+    if (candidate->IsEmpty()) continue;
+    if (ImageExists(*candidate)) {
       path = *candidate;
       return kValueSpecified;
     }
+    tried.emplace_back(candidate->ToUTF8());
   }
-  ReportMissingImage();
+  ReportMissingImage(id, std::move(tried));
   return kValueNotSpecified;
 }
 
