@@ -6,7 +6,10 @@
 # load runs in a process of its own, REPS times (default 11), the variants
 # interleaved so that all meet the same machine; prints the medians of the
 # wall-clock and of the CPU time of the import thread (the one a loaded
-# machine disturbs less) and their ratios on/off and off/before.
+# machine disturbs less) and their ratios on/off and off/before. With
+# INSTRUCTIONS=1 (needs valgrind) it also counts the instructions of one
+# import of each variant on a file of INSTRUCTIONS_MB (default 20): a figure
+# no load on the machine changes.
 #
 #   bash bench/run-diagnostics-bench.sh [SIZE_MB] [BEFORE]
 set -euo pipefail
@@ -79,3 +82,19 @@ for hierarchy in ('none', 'groups'):
         b, off, on = (rows[f'{v}/{hierarchy}'][column] for v in ('before', 'off', 'on'))
         print(f"{hierarchy + ' ' + label:18} {b:9.3f} {off:9.3f} {on:9.3f} {on / off:8.3f} {off / b:11.3f}")
 PY
+
+if [ "${INSTRUCTIONS:-0}" = 1 ]; then
+  small="$work/small.obj"
+  "$build/now/bench/generate_obj" --size-mb "${INSTRUCTIONS_MB:-20}" --output "$small" >&2
+  count() {  # import_bench, benchmark name
+    valgrind --tool=callgrind --callgrind-out-file=/dev/null "$1" --file="$small" --benchmark_filter="^$2/manual_time" \
+      --benchmark_min_time=0.000001 --benchmark_repetitions=1 2>&1 >/dev/null | sed -n 's/.*Collected : //p'
+  }
+  echo "instructions of one import, $(($(stat -c %s "$small") / 1000000)) MB file:"
+  for hierarchy in none groups; do
+    b=$(count "$build/before-$before/bench/import_bench" "Import/ovrin/$hierarchy")
+    off=$(count "$build/now/bench/import_bench" "Import/ovrin/$hierarchy")
+    on=$(count "$build/now/bench/import_bench" "Import/ovrin/$hierarchy/diagnostics")
+    python3 -c "b, off, on = $b, $off, $on; print(f'  {\"$hierarchy\":8} before {b:,}  off {off:,}  on {on:,}  on/off {on / off:.3f}  off/before {off / b:.3f}')"
+  done
+fi

@@ -45,13 +45,6 @@ namespace {
   return true;
 }
 
-// An index of the file: 1-based when positive; 0 and below count back from
-// the end of what was read so far, so -1 is the latest element and 0 the one
-// the next line of that kind will add.
-std::int32_t Resolve(std::int32_t index, std::int64_t count) noexcept {
-  return index > 0 ? index - 1 : static_cast<std::int32_t>(index + count);
-}
-
 // A chunk that parses other than it counted: the file changed between the
 // passes. The read fails rather than write past what was made for it.
 struct CountMismatchError {};
@@ -358,31 +351,42 @@ inline OBJFaceVertex OBJFileReader::ParseFaceVertex(const char*& p, const char* 
   // Kept in a register and stored once.
   [[maybe_unused]] unsigned how = 0;
   [[maybe_unused]] const auto readIndex = [&](unsigned which) {
-    if constexpr (kDiagnose) how |= which | (index == 0 ? CornerReading::kZero : 0u);
+    if constexpr (kDiagnose) how |= which;
+  };
+  // An index of the file: 1-based when positive; 0 and below count back from
+  // the end of what was read so far, so -1 is the latest element and 0 the
+  // one the next line of that kind will add. An index of 0 is told on the
+  // rarer branch.
+  const auto resolve = [&](std::int64_t count) {
+    if (index > 0) return index - 1;
+    if constexpr (kDiagnose) {
+      if (index == 0) how |= CornerReading::kZero;
+    }
+    return static_cast<std::int32_t>(index + count);
   };
   [[maybe_unused]] const auto missing = [&] {
     if constexpr (kDiagnose) how |= CornerReading::kPartial;
   };
   if (ParseIndex(p, begin, end, index)) {
-    corner.position = Resolve(index, read.positions);
+    corner.position = resolve(read.positions);
     readIndex(CornerReading::kPosition);
     if (p != end && *p == '/') {
       ++p;
       if (p != end && *p == '/') {
         ++p;
         if (ParseIndex(p, begin, end, index)) {
-          corner.normal = Resolve(index, read.normals);
+          corner.normal = resolve(read.normals);
           readIndex(CornerReading::kNormal);
         } else {
           missing();
         }
       } else if (ParseIndex(p, begin, end, index)) {
-        corner.texture = Resolve(index, read.textureVertices);
+        corner.texture = resolve(read.textureVertices);
         readIndex(CornerReading::kTexture);
         if (p != end && *p == '/') {
           ++p;
           if (ParseIndex(p, begin, end, index)) {
-            corner.normal = Resolve(index, read.normals);
+            corner.normal = resolve(read.normals);
             readIndex(CornerReading::kNormal);
           } else {
             missing();
@@ -392,13 +396,15 @@ inline OBJFaceVertex OBJFileReader::ParseFaceVertex(const char*& p, const char* 
         missing();
       }
     }
-    if constexpr (kDiagnose) {
-      if (p != end && !IsCSpace(*p)) missing();
-    }
   }
-  if constexpr (kDiagnose) reading->bits = how;
+  [[maybe_unused]] const char* const stopped = p;
   while (p != end && !IsCSpace(*p)) {
     ++p;
+  }
+  if constexpr (kDiagnose) {
+    // Text of the word after the last index read.
+    if (p != stopped && (how & CornerReading::kPosition) != 0) how |= CornerReading::kPartial;
+    reading->bits = how;
   }
   // Past the file's last element of its kind: the corner has none.
   if (corner.normal >= normalCount) {
