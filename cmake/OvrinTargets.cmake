@@ -2,7 +2,14 @@
 set(OVRIN_WARNINGS -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual
     -Wcast-align -Wnull-dereference -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough)
 
-set(OVRIN_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+# OVRIN_SANITIZE is a value of its own for ThreadSanitizer, which cannot be
+# combined with AddressSanitizer; any other true value means the pair.
+string(TOLOWER "${OVRIN_SANITIZE}" OVRIN_SANITIZE_KIND)
+if(OVRIN_SANITIZE_KIND STREQUAL "thread")
+  set(OVRIN_SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
+else()
+  set(OVRIN_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+endif()
 
 function(ovrin_setup_target target)
   target_compile_features(${target} PUBLIC cxx_std_20)

@@ -58,19 +58,19 @@ bool ImageExists(const UTF16String& path) {
   return type != boost::filesystem::status_error && type != boost::filesystem::file_not_found;
 }
 
-void ReportMissingImage() {
-  const OBJProducerImpl* run = OBJProducerImpl::Instance();
-  if (run == nullptr || run->eventManager == nullptr) return;
+void ReportMissingImage(const EventManager* events) {
+  if (events == nullptr) return;
   GeneralException exception(UTF8String("Texture referencing image is not existed."));
   exception.SetReporter(kRoleProducer);
   const auto event = std::make_unique<ExceptionEvent>(kEventException, exception);
-  run->eventManager->ReportEvent(event.get());
+  events->ReportEvent(event.get());
 }
 
 }  // namespace
 
-OBJTexture::OBJTexture(const UTF8String& textureId, const UTF16String& fullImagePath, const MTLMaterial& mapMaterial)
-    : id(textureId), imagePath(fullImagePath), material(mapMaterial) {}
+OBJTexture::OBJTexture(const OBJProducerImpl& textureRun, const UTF8String& textureId, const UTF16String& fullImagePath,
+                       const MTLMaterial& mapMaterial)
+    : run(textureRun), id(textureId), imagePath(fullImagePath), material(mapMaterial) {}
 
 OBJTexture::~OBJTexture() = default;
 
@@ -87,7 +87,7 @@ IsValueSpecifiedEnum OBJTexture::TextureKind(TextureKindEnum& kind) const {
 IsValueSpecifiedEnum OBJTexture::ImagePath(UTF16String& path) const {
   if (imagePath.IsEmpty()) return kValueNotSpecified;
   if (!ImageExists(imagePath)) {
-    ReportMissingImage();
+    ReportMissingImage(run.eventManager);
     return kValueNotSpecified;
   }
   path = imagePath;
@@ -153,7 +153,7 @@ IsValueSpecifiedEnum OBJTexture::IsEnvironmentMap(bool& /*environment*/) const {
 
 IsValueSpecifiedEnum OBJTexture::TextureTransform(double (&/*matrix*/)[9]) const { return kValueNotSpecified; }
 
-UTF8String CreateTexture(IdSet& textureIds, const UTF8String& materialName, const MTLMaterial& material,
+UTF8String CreateTexture(OBJProducerImpl& run, const UTF8String& materialName, const MTLMaterial& material,
                          const UTF16String& directory) {
   const UTF16String fileName = UTF16String::FromUTF8(material.diffuseMap);
   if (fileName.IsEmpty()) return UTF8String();
@@ -164,7 +164,7 @@ UTF8String CreateTexture(IdSet& textureIds, const UTF8String& materialName, cons
   textureId.Append(std::string_view("_"));
   textureId.Append(UTF8String(fileName));
 
-  ObjectCollector& collector = *OBJProducerImpl::Instance()->collector;
+  ObjectCollector& collector = *run.collector;
   if (collector.HasObject(textureId)) return textureId;
 
   // Libraries written on either system mix both separators; the name is
@@ -174,9 +174,9 @@ UTF8String CreateTexture(IdSet& textureIds, const UTF8String& materialName, cons
   fullPath += fileName.Str();
   std::replace(fullPath.begin(), fullPath.end(), u'\\', u'/');
 
-  auto texture = std::make_unique<OBJTexture>(textureId, UTF16String(std::move(fullPath)), material);
+  auto texture = std::make_unique<OBJTexture>(run, textureId, UTF16String(std::move(fullPath)), material);
   collector.AddObject(texture.release());
-  textureIds.AddWithUniquenessCheck(textureId);
+  run.textureIds->AddWithUniquenessCheck(textureId);
   return textureId;
 }
 

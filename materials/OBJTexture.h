@@ -5,19 +5,22 @@
 #include "framework/Color.h"
 #include "framework/Enums.h"
 #include "framework/IMaterialTexture.h"
-#include "framework/IdSet.h"
 #include "framework/UTF16String.h"
 #include "framework/UTF8String.h"
 #include "materials/MTLMaterial.h"
 
 namespace Ovrin {
 
+class OBJProducerImpl;
+
 // The image texture of a material's diffuse map. Only the path, the image
 // type (from the extension), the kind and the map's offset and scale are
-// known; every other texture query answers not specified.
+// known; every other texture query answers not specified. The run that made
+// it receives the events of its image queries.
 class OBJTexture : public IMaterialTexture {
  public:
-  OBJTexture(const UTF8String& textureId, const UTF16String& fullImagePath, const MTLMaterial& mapMaterial);
+  OBJTexture(const OBJProducerImpl& run, const UTF8String& textureId, const UTF16String& fullImagePath,
+             const MTLMaterial& mapMaterial);
   ~OBJTexture() override;
 
   UTF8String ObjectId() const override;
@@ -26,7 +29,8 @@ class OBJTexture : public IMaterialTexture {
 
   IsValueSpecifiedEnum TextureKind(TextureKindEnum& kind) const override;
   // Asks the file system at every call; a missing image answers not
-  // specified and is reported to the run's event manager each time.
+  // specified and is reported to the event manager of the texture's run each
+  // time.
   IsValueSpecifiedEnum ImagePath(UTF16String& path) const override;
   IsValueSpecifiedEnum ImageData(const unsigned char*& bytes, std::uint64_t& size) const override;
   IsValueSpecifiedEnum ImageDimensions(std::uint32_t& width, std::uint32_t& height) const override;
@@ -48,15 +52,16 @@ class OBJTexture : public IMaterialTexture {
   IsValueSpecifiedEnum TextureTransform(double (&matrix)[9]) const override;
 
  private:
+  const OBJProducerImpl& run;
   UTF8String id;
   UTF16String imagePath;
   MTLMaterial material;
 };
 
-// The texture of a material's diffuse map, created and registered once per
-// identifier (material name, "_", image file name); empty when the material
-// names no image. directory is the OBJ file's directory.
-UTF8String CreateTexture(IdSet& textureIds, const UTF8String& materialName, const MTLMaterial& material,
+// The texture of a material's diffuse map, created and registered in the
+// run once per identifier (material name, "_", image file name); empty when
+// the material names no image. directory is the OBJ file's directory.
+UTF8String CreateTexture(OBJProducerImpl& run, const UTF8String& materialName, const MTLMaterial& material,
                          const UTF16String& directory);
 
 }  // namespace Ovrin

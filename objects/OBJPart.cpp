@@ -606,8 +606,8 @@ std::uint32_t OBJPart::StyleEntry(const OBJModelData& model, std::uint32_t nameI
   OBJProducerImpl* run = OBJProducerImpl::Instance();
   const UTF8String materialName(name);
   const UTF8String textureId =
-      CreateTexture(*run->textureIds, materialName, material->second, StringUtil::ExtractBranchPath(path));
-  const UTF8String styleId = CreateStyle(*run->styleIds, materialName, material->second, textureId);
+      CreateTexture(*run, materialName, material->second, StringUtil::ExtractBranchPath(path));
+  const UTF8String styleId = CreateStyle(*run, materialName, material->second, textureId);
 
   IdSet styleSet;
   styleSet.AddWithUniquenessCheck(styleId);
