@@ -605,8 +605,7 @@ std::uint32_t OBJPart::StyleEntry(const OBJModelData& model, std::uint32_t nameI
 
   OBJProducerImpl* run = OBJProducerImpl::Instance();
   const UTF8String materialName(name);
-  const UTF8String textureId =
-      CreateTexture(*run, materialName, material->second, StringUtil::ExtractBranchPath(path));
+  const UTF8String textureId = CreateTexture(*run, materialName, material->second, StringUtil::ExtractBranchPath(path));
   const UTF8String styleId = CreateStyle(*run, materialName, material->second, textureId);
 
   IdSet styleSet;

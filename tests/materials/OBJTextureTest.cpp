@@ -331,8 +331,7 @@ TEST_F(OBJTextureRun, IdentifierOfAnObjectAlreadyRegisteredCreatesNothing) {
   run.collector->AddObject(new OBJTexture(run, "oak_planks.png", u"/other/planks.png", MTLMaterial{}));
   const auto* registered = run.collector->QueryObject(UTF8String("oak_planks.png"));
 
-  EXPECT_EQ(CreateTexture(run, "oak", MaterialWithMap("planks.png"), Directory()),
-            UTF8String("oak_planks.png"));
+  EXPECT_EQ(CreateTexture(run, "oak", MaterialWithMap("planks.png"), Directory()), UTF8String("oak_planks.png"));
   EXPECT_EQ(run.collector->QueryObject(UTF8String("oak_planks.png")), registered);
   EXPECT_EQ(run.collector->Count(), 1u);
   EXPECT_TRUE(run.textureIds->IsEmpty());
