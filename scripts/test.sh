@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: once plainly, once
-# under AddressSanitizer and UndefinedBehaviorSanitizer. Fails on any failure
-# or sanitizer report.
+# under AddressSanitizer and UndefinedBehaviorSanitizer, once under
+# ThreadSanitizer. Fails on any failure or sanitizer report.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 . "$root/scripts/deps.sh"
@@ -61,6 +61,20 @@ cmake -S "$root" -B "$build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DOVRIN_WERROR=ON -DOVRIN_SANITIZE=ON
 cmake --build "$build/asan" -j "$jobs"
 ctest --test-dir "$build/asan" --output-on-failure -j "$jobs" --timeout 900
+
+echo "== thread sanitizer build and tests"
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+cmake -S "$root" -B "$build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DOVRIN_WERROR=ON -DOVRIN_SANITIZE=thread
+cmake --build "$build/tsan" -j "$jobs"
+# Older ThreadSanitizer runtimes cannot place their shadow memory under the
+# address-space randomisation of newer kernels; they run with it turned off.
+tsan_run=()
+if ! "$build/tsan/tests/host/host_tests" --gtest_list_tests >/dev/null 2>&1; then
+  tsan_run=(setarch "$(uname -m)" -R)
+  "${tsan_run[@]}" "$build/tsan/tests/host/host_tests" --gtest_list_tests >/dev/null
+fi
+"${tsan_run[@]}" ctest --test-dir "$build/tsan" --output-on-failure -j "$jobs" --timeout 900
 
 # ---- fuzzing ---------------------------------------------------------------
 # Each libFuzzer target for a bounded time (OVRIN_FUZZ_SECONDS, default 120 s)
