@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "framework/EditablePolygon.h"
@@ -34,21 +33,6 @@ struct OBJMeshContent {
   std::vector<std::uint32_t> polygonStyleIndices;  // index into styleSets, or kNoStyle
   std::vector<FaceSegmentInfo> faceSegments;
   IdSetSet styleSets;
-
-  // Assembly only, never taken over by the mesh: the style entry already
-  // worked out for each interned material name of the model, so that a
-  // million faces of one material cost one table lookup, not a million.
-  struct StyleCache {
-    static constexpr std::uint32_t kNoName = 0xFFFFFFFFu;
-    // Faces [runFirst, runEnd) share the name runName (kNoName included).
-    std::uint32_t runFirst = 0;
-    std::uint32_t runEnd = 0;
-    std::uint32_t runName = kNoName;
-    std::uint32_t lastNameIndex = kNoName;
-    std::uint32_t lastEntry = kNoStyle;
-    std::unordered_map<std::uint32_t, std::uint32_t> entries;
-  };
-  StyleCache styleCache;
 };
 
 }  // namespace Ovrin

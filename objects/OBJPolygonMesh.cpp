@@ -7,32 +7,8 @@
 
 namespace Ovrin {
 
-namespace {
-// Moves a sequence out and leaves the source empty whatever the library's
-// moved-from state.
-template <typename T>
-T TakeOver(T& source) {
-  T taken = std::move(source);
-  source = T();
-  return taken;
-}
-}  // namespace
-
-OBJPolygonMesh::OBJPolygonMesh(OBJMeshContent& source) {
-  content.unit = source.unit;
-  content.allTriangles = source.allTriangles;
-  content.id = TakeOver(source.id);
-  content.name = TakeOver(source.name);
-  content.positions = TakeOver(source.positions);
-  content.normals = TakeOver(source.normals);
-  content.textureVertexSets = TakeOver(source.textureVertexSets);
-  content.polygons = TakeOver(source.polygons);
-  content.polygonStyleIndices = TakeOver(source.polygonStyleIndices);
-  content.faceSegments = TakeOver(source.faceSegments);
-  content.styleSets = TakeOver(source.styleSets);
-  positions = content.positions;
-  normals = content.normals;
-}
+OBJPolygonMesh::OBJPolygonMesh(OBJMeshContent source)
+    : content(std::move(source)), positions(content.positions), normals(content.normals) {}
 
 OBJPolygonMesh::~OBJPolygonMesh() = default;
 

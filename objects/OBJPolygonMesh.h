@@ -14,9 +14,7 @@ namespace Ovrin {
 // its content over complete and never changes afterwards.
 class OBJPolygonMesh : public IPolygonMesh {
  public:
-  // Moves everything out of content but the style cache; content is left
-  // empty and may be destroyed at once.
-  explicit OBJPolygonMesh(OBJMeshContent& content);
+  explicit OBJPolygonMesh(OBJMeshContent content);
   ~OBJPolygonMesh() override;
 
   // The part's load hands the coordinates over after the polygons, once the

@@ -25,4 +25,11 @@ void ReserveOnHugePages(std::vector<T, Allocator>& sequence, std::size_t count) 
   AdviseHugePages(sequence.data() + sequence.size(), (sequence.capacity() - sequence.size()) * sizeof(T));
 }
 
+// Gives a sequence's memory back at once; clearing or assigning {} would
+// keep the capacity.
+template <typename T>
+void ReleaseMemory(T& sequence) noexcept {
+  T().swap(sequence);
+}
+
 }  // namespace Ovrin

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/GeneralException.h"
@@ -58,9 +59,9 @@ void ExpectThrowsMessage(F&& call, const std::string& message) {
 
 TEST(OBJPolygonMeshTest, ElementQueriesRejectAnIndexAtTheEnd) {
   OBJMeshContent full = TriangleContent(1);
-  const OBJPolygonMesh mesh(full);
+  const OBJPolygonMesh mesh(std::move(full));
   OBJMeshContent none;
-  const OBJPolygonMesh empty(none);
+  const OBJPolygonMesh empty(std::move(none));
   const EditablePolygon* polygon = nullptr;
 
   struct Case {
@@ -89,14 +90,14 @@ TEST(OBJPolygonMeshTest, AnswersFromTheContentItTookOver) {
   OBJMeshContent content = TriangleContent(2);
   const EditablePolygon* first = content.polygons[0].get();
   const TextureVertexSet2D* set = content.textureVertexSets[0].get();
-  const OBJPolygonMesh mesh(content);
+  const OBJPolygonMesh mesh(std::move(content));
 
-  // The content keeps nothing the mesh uses: destroying it is harmless.
+  // The record it was made from keeps nothing the mesh uses: destroying it
+  // is harmless.
   EXPECT_TRUE(content.polygons.empty());
   EXPECT_TRUE(content.textureVertexSets.empty());
   EXPECT_TRUE(content.positions.empty());
   EXPECT_TRUE(content.styleSets.IsEmpty());
-  EXPECT_TRUE(content.id.IsEmpty());
   content = OBJMeshContent();
 
   EXPECT_EQ(mesh.ObjectId(), UTF8String("Mesh.body"));
@@ -117,7 +118,7 @@ TEST(OBJPolygonMeshTest, AnswersFromTheContentItTookOver) {
 
 TEST(OBJPolygonMeshTest, FaceSegmentPastTheEndLeavesItsOutParameter) {
   OBJMeshContent content = TriangleContent(1);
-  const OBJPolygonMesh mesh(content);
+  const OBJPolygonMesh mesh(std::move(content));
   FaceSegmentInfo segment;
   ASSERT_EQ(mesh.FaceSegmentCount(), 1u);
   EXPECT_EQ(mesh.FaceSegmentAt(0, segment), kValueSpecified);
@@ -154,7 +155,7 @@ TEST(OBJPolygonMeshTest, PolygonStyleIndexAnswersOnlyForAnEntryThatNamesASet) {
     OBJMeshContent content = TriangleContent(3);
     content.polygonStyleIndices = c.entries;
     if (!c.withSets) content.styleSets = IdSetSet();
-    const OBJPolygonMesh mesh(content);
+    const OBJPolygonMesh mesh(std::move(content));
     std::uint32_t index = 99;
     EXPECT_EQ(mesh.PolygonStyleIndex(c.polygon, index), c.expected);
     EXPECT_EQ(index, c.index);
@@ -163,14 +164,14 @@ TEST(OBJPolygonMeshTest, PolygonStyleIndexAnswersOnlyForAnEntryThatNamesASet) {
 
 TEST(OBJPolygonMeshTest, PolygonStylesCopiesTheSetsOrAnswersNotSpecified) {
   OBJMeshContent content = TriangleContent(1);
-  const OBJPolygonMesh mesh(content);
+  const OBJPolygonMesh mesh(std::move(content));
   IdSetSet sets;
   ASSERT_EQ(mesh.PolygonStyles(sets), kValueSpecified);
   ASSERT_EQ(sets.Size(), 2u);
   EXPECT_EQ(sets.At(1), Ids({"wood"}));
 
   OBJMeshContent none;
-  const OBJPolygonMesh empty(none);
+  const OBJPolygonMesh empty(std::move(none));
   IdSetSet untouched;
   untouched.AddWithoutUniquenessCheck(Ids({"kept"}));
   EXPECT_EQ(empty.PolygonStyles(untouched), kValueNotSpecified);
@@ -180,7 +181,7 @@ TEST(OBJPolygonMeshTest, PolygonStylesCopiesTheSetsOrAnswersNotSpecified) {
 TEST(OBJPolygonMeshTest, MeshWithoutFacesAnswersZeroCountsAndAllTriangles) {
   OBJMeshContent content;
   content.allTriangles = 1;
-  const OBJPolygonMesh mesh(content);
+  const OBJPolygonMesh mesh(std::move(content));
   EXPECT_EQ(mesh.VertexCount(), 0u);
   EXPECT_EQ(mesh.NormalCount(), 0u);
   EXPECT_EQ(mesh.TextureVertexSetCount(), 0u);
@@ -194,7 +195,7 @@ TEST(OBJPolygonMeshTest, LengthUnitIsAlwaysSpecifiedAndDisplayLengthUnitAgrees) 
     SCOPED_TRACE(unit);
     OBJMeshContent content;
     content.unit = unit;
-    const OBJPolygonMesh mesh(content);
+    const OBJPolygonMesh mesh(std::move(content));
     UnitTypeEnum length = kUnitFoot;
     UnitTypeEnum display = kUnitFoot;
     EXPECT_EQ(mesh.LengthUnit(length), kValueSpecified);

@@ -1,0 +1,273 @@
+#include "objects/OBJMeshAssembler.h"
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+#include "framework/IdSet.h"
+#include "framework/MeshTextureVertex2D.h"
+#include "framework/NumericConverter.h"
+#include "framework/PolygonFactory.h"
+#include "framework/PolygonIndexSet.h"
+#include "materials/OBJStyle.h"
+#include "materials/OBJTexture.h"
+#include "platform/MemoryPages.h"
+
+namespace Ovrin {
+
+namespace {
+
+constexpr std::uint32_t kUnresolved = OBJIndexMap::kNone;
+
+// An index in the model's own numbering counts when it designates one of
+// count elements.
+std::uint32_t InRangeOrUnresolved(std::int32_t index, std::size_t count) noexcept {
+  return index >= 0 && static_cast<std::size_t>(index) < count ? static_cast<std::uint32_t>(index) : kUnresolved;
+}
+
+}  // namespace
+
+OBJMeshAssembler::OBJMeshAssembler(OBJProducerImpl& importRun, OBJModelData& modelData,
+                                   const MTLMaterialTable* materialTable, UTF16String folder)
+    : run(importRun), model(modelData), materials(materialTable), modelFolder(std::move(folder)) {}
+
+void OBJMeshAssembler::ReleaseScratch() noexcept {
+  maps = OBJIndexMaps();
+  styles = StyleCache();
+  ReleaseMemory(textureSources);
+  ReleaseMemory(cornerPositions);
+  ReleaseMemory(cornerNormals);
+  ReleaseMemory(cornerTextures);
+}
+
+void OBJMeshAssembler::AssembleWholeFile(OBJMeshContent& mesh) {
+  content = &mesh;
+  allTriangles = true;
+  styles = StyleCache();
+  // The mesh keeps the file's numbering, so the model's sequences are taken
+  // whole instead of copied: the same result at half the peak memory. The
+  // texture vertices are converted first and the model's copy is released
+  // before the faces are turned into polygons.
+  mesh.positions.swap(model.positions);
+  mesh.normals.swap(model.normals);
+  if (!model.textureVertices.empty()) {
+    auto set = std::make_unique<TextureVertexSet2D>();
+    set->Reserve(model.textureVertices.size());
+    for (const MeshTextureVertex2D& vertex : model.textureVertices) set->AddVertex(vertex, false);
+    mesh.textureVertexSets.push_back(std::move(set));
+    ReleaseMemory(model.textureVertices);
+  }
+
+  const std::uint32_t faceCount = NumericConverter::SizeToULong(model.faces.size());
+  ReserveOnHugePages(mesh.polygons, faceCount);
+  const bool hasNormals = !mesh.normals.empty();
+  const bool hasTextureVertices = !mesh.textureVertexSets.empty();
+  // The faces are read once, in order: those behind go back to the system
+  // as the polygons grow, so that the two never peak together.
+  constexpr std::uint32_t kReleaseStep = 1u << 14;
+  for (std::uint32_t first = 0, end = 0; first < faceCount; first = end) {
+    end = first + std::min(kReleaseStep, faceCount - first);
+    AddFileFaces(first, end, hasNormals, hasTextureVertices);
+    if (end - first == kReleaseStep) model.faces.ReleaseFaces(first, end);
+  }
+  mesh.allTriangles = allTriangles ? 1 : 0;
+  content = nullptr;
+}
+
+void OBJMeshAssembler::StartMesh(OBJMeshContent& mesh, std::size_t faceCount) {
+  content = &mesh;
+  allTriangles = true;
+  styles = StyleCache();
+  // Each mesh numbers its elements from 0: clearing costs only what the
+  // previous mesh entered.
+  maps.positionMap.Clear();
+  maps.normalMap.Clear();
+  textureSources.clear();
+  // One reservation for the whole mesh: growing it run by run would copy the
+  // polygons once per run.
+  ReserveOnHugePages(mesh.polygons, faceCount);
+}
+
+OBJMeshSources OBJMeshAssembler::FinishMesh() {
+  content->allTriangles = allTriangles ? 1 : 0;
+  content = nullptr;
+  OBJMeshSources sources;
+  sources.positions = maps.positionMap.TakeEntered();
+  sources.normals = maps.normalMap.TakeEntered();
+  // Exact size: the list lives to the end of the load.
+  sources.textureVertices.assign(textureSources.begin(), textureSources.end());
+  textureSources.clear();
+  return sources;
+}
+
+void OBJMeshAssembler::AddFaces(const OBJFaceRun& faces) {
+  OBJMeshContent& mesh = *content;
+  const std::size_t firstPolygon = mesh.polygons.size();
+  OBJIndexMap& textureMap = maps.textureMap;
+  textureMap.Clear();
+  // Maps made for another model (or none yet) are made anew for this one.
+  if (maps.positionMap.Size() != model.positions.size()) maps.positionMap.Resize(model.positions.size());
+  if (maps.normalMap.Size() != model.normals.size()) maps.normalMap.Resize(model.normals.size());
+  if (textureMap.Size() != model.textureVertices.size()) textureMap.Resize(model.textureVertices.size());
+
+  // Corners are entered as their polygon is made: the mesh numbers its
+  // elements in order of first use, in a single pass over the corners.
+  const std::size_t textureBase = textureSources.size();
+  for (const std::int32_t face : faces.faceIndices) {
+    if (face < 0 || static_cast<std::size_t>(face) >= model.faces.size()) continue;
+    AddEnteredFace(static_cast<std::uint32_t>(face), textureBase);
+  }
+  textureSources.insert(textureSources.end(), textureMap.Entered().begin(), textureMap.Entered().end());
+
+  if (faces.makeFaceSegment && mesh.polygons.size() > firstPolygon) {
+    PolygonIndexSet polygons;
+    for (std::size_t polygon = firstPolygon; polygon < mesh.polygons.size(); ++polygon) {
+      polygons.Add(NumericConverter::SizeToULong(polygon));
+    }
+    FaceSegmentInfo segment;
+    segment.SetPolygonIndexSet(polygons);
+    mesh.faceSegments.push_back(segment);
+  }
+  textureMap.Clear();
+}
+
+void OBJMeshAssembler::ReserveCorners(std::size_t count) {
+  if (cornerPositions.size() >= count) return;
+  cornerPositions.resize(count);
+  cornerNormals.resize(count);
+  cornerTextures.resize(count);
+}
+
+void OBJMeshAssembler::AddFileFaces(std::uint32_t first, std::uint32_t end, bool hasNormals, bool hasTextureVertices) {
+  const OBJFaceList& faces = model.faces;
+  const OBJMeshContent& mesh = *content;
+  const std::size_t positionCount = mesh.positions.size();
+  const std::size_t normalCount = mesh.normals.size();
+  const std::size_t textureCount = mesh.textureVertexSets.empty() ? 0 : mesh.textureVertexSets.front()->VertexCount();
+  for (std::uint32_t faceIndex = first; faceIndex < end; ++faceIndex) {
+    const OBJFaceList::Face face = faces[faceIndex];
+    ReserveCorners(face.size());
+    std::uint32_t* const positions = cornerPositions.data();
+    std::uint32_t* const normals = cornerNormals.data();
+    std::uint32_t* const textures = cornerTextures.data();
+    std::size_t kept = 0;
+    for (const OBJFaceVertex& corner : face) {
+      const std::uint32_t position = InRangeOrUnresolved(corner.position, positionCount);
+      // Left out: a corner that designates no vertex, such as the "#" of a
+      // comment behind a face, or an index past the last vertex.
+      if (position == kUnresolved) continue;
+      // Degenerate edges from repeated consecutive corners are dropped.
+      if (kept > 0 && positions[kept - 1] == position) continue;
+      positions[kept] = position;
+      if (hasNormals) normals[kept] = InRangeOrUnresolved(corner.normal, normalCount);
+      if (hasTextureVertices) textures[kept] = InRangeOrUnresolved(corner.texture, textureCount);
+      ++kept;
+    }
+    // The corner that closes the loop on the first is the first again.
+    if (kept >= 2 && positions[kept - 1] == positions[0]) --kept;
+    AddPolygon(faceIndex, kept, hasNormals, hasTextureVertices);
+  }
+}
+
+void OBJMeshAssembler::AddEnteredFace(std::uint32_t faceIndex, std::size_t textureBase) {
+  const OBJFaceList::Face face = model.faces[faceIndex];
+  ReserveCorners(face.size());
+  std::uint32_t* const positions = cornerPositions.data();
+  std::uint32_t* const normals = cornerNormals.data();
+  std::uint32_t* const textures = cornerTextures.data();
+  std::size_t kept = 0;
+  for (const OBJFaceVertex& corner : face) {
+    // A corner whose position designates no vertex (an unreadable word, or
+    // an index past the last vertex) is left out of its polygon, and so are
+    // its normal and texture vertex; the others are entered even when their
+    // face ends with fewer than 3 corners.
+    const std::uint32_t position = maps.positionMap.FindOrEnter(corner.position, 0);
+    if (position == kUnresolved) continue;
+    positions[kept] = position;
+    normals[kept] = maps.normalMap.FindOrEnter(corner.normal, 0);
+    textures[kept] = maps.textureMap.FindOrEnter(corner.texture, textureBase);
+    ++kept;
+  }
+  // Whether the polygon takes normals and texture vertices is decided on the
+  // corners it keeps.
+  AddPolygon(faceIndex, kept, true, true);
+}
+
+void OBJMeshAssembler::AddPolygon(std::uint32_t faceIndex, std::size_t kept, bool hasNormals, bool hasTextureVertices) {
+  const std::uint32_t* const positions = cornerPositions.data();
+  const std::uint32_t* const normals = cornerNormals.data();
+  const std::uint32_t* const textures = cornerTextures.data();
+  // Every corner kept must have a normal (a texture vertex) for the polygon to
+  // take normals (texture vertices): a single corner without one would
+  // otherwise hand the polygon an index that designates nothing.
+  const auto allResolved = [kept](const std::uint32_t* indices) {
+    return std::find(indices, indices + kept, kUnresolved) == indices + kept;
+  };
+  const bool usesNormals = hasNormals && allResolved(normals);
+  const bool usesTextureVertices = hasTextureVertices && allResolved(textures);
+
+  const std::uint32_t cornerCount = NumericConverter::SizeToUInt(kept);
+  if (cornerCount < 3) return;
+  if (cornerCount >= 4) allTriangles = false;
+
+  std::unique_ptr<EditablePolygon, PolygonDestroyer> polygon(
+      PolygonFactory::Create(cornerCount, usesNormals, usesTextureVertices));
+  polygon->SetVertexIndices(cornerCount, positions);
+  if (usesNormals) polygon->SetNormalIndices(cornerCount, normals);
+  if (usesTextureVertices) {
+    const std::uint32_t setIndex = 0;
+    polygon->SetTextureVertexIndices(1, 1, &setIndex, cornerCount, textures);
+  }
+  content->polygons.push_back(std::move(polygon));
+  AssignPolygonStyle(faceIndex, NumericConverter::SizeToULong(content->polygons.size() - 1));
+}
+
+void OBJMeshAssembler::AssignPolygonStyle(std::uint32_t faceIndex, std::uint32_t polygonIndex) {
+  if (materials == nullptr) return;
+  // Faces of one material come in runs: one lookup per run, not per face.
+  if (faceIndex < styles.runFirst || faceIndex >= styles.runEnd) {
+    styles.runName = model.faceMaterials.NameIndex(faceIndex, styles.runFirst, styles.runEnd);
+  }
+  const std::uint32_t nameIndex = styles.runName;
+  if (nameIndex == OBJFaceMaterials::kNoName) return;
+
+  std::uint32_t entry;
+  if (nameIndex == styles.lastNameIndex) {
+    entry = styles.lastEntry;
+  } else {
+    const auto found = styles.entries.find(nameIndex);
+    entry = found != styles.entries.end() ? found->second : StyleEntry(nameIndex);
+    styles.entries.emplace(nameIndex, entry);
+    styles.lastNameIndex = nameIndex;
+    styles.lastEntry = entry;
+  }
+
+  std::vector<std::uint32_t>& entries = content->polygonStyleIndices;
+  // Once any polygon has an entry, entry i belongs to polygon i.
+  if (entries.empty()) ReserveOnHugePages(entries, content->polygons.capacity());
+  if (entries.size() < polygonIndex) entries.resize(polygonIndex, OBJMeshContent::kNoStyle);
+  entries.push_back(entry);
+}
+
+std::uint32_t OBJMeshAssembler::StyleEntry(std::uint32_t nameIndex) {
+  const std::string& name = model.faceMaterials.Names()[nameIndex];
+  const auto material = materials->find(name);
+  // A name that no library defines leaves the polygon without a style, and
+  // creates nothing.
+  if (material == materials->end()) return OBJMeshContent::kNoStyle;
+
+  const UTF8String materialName(name);
+  const UTF8String textureId = CreateTexture(run, materialName, material->second, modelFolder);
+  const UTF8String styleId = CreateStyle(run, materialName, material->second, textureId);
+
+  IdSet styleSet;
+  styleSet.AddWithUniquenessCheck(styleId);
+  std::size_t index = 0;
+  if (!content->styleSets.Query(styleSet, index)) {
+    content->styleSets.AddWithoutUniquenessCheck(styleSet);
+    index = content->styleSets.Size() - 1;
+  }
+  return NumericConverter::SizeToULong(index);
+}
+
+}  // namespace Ovrin

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+#include "framework/UTF16String.h"
+#include "materials/MTLMaterial.h"
+#include "objects/OBJIndexMaps.h"
+#include "objects/OBJMeshContent.h"
+#include "objects/OBJMeshSources.h"
+#include "producer/OBJProducerImpl.h"
+#include "reader/OBJModelData.h"
+
+namespace Ovrin {
+
+// The faces one call adds to the mesh underway.
+struct OBJFaceRun {
+  std::span<const std::int32_t> faceIndices;  // into the model's faces; any out of range is skipped
+  bool makeFaceSegment = false;               // the polygons added form one face segment
+};
+
+// Turns the model's faces into the polygons of one mesh at a time and gives
+// each polygon the style of its face's material, creating the material's
+// texture and style in the run on their first use. A corner counts only when
+// its position designates a vertex; a polygon takes normals (texture
+// vertices) only when every corner kept has one; a face left with fewer than
+// 3 corners adds nothing. The scratch it owns is reused from face to face and
+// from mesh to mesh.
+class OBJMeshAssembler {
+ public:
+  // materialTable is null when the file names no library that could be
+  // read; texture images are named relative to folder.
+  OBJMeshAssembler(OBJProducerImpl& importRun, OBJModelData& modelData, const MTLMaterialTable* materialTable,
+                   UTF16String folder);
+
+  // The mesh of the whole file, in the file's numbering: it takes the model's
+  // vertices, normals and texture vertices whole, drops repeated consecutive
+  // corners, and gives the faces back to the system behind it as it reads
+  // them.
+  void AssembleWholeFile(OBJMeshContent& content);
+
+  // A mesh made from groups or objects, with room for faceCount polygons. It
+  // numbers its vertices, normals and texture vertices in order of first use;
+  // a vertex or normal several runs use is entered once, while each run adds
+  // the texture vertices it uses anew. Repeated corners are kept.
+  void StartMesh(OBJMeshContent& content, std::size_t faceCount);
+  void AddFaces(const OBJFaceRun& run);
+  // Ends the mesh started last; its coordinates are still to be copied from
+  // the model, and these are the model elements it uses.
+  OBJMeshSources FinishMesh();
+
+  // Gives the scratch memory back, before the coordinates are copied.
+  void ReleaseScratch() noexcept;
+
+ private:
+  // The style entry already worked out for each interned material name of
+  // the model, in the mesh underway: a million faces of one material cost one
+  // table lookup, not a million.
+  struct StyleCache {
+    static constexpr std::uint32_t kNoName = 0xFFFFFFFFu;
+    // Faces [runFirst, runEnd) share the name runName (kNoName included).
+    std::uint32_t runFirst = 0;
+    std::uint32_t runEnd = 0;
+    std::uint32_t runName = kNoName;
+    std::uint32_t lastNameIndex = kNoName;
+    std::uint32_t lastEntry = OBJMeshContent::kNoStyle;
+    std::unordered_map<std::uint32_t, std::uint32_t> entries;
+  };
+
+  // Faces [first, end) of the whole-file mesh.
+  void AddFileFaces(std::uint32_t first, std::uint32_t end, bool hasNormals, bool hasTextureVertices);
+  void AddEnteredFace(std::uint32_t faceIndex, std::size_t textureBase);
+  // Room for count corners in the corner scratch.
+  void ReserveCorners(std::size_t count);
+  // The polygon of the kept corners in the corner scratch; nothing for fewer
+  // than 3.
+  void AddPolygon(std::uint32_t faceIndex, std::size_t kept, bool hasNormals, bool hasTextureVertices);
+  void AssignPolygonStyle(std::uint32_t faceIndex, std::uint32_t polygonIndex);
+  std::uint32_t StyleEntry(std::uint32_t nameIndex);
+
+  OBJProducerImpl& run;
+  OBJModelData& model;
+  const MTLMaterialTable* materials;
+  UTF16String modelFolder;
+
+  // The mesh underway.
+  OBJMeshContent* content = nullptr;
+  bool allTriangles = true;
+  StyleCache styles;
+  OBJIndexMaps maps;
+  std::vector<std::int32_t> textureSources;
+
+  std::vector<std::uint32_t> cornerPositions;
+  std::vector<std::uint32_t> cornerNormals;
+  std::vector<std::uint32_t> cornerTextures;
+};
+
+}  // namespace Ovrin

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace Ovrin {
+
+// The model elements a mesh made from groups or objects uses, as model
+// indices in the mesh's own order: its coordinates are copied from the model
+// after every mesh has its polygons.
+struct OBJMeshSources {
+  std::vector<std::int32_t> positions;
+  std::vector<std::int32_t> normals;
+  std::vector<std::int32_t> textureVertices;
+};
+
+}  // namespace Ovrin

@@ -1,0 +1,485 @@
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/IdSet.h"
+#include "framework/ObjectCollector.h"
+#include "framework/StringUtil.h"
+#include "materials/MTLMaterial.h"
+#include "objects/ImportRunFixture.h"
+#include "objects/OBJMeshAssembler.h"
+#include "objects/OBJMeshContent.h"
+#include "objects/OBJPolygonMesh.h"
+#include "objects/OBJSharedCoordinates.h"
+
+namespace Ovrin::testing {
+namespace {
+
+using Indices = std::vector<std::uint32_t>;
+constexpr std::uint32_t kNoStyle = OBJMeshContent::kNoStyle;
+
+// Meshes made as the import makes them: the assembler turns the faces into
+// polygons, and the meshes made from groups get their coordinates from the
+// shared blocks once every mesh has its polygons.
+class OBJMeshAssembly : public ImportRunFixture {
+ protected:
+  // The whole-file mesh: the model's own numbering, repeated corners dropped.
+  const OBJPolygonMesh& WholeFileMesh() {
+    OBJMeshContent wholeFile;
+    Assembler().AssembleWholeFile(wholeFile);
+    meshes.push_back(std::make_unique<OBJPolygonMesh>(std::move(wholeFile)));
+    return *meshes.back();
+  }
+
+  // A mesh made from groups, one run of faces each; the mesh is complete once
+  // CompleteMeshes() has run.
+  void StartMesh() {
+    content = OBJMeshContent();
+    Assembler().StartMesh(content, 0);
+  }
+  void AddGroup(std::vector<std::int32_t> faces, bool makeFaceSegment = false) {
+    Assembler().AddFaces({faces, makeFaceSegment});
+  }
+  const OBJPolygonMesh& FinishMesh() {
+    OBJMeshSources sources = Assembler().FinishMesh();
+    meshes.push_back(std::make_unique<OBJPolygonMesh>(std::move(content)));
+    shared.MakeRoomForOne();
+    shared.Add(meshes.back()->ObjectId(), *meshes.back(), std::move(sources));
+    return *meshes.back();
+  }
+  void CompleteMeshes() {
+    Assembler().ReleaseScratch();
+    shared.Complete(model);
+  }
+  // One complete mesh of the groups given.
+  const OBJPolygonMesh& GroupMesh(const std::vector<std::vector<std::int32_t>>& groups, bool makeFaceSegments = false) {
+    StartMesh();
+    for (const auto& group : groups) AddGroup(group, makeFaceSegments);
+    const OBJPolygonMesh& mesh = FinishMesh();
+    CompleteMeshes();
+    return mesh;
+  }
+
+  // A fresh model, assembler and list of meshes for the next case.
+  void Reset() {
+    assembler.reset();
+    shared.Clear();
+    meshes.clear();
+    model = OBJModelData();
+  }
+
+  // The model's coordinates as they were before the assembly took them.
+  PolygonVertex ModelPosition(std::size_t index) const { return modelPositions.at(index); }
+  MeshTextureVertex2D ModelTextureVertex(std::size_t index) const { return modelTextureVertices.at(index); }
+
+  OBJModelData model;
+  const MTLMaterialTable* materials = nullptr;
+
+ private:
+  OBJMeshAssembler& Assembler() {
+    if (assembler == nullptr) {
+      modelPositions = model.positions;
+      modelTextureVertices = model.textureVertices;
+      const UTF16String path(u"/models/test.obj");
+      assembler = std::make_unique<OBJMeshAssembler>(*run, model, materials, StringUtil::ExtractBranchPath(path));
+    }
+    return *assembler;
+  }
+
+  std::unique_ptr<OBJMeshAssembler> assembler;
+  OBJSharedCoordinates shared{*run->collector};
+  OBJMeshContent content;
+  std::vector<std::unique_ptr<OBJPolygonMesh>> meshes;
+  std::vector<PolygonVertex> modelPositions;
+  std::vector<MeshTextureVertex2D> modelTextureVertices;
+};
+
+const EditablePolygon& Polygon(const OBJPolygonMesh& mesh, std::uint32_t index) {
+  const EditablePolygon* polygon = nullptr;
+  mesh.PolygonAt(index, polygon);
+  return *polygon;
+}
+
+std::vector<PolygonVertex> Positions(const OBJPolygonMesh& mesh) {
+  std::vector<PolygonVertex> positions;
+  for (std::uint32_t i = 0; i < mesh.VertexCount(); ++i) positions.push_back(mesh.VertexAt(i));
+  return positions;
+}
+
+std::uint32_t TextureVertexCount(const OBJPolygonMesh& mesh) {
+  return mesh.TextureVertexSetCount() == 0 ? 0 : mesh.TextureVertexSetAt(0)->VertexCount();
+}
+
+std::vector<Indices> Segments(const OBJPolygonMesh& mesh) {
+  std::vector<Indices> segments;
+  FaceSegmentInfo segment;
+  for (std::uint32_t i = 0; mesh.FaceSegmentAt(i, segment) == kValueSpecified; ++i) {
+    segments.push_back(segment.PolygonIndices().ToVector());
+  }
+  return segments;
+}
+
+// The style set index of each polygon, kNoStyle where it has none.
+Indices StyleEntries(const OBJPolygonMesh& mesh) {
+  Indices entries;
+  for (std::uint32_t i = 0; i < mesh.PolygonCount(); ++i) {
+    std::uint32_t entry = kNoStyle;
+    if (mesh.PolygonStyleIndex(i, entry) != kValueSpecified) entry = kNoStyle;
+    entries.push_back(entry);
+  }
+  return entries;
+}
+
+std::vector<std::vector<UTF8String>> StyleSets(const OBJPolygonMesh& mesh) {
+  std::vector<std::vector<UTF8String>> sets;
+  IdSetSet styles;
+  if (mesh.PolygonStyles(styles) != kValueSpecified) return sets;
+  for (std::size_t i = 0; i < styles.Size(); ++i) sets.push_back(styles.At(i).Ids());
+  return sets;
+}
+
+TEST_F(OBJMeshAssembly, GroupCopiesEachVertexOnceInOrderOfFirstUse) {
+  AddElements(model, 10);
+  AddFace(model, {Corner(5), Corner(7), Corner(9)});
+  AddFace(model, {Corner(7), Corner(9), Corner(5)});
+  const OBJPolygonMesh& mesh = GroupMesh({{0, 1}});
+
+  EXPECT_EQ(Positions(mesh), (std::vector<PolygonVertex>{ModelPosition(5), ModelPosition(7), ModelPosition(9)}));
+  ASSERT_EQ(mesh.PolygonCount(), 2u);
+  EXPECT_EQ(VertexIndices(Polygon(mesh, 0)), (Indices{0, 1, 2}));
+  EXPECT_EQ(VertexIndices(Polygon(mesh, 1)), (Indices{1, 2, 0}));
+  EXPECT_EQ(mesh.FaceSegmentCount(), 0u);
+  EXPECT_EQ(mesh.AllTriangles(), 1u);
+}
+
+TEST_F(OBJMeshAssembly, GroupsOfOneMeshShareVerticesAndEachMakeASegment) {
+  AddElements(model, 6, 6);
+  AddFace(model, {Corner(0, -1, 0), Corner(1, -1, 1), Corner(3, -1, 3)});
+  AddFace(model, {Corner(1, -1, 1), Corner(2, -1, 2), Corner(3, -1, 3)});
+  AddFace(model, {Corner(0, -1, 0), Corner(2, -1, 2), Corner(3, -1, 3)});
+  AddFace(model, {Corner(3, -1, 3), Corner(4, -1, 4), Corner(5, -1, 5)});
+  AddFace(model, {Corner(4, -1, 4), Corner(5, -1, 5), Corner(3, -1, 3)});
+  const OBJPolygonMesh& mesh = GroupMesh({{0, 1, 2}, {}, {3, 4}}, true);
+
+  EXPECT_EQ(Positions(mesh), (std::vector<PolygonVertex>{ModelPosition(0), ModelPosition(1), ModelPosition(3),
+                                                         ModelPosition(2), ModelPosition(4), ModelPosition(5)}));
+  EXPECT_EQ(mesh.NormalCount(), 6u);
+  ASSERT_EQ(mesh.PolygonCount(), 5u);
+  // Position 3 is mesh vertex 2 in both groups.
+  EXPECT_EQ(VertexIndices(Polygon(mesh, 0)), (Indices{0, 1, 2}));
+  EXPECT_EQ(VertexIndices(Polygon(mesh, 3)), (Indices{2, 4, 5}));
+  EXPECT_EQ(NormalIndices(Polygon(mesh, 3)), (Indices{2, 4, 5}));
+  // The empty group makes no segment.
+  EXPECT_EQ(Segments(mesh), (std::vector<Indices>{{0, 1, 2}, {3, 4}}));
+}
+
+TEST_F(OBJMeshAssembly, EachGroupAppendsItsOwnTextureVerticesToTheOneSet) {
+  AddElements(model, 3, 0, 4);
+  AddFace(model, {Corner(0, 0), Corner(1, 1), Corner(2, 2)});
+  AddFace(model, {Corner(0, 3), Corner(1, 0), Corner(2, 1)});
+  const OBJPolygonMesh& mesh = GroupMesh({{0}, {1}});
+
+  ASSERT_EQ(mesh.TextureVertexSetCount(), 1u);
+  const TextureVertexSet2D& set = *mesh.TextureVertexSetAt(0);
+  // Texture vertices 0 and 1 serve both groups and are copied for each.
+  const std::vector<std::size_t> expected{0, 1, 2, 3, 0, 1};
+  ASSERT_EQ(set.VertexCount(), expected.size());
+  for (std::uint32_t i = 0; i < set.VertexCount(); ++i) {
+    SCOPED_TRACE(i);
+    const MeshTextureVertex2D vertex = ModelTextureVertex(expected[i]);
+    EXPECT_EQ(set.VertexAt(i), MeshTextureVertex2D(vertex.U(), vertex.V()));
+  }
+  EXPECT_EQ(TextureIndices(Polygon(mesh, 0)), (Indices{0, 1, 2}));
+  EXPECT_EQ(TextureIndices(Polygon(mesh, 1)), (Indices{3, 4, 5}));
+  EXPECT_EQ(VertexIndices(Polygon(mesh, 1)), (Indices{0, 1, 2}));
+}
+
+TEST_F(OBJMeshAssembly, AllTrianglesHoldsOnlyWhileNoGroupAddedALargerPolygon) {
+  struct Case {
+    const char* label;
+    std::vector<std::vector<std::int32_t>> groups;
+    std::uint32_t expected;
+  };
+  // Face 0 is a triangle, face 1 a quadrilateral.
+  const std::vector<Case> cases = {
+      {"triangles", {{0}, {0}}, 1},
+      {"quadrilateral", {{1}}, 0},
+      {"quadrilateral, then triangles", {{1}, {0}}, 0},
+      {"triangles, then a quadrilateral", {{0}, {1}}, 0},
+      {"a group without faces", {{}}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Reset();
+    AddElements(model, 4);
+    AddFace(model, {Corner(0), Corner(1), Corner(2)});
+    AddFace(model, {Corner(0), Corner(1), Corner(2), Corner(3)});
+    EXPECT_EQ(GroupMesh(c.groups).AllTriangles(), c.expected);
+  }
+}
+
+TEST_F(OBJMeshAssembly, EveryMeshStartsItsOwnNumberingAndTriangleFlag) {
+  AddElements(model, 6);
+  AddFace(model, {Corner(3), Corner(4), Corner(5), Corner(0)});
+  AddFace(model, {Corner(4), Corner(5), Corner(3)});
+  StartMesh();
+  AddGroup({0});
+  const OBJPolygonMesh& quadrilateral = FinishMesh();
+  StartMesh();
+  AddGroup({1});
+  const OBJPolygonMesh& triangle = FinishMesh();
+  CompleteMeshes();
+
+  EXPECT_EQ(quadrilateral.AllTriangles(), 0u);
+  EXPECT_EQ(triangle.AllTriangles(), 1u);
+  EXPECT_EQ(Positions(triangle), (std::vector<PolygonVertex>{ModelPosition(4), ModelPosition(5), ModelPosition(3)}));
+  EXPECT_EQ(VertexIndices(Polygon(triangle, 0)), (Indices{0, 1, 2}));
+  EXPECT_EQ(Positions(quadrilateral).size(), 4u);
+}
+
+// One face fed to a mesh of each kind, and the polygon it must give.
+struct FaceCase {
+  const char* label;
+  std::vector<OBJFaceVertex> corners;
+  bool makesPolygon;
+  Indices vertices;
+  Indices normals;   // empty: the polygon has no normals
+  Indices textures;  // empty: no texture vertices
+};
+
+std::ostream& operator<<(std::ostream& out, const FaceCase& c) { return out << c.label; }
+
+const std::vector<FaceCase> kCornerCases = {
+    {"every corner complete",
+     {Corner(0, 0, 0), Corner(1, 1, 1), Corner(2, 2, 2)},
+     true,
+     {0, 1, 2},
+     {0, 1, 2},
+     {0, 1, 2}},
+    {"first corner without normal", {Corner(0, 0), Corner(1, 1, 1), Corner(2, 2, 2)}, true, {0, 1, 2}, {}, {0, 1, 2}},
+    {"fourth corner without normal",
+     {Corner(0, -1, 0), Corner(1, -1, 1), Corner(2, -1, 2), Corner(3)},
+     true,
+     {0, 1, 2, 3},
+     {},
+     {}},
+    {"fourth corner without texture vertex",
+     {Corner(0, 0, 0), Corner(1, 1, 1), Corner(2, 2, 2), Corner(3, -1, 3)},
+     true,
+     {0, 1, 2, 3},
+     {0, 1, 2, 3},
+     {}},
+    {"relative normal before the first one",
+     {Corner(0, -1, 0), Corner(1, -1, -2), Corner(2, -1, 2)},
+     true,
+     {0, 1, 2},
+     {},
+     {}},
+    {"trailing comment",
+     {Corner(0, -1, 0), Corner(1, -1, 1), Corner(2, -1, 2), Corner(-1), Corner(-1)},
+     true,
+     {0, 1, 2},
+     {0, 1, 2},
+     {}},
+    {"index past the last vertex",
+     {Corner(0, 0), Corner(1, 1), Corner(2, 2), Corner(9, 3)},
+     true,
+     {0, 1, 2},
+     {},
+     {0, 1, 2}},
+    {"negative position", {Corner(-5), Corner(0), Corner(1), Corner(2)}, true, {0, 1, 2}, {}, {}},
+    {"two corners left", {Corner(0, -1, 0), Corner(1, -1, 1), Corner(-1, -1, 2)}, false, {}, {}, {}},
+};
+
+enum class MeshKind { kWholeFile, kGroup };
+
+std::ostream& operator<<(std::ostream& out, MeshKind kind) {
+  return out << (kind == MeshKind::kWholeFile ? "whole-file mesh" : "group mesh");
+}
+
+class OBJMeshAssemblyCorners : public OBJMeshAssembly,
+                               public ::testing::WithParamInterface<std::tuple<MeshKind, FaceCase>> {};
+
+TEST_P(OBJMeshAssemblyCorners, PolygonKeepsTheCornersThatDesignateAVertex) {
+  const auto& [kind, c] = GetParam();
+  AddElements(model, 4, 4, 4);
+  model.faces.Append(c.corners);
+  const OBJPolygonMesh& mesh = kind == MeshKind::kWholeFile ? WholeFileMesh() : GroupMesh({{0}});
+
+  ASSERT_EQ(mesh.PolygonCount(), c.makesPolygon ? 1u : 0u);
+  if (!c.makesPolygon) return;
+  EXPECT_EQ(VertexIndices(Polygon(mesh, 0)), c.vertices);
+  EXPECT_EQ(NormalIndices(Polygon(mesh, 0)), c.normals);
+  EXPECT_EQ(TextureIndices(Polygon(mesh, 0)), c.textures);
+  EXPECT_EQ(mesh.AllTriangles(), c.vertices.size() == 3 ? 1u : 0u);
+  // Every index the polygon holds designates an element of the mesh.
+  for (const std::uint32_t index : VertexIndices(Polygon(mesh, 0))) EXPECT_LT(index, mesh.VertexCount());
+  for (const std::uint32_t index : NormalIndices(Polygon(mesh, 0))) EXPECT_LT(index, mesh.NormalCount());
+  for (const std::uint32_t index : TextureIndices(Polygon(mesh, 0))) EXPECT_LT(index, TextureVertexCount(mesh));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothMeshKinds, OBJMeshAssemblyCorners,
+                         ::testing::Combine(::testing::Values(MeshKind::kWholeFile, MeshKind::kGroup),
+                                            ::testing::ValuesIn(kCornerCases)),
+                         [](const auto& param) {
+                           std::string name = std::get<0>(param.param) == MeshKind::kWholeFile ? "WholeFile" : "Group";
+                           bool upper = true;
+                           for (const char* c = std::get<1>(param.param).label; *c != 0; ++c) {
+                             if (std::isalnum(static_cast<unsigned char>(*c)) == 0) {
+                               upper = true;
+                             } else {
+                               name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*c))) : *c;
+                               upper = false;
+                             }
+                           }
+                           return name;
+                         });
+
+TEST_F(OBJMeshAssembly, WholeFileMeshDropsRepeatedCornersAndGroupMeshesKeepThem) {
+  struct Case {
+    const char* label;
+    std::vector<OBJFaceVertex> corners;
+    Indices wholeFile;  // empty: no polygon
+    Indices group;
+    Indices wholeFileNormals = {};
+  };
+  const std::vector<Case> cases = {
+      {"second corner repeats the first", {Corner(0), Corner(0), Corner(1), Corner(2)}, {0, 1, 2}, {0, 0, 1, 2}},
+      {"last corner repeats the first", {Corner(0), Corner(1), Corner(2), Corner(0)}, {0, 1, 2}, {0, 1, 2, 0}},
+      {"two distinct corners", {Corner(0), Corner(0), Corner(1)}, {}, {0, 0, 1}},
+      {"runs of repeats",
+       {Corner(0), Corner(1), Corner(1), Corner(2), Corner(2), Corner(0)},
+       {0, 1, 2},
+       {0, 1, 1, 2, 2, 0}},
+      {"repeat around an unreadable corner",
+       {Corner(0), Corner(-1), Corner(0), Corner(1), Corner(2)},
+       {0, 1, 2},
+       {0, 0, 1, 2}},
+      // Only the corners kept decide: the dropped closing corner has no normal.
+      {"dropped closing corner without normal",
+       {Corner(0, -1, 0), Corner(1, -1, 1), Corner(2, -1, 2), Corner(0)},
+       {0, 1, 2},
+       {0, 1, 2, 0},
+       {0, 1, 2}},
+      {"dropped repeat without normal",
+       {Corner(0, -1, 0), Corner(0), Corner(1, -1, 1), Corner(2, -1, 2)},
+       {0, 1, 2},
+       {0, 0, 1, 2},
+       {0, 1, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Reset();
+    AddElements(model, 3, 3);
+    model.faces.Append(c.corners);
+    const OBJPolygonMesh& wholeFile = WholeFileMesh();
+    ASSERT_EQ(wholeFile.PolygonCount(), c.wholeFile.empty() ? 0u : 1u);
+    if (!c.wholeFile.empty()) {
+      EXPECT_EQ(VertexIndices(Polygon(wholeFile, 0)), c.wholeFile);
+      EXPECT_EQ(NormalIndices(Polygon(wholeFile, 0)), c.wholeFileNormals);
+    }
+
+    Reset();
+    AddElements(model, 3, 3);
+    model.faces.Append(c.corners);
+    const OBJPolygonMesh& group = GroupMesh({{0}});
+    ASSERT_EQ(group.PolygonCount(), 1u);
+    EXPECT_EQ(VertexIndices(Polygon(group, 0)), c.group);
+  }
+}
+
+TEST_F(OBJMeshAssembly, GroupLeavesUnusableCornersOutOfItsVertices) {
+  AddElements(model, 3, 0, 3);
+  // The word after "#" reads as no index at all; 7 lies past the last vertex.
+  AddFace(model, {Corner(0, 0), Corner(1, 1), Corner(2, 2), Corner(-1), Corner(7, 1)});
+  const OBJPolygonMesh& mesh = GroupMesh({{0}});
+
+  EXPECT_EQ(mesh.VertexCount(), 3u);
+  ASSERT_EQ(mesh.TextureVertexSetCount(), 1u);
+  EXPECT_EQ(TextureVertexCount(mesh), 3u);
+  ASSERT_EQ(mesh.PolygonCount(), 1u);
+  EXPECT_EQ(TextureIndices(Polygon(mesh, 0)), (Indices{0, 1, 2}));
+}
+
+class OBJMeshAssemblyStyles : public OBJMeshAssembly {
+ protected:
+  OBJMeshAssemblyStyles() {
+    MTLMaterial red;
+    red.diffuse[0] = 1.0f;
+    red.diffuse[1] = 0.0f;
+    red.diffuse[2] = 0.0f;
+    MTLMaterial wood;
+    wood.diffuseMap = "planks.png";
+    table.emplace("red", red);
+    table.emplace("wood", wood);
+    materials = &table;
+  }
+
+  MTLMaterialTable table;
+};
+
+TEST_F(OBJMeshAssemblyStyles, PolygonsRecordTheirMaterialsStyleOncePerMaterial) {
+  AddElements(model, 3);
+  for (int i = 0; i < 7; ++i) AddFace(model, {Corner(0), Corner(1), Corner(2)});
+  AddFace(model, {Corner(0), Corner(0), Corner(1)});  // degenerate: adds no polygon
+  AddFace(model, {Corner(0), Corner(1), Corner(2)});
+  // Faces 0 and 1 come before the first material; "ghost" is in no library.
+  model.faceMaterials.Set(2, "red");
+  model.faceMaterials.Set(3, "wood");
+  model.faceMaterials.Set(4, "red");
+  model.faceMaterials.Set(5, "ghost");
+  model.faceMaterials.Set(6, "wood");
+  model.faceMaterials.Set(7, "red");
+  model.faceMaterials.Set(8, "wood");
+  const OBJPolygonMesh& mesh = WholeFileMesh();
+
+  ASSERT_EQ(mesh.PolygonCount(), 8u);
+  EXPECT_EQ(StyleEntries(mesh), (Indices{kNoStyle, kNoStyle, 0, 1, 0, kNoStyle, 1, 1}));
+  EXPECT_EQ(StyleSets(mesh), (std::vector<std::vector<UTF8String>>{{"red"}, {"wood"}}));
+  EXPECT_EQ(run->styleIds->Ids(), (std::vector<UTF8String>{"red", "wood"}));
+  EXPECT_EQ(run->textureIds->Ids(), (std::vector<UTF8String>{"wood_planks.png"}));
+  EXPECT_EQ(run->collector->Count(), 3u);
+  EXPECT_FALSE(run->collector->HasObject("ghost"));
+}
+
+TEST_F(OBJMeshAssemblyStyles, MeshesOfOneMaterialShareItsStyleAndNumberTheirSetsThemselves) {
+  AddElements(model, 3);
+  AddFace(model, {Corner(0), Corner(1), Corner(2)});
+  AddFace(model, {Corner(0), Corner(1), Corner(2)});
+  model.faceMaterials.Set(0, "red");
+  model.faceMaterials.Set(1, "wood");
+  StartMesh();
+  AddGroup({0, 1});
+  const OBJPolygonMesh& first = FinishMesh();
+  StartMesh();
+  AddGroup({1, 0});
+  const OBJPolygonMesh& second = FinishMesh();
+  CompleteMeshes();
+
+  EXPECT_EQ(StyleEntries(first), (Indices{0, 1}));
+  EXPECT_EQ(StyleEntries(second), (Indices{0, 1}));
+  EXPECT_EQ(StyleSets(second), (std::vector<std::vector<UTF8String>>{{"wood"}, {"red"}}));
+  EXPECT_EQ(run->styleIds->Ids(), (std::vector<UTF8String>{"red", "wood"}));
+  EXPECT_EQ(run->collector->Count(), 3u);
+}
+
+TEST_F(OBJMeshAssemblyStyles, NoLibraryLeavesEveryPolygonWithoutEntry) {
+  AddElements(model, 3);
+  AddFace(model, {Corner(0), Corner(1), Corner(2)});
+  model.faceMaterials.Set(0, "red");
+  materials = nullptr;
+  const OBJPolygonMesh& mesh = WholeFileMesh();
+
+  ASSERT_EQ(mesh.PolygonCount(), 1u);
+  EXPECT_EQ(StyleEntries(mesh), (Indices{kNoStyle}));
+  IdSetSet styles;
+  EXPECT_EQ(mesh.PolygonStyles(styles), kValueNotSpecified);
+  EXPECT_EQ(run->collector->Count(), 0u);
+}
+
+}  // namespace
+}  // namespace Ovrin::testing
