@@ -17,7 +17,7 @@ OBJFile::OBJFile(OBJProducerImpl& fileRun) : run(fileRun), path(fileRun.path) {}
 OBJFile::~OBJFile() = default;
 
 void OBJFile::LoadPart() {
-  auto part = std::make_unique<OBJPart>(path);
+  auto part = std::make_unique<OBJPart>(run, path);
   if (!part->Load()) return;
   children.emplace_back(part.get());
   RegisterTreeObject(*run.collector, std::move(part));

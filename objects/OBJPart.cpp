@@ -34,8 +34,8 @@ bool IsGroupOf(const OBJModelData& model, std::int64_t group) noexcept {
 
 }  // namespace
 
-OBJPart::OBJPart(const UTF16String& filePath)
-    : path(filePath), hierarchy(OBJProducerImpl::Instance()->options->RespectHierarchy()) {}
+OBJPart::OBJPart(OBJProducerImpl& partRun, const UTF16String& filePath)
+    : run(partRun), path(filePath), hierarchy(partRun.options->RespectHierarchy()) {}
 
 OBJPart::~OBJPart() = default;
 
@@ -53,7 +53,6 @@ PartChildId OBJPart::ChildIdAt(std::uint64_t index) const {
 }
 
 bool OBJPart::Load() {
-  OBJProducerImpl& run = *OBJProducerImpl::Instance();
   auto reader = std::make_unique<OBJFileReader>(run.options->RespectHierarchy());
   if (!reader->Read(path)) return false;
   OBJModelData* model = reader->ModelData();
@@ -165,15 +164,14 @@ void OBJPart::LoadWholeFile(OBJMeshAssembler& assembler) {
 }
 
 OBJPolygonMesh* OBJPart::RegisterMesh(OBJMeshContent& content) {
-  OBJProducerImpl* run = OBJProducerImpl::Instance();
-  content.unit = run->options->UnitType();
+  content.unit = run.options->UnitType();
   auto mesh = std::make_unique<OBJPolygonMesh>(std::move(content));
   OBJPolygonMesh* const made = mesh.get();
   children.push_back(PartChildId::Create(made));
   const UTF8String id = made->ObjectId();
-  RegisterTreeObject(*run->collector, std::move(mesh));
+  RegisterTreeObject(*run.collector, std::move(mesh));
   // Null when the registry kept an object of its own under the identifier.
-  return run->collector->QueryObject(id) == made ? made : nullptr;
+  return run.collector->QueryObject(id) == made ? made : nullptr;
 }
 
 void OBJPart::RegisterMeshWithoutCoordinates(OBJMeshContent& content, OBJMeshSources&& sources,
