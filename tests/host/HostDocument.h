@@ -4,6 +4,7 @@
 // manager of its own. Only what the shared libraries export is used.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -20,12 +21,13 @@
 
 namespace Ovrin::host {
 
-// A fresh directory of the test's own, removed afterwards.
+// A fresh directory of the test's own, removed afterwards; the process id
+// keeps apart the same test run by two programs at once.
 class ScratchDirectory : public ::testing::Test {
  protected:
   ScratchDirectory() {
     directory = std::filesystem::temp_directory_path() /
-                ("ovrin-host-" + std::string(Info().test_suite_name()) + "-" + Info().name());
+                ("ovrin-host-" + std::to_string(::getpid()) + "-" + Info().test_suite_name() + "-" + Info().name());
     std::filesystem::remove_all(directory);
     std::filesystem::create_directories(directory);
   }

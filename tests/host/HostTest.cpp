@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -57,12 +58,13 @@ class Host : public ::testing::Test {
   std::vector<std::string> messages;
 };
 
-// A fresh directory of the test's own, removed afterwards.
+// A fresh directory of the test's own, removed afterwards; the process id
+// keeps it apart from the leak check's run of the same test.
 class HostWithFiles : public Host {
  protected:
   HostWithFiles() {
-    directory = fs::temp_directory_path() /
-                ("ovrin-host-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    directory = fs::temp_directory_path() / ("ovrin-host-" + std::to_string(::getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(directory);
     fs::create_directories(directory);
   }
