@@ -41,6 +41,9 @@ install(FILES ${ovrin_producer_headers} DESTINATION ${OVRIN_INSTALL_INCLUDEDIR}/
 if(TARGET obj-inspect)
   set_target_properties(obj-inspect PROPERTIES INSTALL_RPATH "$ORIGIN/${ovrin_bin_to_lib}")
   install(TARGETS obj-inspect RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # The example model to try the tool on, and the description of its JSON.
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/${OVRIN_PACKAGE_NAME}/examples)
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/obj-inspect.schema.json DESTINATION ${CMAKE_INSTALL_DATADIR}/${OVRIN_PACKAGE_NAME})
 endif()
 
 install(EXPORT ovrin_obj_producerTargets

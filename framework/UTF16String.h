@@ -14,7 +14,11 @@ class UTF8String;
 // Wide text held as UTF-16 code units. Built from wchar_t text (UTF-32 on this
 // platform, UTF-16 where wchar_t is 16 bits), char16_t text or UTF-8; every
 // code point converts both ways without loss, surrogate pairs included.
-// Unpaired surrogates become U+FFFD when converted to UTF-8.
+// Conversions follow "surrogateescape", so that a path never loses a byte: a
+// byte that is not part of well-formed UTF-8 is held as the lone surrogate
+// U+DC80 + (byte - 0x80) and turns back into that byte in ToUTF8 and
+// UTF8String; wide text keeps it as that value. Any other unpaired surrogate
+// becomes U+FFFD.
 class OVRIN_API UTF16String {
  public:
   static constexpr std::size_t npos = std::u16string::npos;
@@ -26,7 +30,7 @@ class OVRIN_API UTF16String {
   UTF16String(const wchar_t* text);  // NOLINT
   UTF16String(std::wstring_view text);
   explicit UTF16String(const UTF8String& text);
-  // UTF-8 bytes; malformed sequences become U+FFFD.
+  // UTF-8 bytes; each byte of a malformed sequence becomes its escape.
   static UTF16String FromUTF8(std::string_view bytes);
 
   // NUL-terminated UTF-16; valid until the string changes.
@@ -36,7 +40,8 @@ class OVRIN_API UTF16String {
   std::size_t Length() const noexcept { return units.size(); }
   bool IsEmpty() const noexcept { return units.empty(); }
 
-  // UTF-8 form, as the operating system takes paths here.
+  // UTF-8 form, escaped bytes back as themselves: the bytes the operating
+  // system takes as the path.
   std::string ToUTF8() const;
   std::wstring ToWide() const;
 

@@ -11,8 +11,9 @@ namespace Ovrin {
 
 class UTF16String;
 
-// A byte string holding UTF-8 text. Bytes are kept as given: malformed
-// sequences survive until converted to UTF-16, where they become U+FFFD.
+// A byte string holding UTF-8 text. Bytes are kept as given: those of
+// malformed sequences survive conversion to UTF-16 as escapes (see
+// UTF16String) and come back from it unchanged.
 class OVRIN_API UTF8String {
  public:
   static constexpr std::size_t npos = std::string::npos;

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "framework/StringUtil.h"
+#include "framework/UnicodeConversion.h"
+#include "reader/NumberScan.h"
 #include "reader/WordStream.h"
 
 namespace Ovrin {
@@ -20,6 +22,40 @@ void Store(MTLMaterialTable& table, const std::string& name, const MTLMaterial& 
 
 void Assign(float (&target)[3], const std::array<float, 3>& color) noexcept {
   std::copy(color.begin(), color.end(), target);
+}
+
+bool IsNumber(std::string_view word) noexcept {
+  const DoubleScan scan = ScanStreamDouble(word);
+  return scan.status == ScanStatus::kOk && scan.used == word.size();
+}
+
+// The options of a texture map that take a fixed number of words; "-o",
+// "-s" and "-t" take one to three numbers and are read apart.
+int SkippedWords(std::string_view option) noexcept {
+  constexpr std::string_view kOneWord[] = {"-blendu", "-blendv",  "-bm",     "-boost", "-cc",
+                                           "-clamp",  "-imfchan", "-texres", "-type"};
+  for (std::string_view known : kOneWord) {
+    if (option == known) return 1;
+  }
+  return option == "-mm" ? 2 : -1;
+}
+
+// The first word as a number (0 when it is none, as it always was read),
+// then up to two more while they are wholly numbers; the values not written
+// keep theirs.
+void ReadVector(WordStream& stream, double (&values)[3]) noexcept {
+  std::string_view word;
+  stream.ReadWord(word);
+  values[0] = StringUtil::ToDouble(word);
+  for (int i = 1; i < 3; ++i) {
+    const std::size_t before = stream.Position();
+    word = {};
+    if (!stream.ReadWord(word) || !IsNumber(word)) {
+      stream.Seek(before);
+      return;
+    }
+    values[i] = StringUtil::ToDouble(word);
+  }
 }
 
 }  // namespace
@@ -51,6 +87,7 @@ bool MTLFileReader::Read(const UTF16String& path) {
     if (StartsWith(line, "newmtl ")) {
       Store(*materialTable, name, material);
       name = ParseNewMtlLine(line);
+      Unicode::MakeReadableUTF8(name);
       material = MTLMaterial();
     } else if (StartsWith(line, "Ns ")) {
       material.shininess = ParseScalarLine(line, 3);
@@ -107,57 +144,47 @@ void MTLFileReader::ParseMapKdLine(std::string_view line, MTLMaterial& material)
   constexpr std::size_t kKeywordLength = 7;  // "map_Kd "
   WordStream stream(line, kKeywordLength);
   std::string_view token;
-  double u = 0.0;
-  double v = 0.0;
-  double w = 0.0;
-  while (ParseMapOption(stream, token, u, v, w)) {
-    double* target = token == "-o" ? material.diffuseMapOffset : material.diffuseMapScale;
-    target[0] = u;
-    target[1] = v;
-    target[2] = w;
-    material.diffuseMapTransformed = true;
-  }
-  if (token.empty()) {
-    // The options used up every word: the line names no image.
-    material.diffuseMap.clear();
-    return;
-  }
-  // The name runs to the end of the line, blanks and all. It is searched
-  // after the keyword, so that a name such as "d" is not found inside it.
-  material.diffuseMap.assign(line.substr(line.find(token, kKeywordLength)));
-}
-
-bool MTLFileReader::ParseMapOption(WordStream& stream, std::string_view& token, double& u, double& v,
-                                   double& w) noexcept {
-  // Options taking words that are skipped are passed over in a loop, not by
-  // recursion: a line of a million "-t" options must not exhaust the stack.
+  // Options are passed over in a loop, not by recursion: a line of a million
+  // "-t" options must not exhaust the stack.
   for (;;) {
     token = {};
     if (!stream.ReadWord(token)) {
-      return false;
-    }
-    std::string_view skipped;
-    if (token == "-blendu" || token == "-blendv" || token == "-cc" || token == "-clamp" || token == "-t" ||
-        token == "-texres") {
-      stream.ReadWord(skipped);
-      continue;
-    }
-    if (token == "-mm") {
-      stream.ReadWord(skipped);
-      stream.ReadWord(skipped);
-      continue;
+      // The options used up every word: the line names no image.
+      material.diffuseMap.clear();
+      return;
     }
     if (token == "-o" || token == "-s") {
-      double* values[3] = {&u, &v, &w};
-      for (double* value : values) {
-        std::string_view word;
-        stream.ReadWord(word);
-        *value = StringUtil::ToDouble(word);
-      }
-      return true;
+      double values[3] = {0.0, 0.0, 0.0};
+      double* const target = token == "-o" ? material.diffuseMapOffset : material.diffuseMapScale;
+      if (token == "-s") std::fill(std::begin(values), std::end(values), 1.0);
+      ReadVector(stream, values);
+      std::copy(std::begin(values), std::end(values), target);
+      material.diffuseMapTransformed = true;
+    } else if (token == "-t") {
+      double turbulence[3] = {0.0, 0.0, 0.0};
+      ReadVector(stream, turbulence);
+    } else if (const int words = SkippedWords(token); words >= 0) {
+      std::string_view skipped;
+      for (int i = 0; i < words; ++i) stream.ReadWord(skipped);
+    } else {
+      break;
     }
+  }
+  // The name runs from its first word to the end of the line, blanks and all.
+  material.diffuseMap.assign(line.substr(stream.Position() - token.size()));
+}
+
+bool MTLFileReader::ReadNamed(const UTF16String& directory, std::string_view name) {
+  if (Read(directory + UTF16String::FromUTF8(name))) {
+    return true;
+  }
+  // Unpacked by a tool that converted the names from the code page.
+  if (Unicode::IsValidUTF8(name)) {
     return false;
   }
+  std::string readable;
+  Unicode::AppendWindows1252AsUTF8(name, readable);
+  return Read(directory + UTF16String::FromUTF8(readable));
 }
 
 }  // namespace Ovrin

@@ -13,8 +13,6 @@
 
 namespace Ovrin {
 
-class WordStream;
-
 // Reads MTL material libraries into one table: the materials of every
 // library read by the same reader collect there, and the first definition of
 // a name stays. Understands "newmtl ", "Ns ", "d ", "Tr ", "Tf ", "Ka ", "Kd ",
@@ -28,6 +26,9 @@ class MTLFileReader {
 
   // False only when the file cannot be opened; the table is then unchanged.
   bool Read(const UTF16String& path);
+  // The library a file names, in `directory`: by the bytes as written, and
+  // when those are not found and not UTF-8, by their Windows-1252 spelling.
+  bool ReadNamed(const UTF16String& directory, std::string_view name);
   const MTLMaterialTable* MaterialTable() const noexcept { return materialTable.get(); }
 
  private:
@@ -35,7 +36,6 @@ class MTLFileReader {
   static double ParseScalarLine(std::string_view line, std::size_t keywordLength) noexcept;
   static std::array<float, 3> ParseColorLine(std::string_view line, std::string_view keyword) noexcept;
   static void ParseMapKdLine(std::string_view line, MTLMaterial& material);
-  static bool ParseMapOption(WordStream& stream, std::string_view& token, double& u, double& v, double& w) noexcept;
 
   std::unique_ptr<MTLMaterialTable> materialTable;
   // Libraries already read: reading one again could add nothing, since the

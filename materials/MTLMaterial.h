@@ -14,13 +14,13 @@ struct MTLMaterial {
   double dissolve = -1.0;                               // d
   float transmissionFilter[3] = {-1.0f, -1.0f, -1.0f};  // Tf
   double transparency = -1.0;                           // Tr
-  std::string diffuseMap;                               // map_Kd file name, as written
+  std::string diffuseMap;                               // map_Kd file name, bytes as written
   bool diffuseMapTransformed = false;                   // map_Kd -o or -s given
-  double diffuseMapOffset[3] = {0.0, 0.0, 0.0};         // map_Kd -o u v w
-  double diffuseMapScale[3] = {1.0, 1.0, 1.0};          // map_Kd -s u v w
+  double diffuseMapOffset[3] = {0.0, 0.0, 0.0};         // map_Kd -o u [v [w]]
+  double diffuseMapScale[3] = {1.0, 1.0, 1.0};          // map_Kd -s u [v [w]]
 };
 
-// Material name (exact bytes) -> material.
+// Material name (UTF-8) -> material.
 using MTLMaterialTable = std::map<std::string, MTLMaterial, std::less<>>;
 
 }  // namespace Ovrin

@@ -16,6 +16,7 @@
 #include "framework/GeneralException.h"
 #include "framework/ObjectCollector.h"
 #include "framework/StringUtil.h"
+#include "framework/UnicodeConversion.h"
 #include "producer/OBJProducerImpl.h"
 
 namespace Ovrin {
@@ -69,14 +70,18 @@ void ReportMissingImage(const EventManager* events) {
 }  // namespace
 
 OBJTexture::OBJTexture(const OBJProducerImpl& textureRun, const UTF8String& textureId, const UTF16String& fullImagePath,
-                       const MTLMaterial& mapMaterial)
-    : run(textureRun), id(textureId), imagePath(fullImagePath), material(mapMaterial) {}
+                       const MTLMaterial& mapMaterial, const UTF16String& readableImagePath)
+    : run(textureRun),
+      id(textureId),
+      imagePath(fullImagePath),
+      readablePath(readableImagePath),
+      material(mapMaterial) {}
 
 OBJTexture::~OBJTexture() = default;
 
 UTF8String OBJTexture::ObjectId() const { return id; }
 
-UTF16String OBJTexture::ObjectName() const { return StringUtil::ExtractFileNameNoExtension(imagePath); }
+UTF16String OBJTexture::ObjectName() const { return StringUtil::ExtractFileNameNoExtension(ShownPath()); }
 
 IsValueSpecifiedEnum OBJTexture::TextureKind(TextureKindEnum& kind) const {
   if (imagePath.IsEmpty()) return kValueNotSpecified;
@@ -86,12 +91,14 @@ IsValueSpecifiedEnum OBJTexture::TextureKind(TextureKindEnum& kind) const {
 
 IsValueSpecifiedEnum OBJTexture::ImagePath(UTF16String& path) const {
   if (imagePath.IsEmpty()) return kValueNotSpecified;
-  if (!ImageExists(imagePath)) {
-    ReportMissingImage(run.eventManager);
-    return kValueNotSpecified;
+  for (const UTF16String* candidate : {&imagePath, &readablePath}) {
+    if (!candidate->IsEmpty() && ImageExists(*candidate)) {
+      path = *candidate;
+      return kValueSpecified;
+    }
   }
-  path = imagePath;
-  return kValueSpecified;
+  ReportMissingImage(run.eventManager);
+  return kValueNotSpecified;
 }
 
 IsValueSpecifiedEnum OBJTexture::ImageData(const unsigned char*& /*bytes*/, std::uint64_t& /*size*/) const {
@@ -105,9 +112,10 @@ IsValueSpecifiedEnum OBJTexture::ImageDimensions(std::uint32_t& /*width*/, std::
 IsValueSpecifiedEnum OBJTexture::ImageType(ImageTypeEnum& type) const {
   // The dot is looked for in the whole path: a file without extension in a
   // directory such as "maps.v2" yields "v2/name", which names no type.
-  const std::size_t dot = imagePath.RFind(u'.');
-  if (dot == UTF16String::npos || imagePath.Length() < 2) return kValueNotSpecified;
-  const UTF8String extension = UTF8String(imagePath.Substr(dot + 1)).ToLower();
+  const UTF16String& shown = ShownPath();
+  const std::size_t dot = shown.RFind(u'.');
+  if (dot == UTF16String::npos || shown.Length() < 2) return kValueNotSpecified;
+  const UTF8String extension = UTF8String(shown.Substr(dot + 1)).ToLower();
   for (const ImageTypeEntry& entry : kImageTypes) {
     if (extension.View() == entry.extension) {
       type = entry.type;
@@ -153,28 +161,38 @@ IsValueSpecifiedEnum OBJTexture::IsEnvironmentMap(bool& /*environment*/) const {
 
 IsValueSpecifiedEnum OBJTexture::TextureTransform(double (&/*matrix*/)[9]) const { return kValueNotSpecified; }
 
+namespace {
+
+// The name is always taken relative to the OBJ file's directory, and
+// libraries written on either system mix both separators.
+UTF16String ImagePathIn(const UTF16String& directory, std::string_view name) {
+  std::u16string path = directory.Str();
+  path += u'/';
+  Unicode::AppendUTF8AsUTF16(name, path);
+  std::replace(path.begin(), path.end(), u'\\', u'/');
+  return UTF16String(std::move(path));
+}
+
+}  // namespace
+
 UTF8String CreateTexture(OBJProducerImpl& run, const UTF8String& materialName, const MTLMaterial& material,
                          const UTF16String& directory) {
-  const UTF16String fileName = UTF16String::FromUTF8(material.diffuseMap);
-  if (fileName.IsEmpty()) return UTF8String();
+  const std::string& written = material.diffuseMap;
+  if (written.empty()) return UTF8String();
+  std::string readable = written;
+  Unicode::MakeReadableUTF8(readable);
 
   // The name as written, directories and backslashes included: two materials
   // sharing an image get a texture each.
   UTF8String textureId = materialName;
   textureId.Append(std::string_view("_"));
-  textureId.Append(UTF8String(fileName));
+  textureId.Append(std::string_view(readable));
 
   ObjectCollector& collector = *run.collector;
   if (collector.HasObject(textureId)) return textureId;
 
-  // Libraries written on either system mix both separators; the name is
-  // always taken relative to the OBJ file's directory.
-  std::u16string fullPath = directory.Str();
-  fullPath += u'\\';
-  fullPath += fileName.Str();
-  std::replace(fullPath.begin(), fullPath.end(), u'\\', u'/');
-
-  auto texture = std::make_unique<OBJTexture>(run, textureId, UTF16String(std::move(fullPath)), material);
+  const UTF16String readablePath = readable == written ? UTF16String() : ImagePathIn(directory, readable);
+  auto texture = std::make_unique<OBJTexture>(run, textureId, ImagePathIn(directory, written), material, readablePath);
   collector.AddObject(texture.release());
   run.textureIds->AddWithUniquenessCheck(textureId);
   return textureId;

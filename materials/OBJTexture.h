@@ -19,8 +19,10 @@ class OBJProducerImpl;
 // it receives the events of its image queries.
 class OBJTexture : public IMaterialTexture {
  public:
+  // fullImagePath holds the image name as written; readableImagePath, when
+  // that name is not UTF-8, the same with the name's Windows-1252 spelling.
   OBJTexture(const OBJProducerImpl& run, const UTF8String& textureId, const UTF16String& fullImagePath,
-             const MTLMaterial& mapMaterial);
+             const MTLMaterial& mapMaterial, const UTF16String& readableImagePath = UTF16String());
   ~OBJTexture() override;
 
   UTF8String ObjectId() const override;
@@ -28,9 +30,9 @@ class OBJTexture : public IMaterialTexture {
   UTF16String ObjectName() const override;
 
   IsValueSpecifiedEnum TextureKind(TextureKindEnum& kind) const override;
-  // Asks the file system at every call; a missing image answers not
-  // specified and is reported to the event manager of the texture's run each
-  // time.
+  // Asks the file system at every call and answers the path that exists,
+  // the name as written first; a missing image answers not specified and is
+  // reported to the event manager of the texture's run each time.
   IsValueSpecifiedEnum ImagePath(UTF16String& path) const override;
   IsValueSpecifiedEnum ImageData(const unsigned char*& bytes, std::uint64_t& size) const override;
   IsValueSpecifiedEnum ImageDimensions(std::uint32_t& width, std::uint32_t& height) const override;
@@ -52,15 +54,20 @@ class OBJTexture : public IMaterialTexture {
   IsValueSpecifiedEnum TextureTransform(double (&matrix)[9]) const override;
 
  private:
+  // The readable path, for the name and the type.
+  const UTF16String& ShownPath() const noexcept { return readablePath.IsEmpty() ? imagePath : readablePath; }
+
   const OBJProducerImpl& run;
   UTF8String id;
   UTF16String imagePath;
+  UTF16String readablePath;
   MTLMaterial material;
 };
 
-// The texture of a material's diffuse map, created and registered in the
-// run once per identifier (material name, "_", image file name); empty when
-// the material names no image. directory is the OBJ file's directory.
+// The texture of a material's diffuse map, created and registered in the run
+// once per identifier (material name, "_", image file name made readable UTF-8);
+// empty when the material names no image. directory is the OBJ file's
+// directory.
 UTF8String CreateTexture(OBJProducerImpl& run, const UTF8String& materialName, const MTLMaterial& material,
                          const UTF16String& directory);
 

@@ -375,6 +375,8 @@ void ScanVertexLines(VertexScanState& state, std::uint64_t rangeStart, std::uint
   const char* p = data + rangeStart;
   if (rangeStart == 0 ? !state.atLineStart : !IsLineEnd(p[-1])) {
     p = SkipLine(p, end);
+  } else if (rangeStart == 0 && end - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) {
+    p += 3;  // the byte-order mark of a file written as UTF-8
   }
   BoundingBox& box = state.box;
   while (p < end) {

@@ -30,7 +30,8 @@ bool ScanBoundingBox(const UTF16String& path, BoundingBox& box, std::uint64_t sa
 
 // Widens state.box by every "v x y z" line of state.data[rangeStart, rangeEnd).
 // The first, possibly partial, line is passed over unless it begins at the
-// start of the file or right after a line end. A vertex whose z word is not
+// start of the file (where a UTF-8 byte-order mark is skipped) or right after
+// a line end. A vertex whose z word is not
 // followed by white space inside the range is not taken. Never reads outside
 // the range.
 void ScanVertexLines(VertexScanState& state, std::uint64_t rangeStart, std::uint64_t rangeEnd);

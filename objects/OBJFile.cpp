@@ -38,6 +38,6 @@ FileChildId OBJFile::ChildIdAt(std::uint64_t index) const {
 
 UTF8String OBJFile::ObjectId() const { return LowerCaseFileName(path); }
 
-UTF16String OBJFile::ObjectName() const { return StringUtil::ExtractFileNameNoExtension(path); }
+UTF16String OBJFile::ObjectName() const { return ReadableName(StringUtil::ExtractFileNameNoExtension(path)); }
 
 }  // namespace Ovrin

@@ -4,6 +4,7 @@
 
 #include "framework/IMaterialTexture.h"
 #include "framework/IRenderStyle.h"
+#include "framework/UnicodeConversion.h"
 
 namespace Ovrin {
 
@@ -12,7 +13,15 @@ UTF8String LowerCaseFileName(const UTF16String& path) {
   // conversion would follow the process locale and fail on "Café.OBJ" in
   // the "C" locale.
   const boost::filesystem::path fsPath(path.ToUTF8());
-  return UTF8String(UTF16String::FromUTF8(fsPath.filename().string()).ToLower());
+  std::string name = fsPath.filename().string();
+  Unicode::MakeReadableUTF8(name);
+  return UTF8String(UTF16String::FromUTF8(name).ToLower());
+}
+
+UTF16String ReadableName(const UTF16String& name) {
+  std::string bytes = name.ToUTF8();
+  Unicode::MakeReadableUTF8(bytes);
+  return UTF16String::FromUTF8(bytes);
 }
 
 void RegisterTreeObject(ObjectCollector& collector, std::unique_ptr<IObject> object) {

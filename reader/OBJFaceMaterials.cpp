@@ -5,6 +5,16 @@
 
 namespace Ovrin {
 
+void OBJFaceMaterials::Rename(std::uint32_t index, std::string_view name) {
+  std::string renamed(name);
+  const auto found = nameIndex.find(std::string_view(names[index]));
+  if (found != nameIndex.end() && found->second == index) {
+    nameIndex.erase(found);
+  }
+  names[index] = renamed;
+  nameIndex.try_emplace(std::move(renamed), index);
+}
+
 void OBJFaceMaterials::Set(std::uint32_t face, std::string_view name) {
   std::uint32_t index;
   if (!runs.empty() && names[runs.back().name] == name) {

@@ -19,6 +19,9 @@ class OBJFaceMaterials {
 
   // Faces arrive in increasing order; a face set twice keeps the later name.
   void Set(std::uint32_t face, std::string_view name);
+  // Gives every face of the name at `index` another name; the index stays,
+  // even where another index holds that name already.
+  void Rename(std::uint32_t index, std::string_view name);
 
   // The name of a face, or null when it has none.
   const std::string* Find(std::uint32_t face) const noexcept;

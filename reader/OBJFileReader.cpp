@@ -14,6 +14,7 @@
 
 #include "framework/LocaleHelper.h"
 #include "framework/UTF8String.h"
+#include "framework/UnicodeConversion.h"
 #include "materials/MTLFileReader.h"
 #include "platform/MemoryPages.h"
 #include "reader/NumberScan.h"
@@ -187,7 +188,32 @@ bool OBJFileReader::Read(const UTF16String& path) {
     TextLineReader& source;
     ~ReleaseLines() { source.Release(); }
   } release{lines};
-  return CountElements(path) && ParseElements(path);
+  if (!CountElements(path) || !ParseElements(path)) {
+    return false;
+  }
+  ResolveMaterialNames();
+  return true;
+}
+
+// A "usemtl" name that no library defines selects by its first word, as in
+// "usemtl red # paint"; decided once every library is read.
+void OBJFileReader::ResolveMaterialNames() {
+  const MTLMaterialTable* table = Materials();
+  if (table == nullptr) {
+    return;
+  }
+  OBJFaceMaterials& faceMaterials = modelData->faceMaterials;
+  for (std::uint32_t index = 0; index < faceMaterials.Names().size(); ++index) {
+    const std::string& name = faceMaterials.Names()[index];
+    const std::size_t blank = name.find(' ');
+    if (blank == std::string::npos || table->count(name) != 0) {
+      continue;
+    }
+    const std::string firstWord = name.substr(0, blank);
+    if (table->count(firstWord) != 0) {
+      faceMaterials.Rename(index, firstWord);
+    }
+  }
 }
 
 bool OBJFileReader::CountElements(const UTF16String& path) {
@@ -456,7 +482,14 @@ std::string_view OBJFileReader::ReadKey(std::string_view line) {
     }
     key += word;
   }
-  return word;
+  if (Unicode::IsValidUTF8(key)) {
+    return word;
+  }
+  // Written on Windows: key and name are read as Windows-1252 alike.
+  Unicode::MakeReadableUTF8(key);
+  readableName.clear();
+  Unicode::AppendWindows1252AsUTF8(word, readableName);
+  return readableName;
 }
 
 void OBJFileReader::ParseGroupLine(std::string_view line) {
@@ -506,26 +539,38 @@ void OBJFileReader::ParseObjectLine(std::string_view line) {
   model.objects.push_back(std::move(object));
 }
 
+// The whole name, its words joined by single blanks as "newmtl" stores
+// names; ResolveMaterialNames falls back on the first word.
 void OBJFileReader::ParseUseMtlLine(std::string_view line) {
   WordStream stream(line, 7);
   std::string_view word;
-  if (stream.ReadWord(word)) {
-    currentMaterial.assign(word);
+  if (!stream.ReadWord(word)) {
+    return;
   }
+  currentMaterial.assign(word);
+  while (stream.ReadWord(word)) {
+    currentMaterial += ' ';
+    currentMaterial += word;
+  }
+  Unicode::MakeReadableUTF8(currentMaterial);
 }
 
 void OBJFileReader::ParseMtlLibLine(std::string_view line) {
-  WordStream stream(line, 7);
-  std::string_view word;
-  stream.ReadWord(word);
   if (!mtlReader) {
     mtlReader = std::make_unique<MTLFileReader>();
   }
-  if (mtlReader->Read(directory + UTF16String::FromUTF8(word))) {
-    return;
+  WordStream stream(line, 7);
+  std::string_view word;
+  bool first = true;
+  while (stream.ReadWord(word)) {
+    // The first word not found may be the start of one name with blanks in
+    // it: the whole rest of the line.
+    if (!mtlReader->ReadNamed(directory, word) && first && stream.Good() &&
+        mtlReader->ReadNamed(directory, line.substr(7))) {
+      return;
+    }
+    first = false;
   }
-  // A file name with blanks in it: the whole rest of the line.
-  mtlReader->Read(directory + UTF16String::FromUTF8(line.substr(7)));
 }
 
 }  // namespace Ovrin

@@ -39,7 +39,8 @@ class OBJFileReader {
 
   // Consumers may move sequences out of the model once they own copies.
   OBJModelData* ModelData() const noexcept { return modelData.get(); }
-  // The table of the first "mtllib " line's reader, or null without one.
+  // The materials of every library the "mtllib " lines name, or null without
+  // such a line.
   const MTLMaterialTable* Materials() const noexcept;
 
  private:
@@ -70,6 +71,7 @@ class OBJFileReader {
   };
 
   bool CountElements(const UTF16String& path);
+  void ResolveMaterialNames();
   static Tally CountPart(TextLineReader& source);
   bool ParseElements(const UTF16String& path);
   bool ParsePass(TextLineReader& source, const std::string& utf8Path, unsigned parts);
@@ -87,7 +89,7 @@ class OBJFileReader {
   void ParseUseMtlLine(std::string_view line);
   void ParseMtlLibLine(std::string_view line);
   // The words after a "g " or "o " keyword joined by single blanks into
-  // `key`; returns the last word.
+  // `key`; returns the last word. Both are made readable UTF-8.
   std::string_view ReadKey(std::string_view line);
 
   std::unique_ptr<OBJModelData> modelData;
@@ -110,6 +112,7 @@ class OBJFileReader {
   // Buffers reused from line to line.
   std::vector<OBJFaceVertex> corners;
   std::string key;
+  std::string readableName;
 };
 
 }  // namespace Ovrin

@@ -6,10 +6,10 @@ ovrin_install_deps() {
     cmake ninja-build g++ binutils python3 locales
     libboost-filesystem-dev libboost-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    nlohmann-json3-dev libcli11-dev
+    nlohmann-json3-dev libcli11-dev rapidjson-dev python3-jsonschema
     libtinyobjloader-dev libassimp-dev
     clang-14 libclang-rt-14-dev clang-format-14
-    valgrind dpkg-dev pkg-config file
+    valgrind dpkg-dev pkg-config file time
   )
   local missing=()
   for p in "${packages[@]}"; do

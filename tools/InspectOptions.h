@@ -7,12 +7,13 @@ namespace Ovrin {
 
 // What obj-inspect was asked to do, as read from its command line.
 struct InspectOptions {
-  std::string file;                    // the OBJ file, as given (UTF-8)
+  std::string file;                    // the OBJ file, as given
   std::string hierarchyText = "none";  // as given, for the report
   std::int32_t hierarchy = 0;          // handed to the producer unchanged
   std::int32_t unit = 0;               // likewise
   bool json = false;
   bool detail = false;
+  bool quiet = false;
   bool size = false;
   bool sizeOnly = false;
 };
@@ -23,6 +24,7 @@ enum InspectStatus : int {
   kStatusUnreadableFile = 1,
   kStatusBadUse = 2,
   kStatusPlugInFailure = 3,  // the plug-in threw out of a call
+  kStatusWriteFailure = 4,   // the output could not be written in full
 };
 
 }  // namespace Ovrin

@@ -4,16 +4,19 @@
 
 #include <array>
 #include <bit>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
-#include <nlohmann/json.hpp>
+#include <sys/resource.h>
 
 #include "framework/Exception.h"
 #include "framework/FileException.h"
@@ -23,32 +26,57 @@
 #include "tools/CommandLine.h"
 #include "tools/EventLog.h"
 #include "tools/InspectOptions.h"
-#include "tools/JsonNumber.h"
-#include "tools/SummaryWriter.h"
+#include "tools/JsonReport.h"
+#include "tools/Output.h"
+#include "tools/PlugInVersion.h"
+#include "tools/SummaryReport.h"
+#include "tools/TextEscape.h"
 #include "tools/TreeInspector.h"
 
 namespace Ovrin {
 namespace {
 
-using Json = nlohmann::ordered_json;
+struct Readability {
+  std::optional<std::string> reason;  // why the file cannot be imported, if it cannot
+  bool mayOpen = true;                // false for a pipe or device: opening may wait for ever
+};
 
-// Why the file cannot be imported, or nothing when it can be read.
-std::optional<std::string> UnreadableReason(const std::string& file) {
+Readability CheckFile(const std::string& file) {
   std::error_code error;
   const std::filesystem::file_status status = std::filesystem::status(file, error);
-  if (status.type() == std::filesystem::file_type::not_found) return "does not exist";
-  if (error) return "cannot be read: " + error.message();
-  if (std::filesystem::is_directory(status)) return "is a directory";
-  if (!std::ifstream(file, std::ios::binary)) return "cannot be read";
-  return std::nullopt;
+  if (status.type() == std::filesystem::file_type::not_found) return {"does not exist"};
+  if (error) return {"cannot be read: " + error.message()};
+  if (std::filesystem::is_directory(status)) return {"is a directory"};
+  if (!std::filesystem::is_regular_file(status)) return {"is not a regular file", false};
+  if (!std::ifstream(file, std::ios::binary)) return {"cannot be read"};
+  return {};
+}
+
+// Error codes of a file exception, in words, for a message the plug-in left
+// empty.
+std::string FileErrorText(std::int32_t code) {
+  if (code == 5) return "the file holds no data";
+  return "file error";
 }
 
 std::string Describe(const Exception& exception) {
   std::string text = exception.Message().Str();
   if (const auto* fileException = dynamic_cast<const FileException*>(&exception)) {
+    if (text.empty()) text = FileErrorText(fileException->ErrorCode());
     text += " (error code " + std::to_string(fileException->ErrorCode()) + ")";
   }
   return text;
+}
+
+template <class Call>
+void Guarded(std::vector<ErrorInfo>& errors, const char* object, Call&& call) {
+  try {
+    call();
+  } catch (const Exception& exception) {
+    errors.push_back({object, Describe(exception)});
+  } catch (const std::exception& exception) {
+    errors.push_back({object, exception.what()});
+  }
 }
 
 // ModelSize leaves its result alone when it cannot open the file, so a
@@ -56,80 +84,103 @@ std::string Describe(const Exception& exception) {
 // payload no arithmetic produces.
 constexpr std::uint32_t kUnwritten = 0x7fa5a5a5u;
 
-Json MeasureModelSize(const UTF16String& path, bool readable, Json& errors) {
+std::optional<std::array<float, 3>> MeasureModelSize(const UTF16String& path, bool readable,
+                                                     std::vector<ErrorInfo>& errors) {
   std::array<float, 3> extents{};
   extents.fill(std::bit_cast<float>(kUnwritten));
-  try {
+  bool thrown = true;
+  Guarded(errors, "ModelSize", [&] {
     OBJProducer::ModelSize(path, extents.data());
-  } catch (const Exception& exception) {
-    errors.push_back({{"object", "ModelSize"}, {"message", Describe(exception)}});
-    return nullptr;
-  } catch (const std::exception& exception) {
-    errors.push_back({{"object", "ModelSize"}, {"message", exception.what()}});
-    return nullptr;
-  }
+    thrown = false;
+  });
+  if (thrown) return std::nullopt;
   for (const float extent : extents) {
     if (std::bit_cast<std::uint32_t>(extent) == kUnwritten) {
       // Said already when the file is unreadable; otherwise the plug-in failed.
-      if (readable) errors.push_back({{"object", "ModelSize"}, {"message", "the file could not be opened"}});
-      return nullptr;
+      if (readable) errors.push_back({"ModelSize", "the file could not be opened"});
+      return std::nullopt;
     }
   }
-  return Json::array({JsonFloat(extents[0]), JsonFloat(extents[1]), JsonFloat(extents[2])});
+  return extents;
 }
 
-Json EventsOf(const EventLog& log) {
-  Json events = Json::array();
-  for (const LoggedEvent& event : log.Events()) {
-    events.push_back({{"type", event.type}, {"severity", event.severity}, {"message", event.message}});
-  }
-  return events;
+std::uint64_t PeakMemoryBytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<std::uint64_t>(usage.ru_maxrss) * 1024u;  // kibibytes on Linux
 }
 
-int Inspect(const InspectOptions& options, std::ostream& out, std::ostream& err) {
+// The tree of a file that was not imported.
+void NoTree(ReportSink& sink) {
+  sink.Root(std::nullopt);
+  sink.File(nullptr);
+  sink.Part(nullptr);
+  sink.BeginMeshes(0);
+  sink.EndMeshes(PolygonStats());
+  sink.BeginStyles(0);
+  sink.EndStyles();
+  sink.BeginTextures(0);
+  sink.EndTextures();
+  sink.Events({}, {});
+}
+
+void Import(const InspectOptions& options, const UTF16String& path, ReportSink& sink, std::vector<ErrorInfo>& errors) {
+  EventLog events;
+  OBJProducerOptions producerOptions;
+  producerOptions.SetRespectHierarchy(static_cast<OBJProducerOptions::HierarchyTypeEnum>(options.hierarchy));
+  producerOptions.SetUnitType(static_cast<UnitTypeEnum>(options.unit));
+  OBJProducer producer(path, &producerOptions);
+  const auto start = std::chrono::steady_clock::now();
+  Guarded(errors, "BeginProcess", [&] { producer.BeginProcess(IdSet(), nullptr, &events.Manager()); });
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  sink.Import({took.count(), PeakMemoryBytes()});
+  TreeInspector inspector(producer, events, options.detail);
+  inspector.Inspect(sink, errors);
+  producer.EndProcess();
+  sink.Events(events.Events(), inspector.TextureOfEvent());
+}
+
+int Inspect(const InspectOptions& options, Output& out, std::ostream& err) {
   int status = kStatusSuccess;
-  if (const std::optional<std::string> reason = UnreadableReason(options.file)) {
-    err << "obj-inspect: " << options.file << ": " << *reason << '\n';
+  const Readability readability = CheckFile(options.file);
+  if (readability.reason) {
+    err << "obj-inspect: " << TerminalText(options.file) << ": " << *readability.reason << '\n';
     status = kStatusUnreadableFile;
   }
+  // The argument's bytes as they are, UTF-8 or not: they come back unchanged
+  // on the way to the system.
   const UTF16String path = UTF16String::FromUTF8(options.file);
 
-  Json report;
-  report["input"] = {
-      {"path", options.file}, {"version", OVRIN_VERSION}, {"hierarchy", options.hierarchyText}, {"unit", options.unit}};
-  Json errors = Json::array();
-
+  std::unique_ptr<ReportSink> sink;
+  if (options.json) {
+    sink = options.sizeOnly ? MakeJsonModelSizeReport(out) : MakeJsonReport(out);
+  } else {
+    sink = MakeSummaryReport(out, options.quiet    ? SummaryLength::kCounts
+                                  : options.detail ? SummaryLength::kComplete
+                                                   : SummaryLength::kShortened);
+  }
+  sink->Begin({options.file, OVRIN_VERSION, PlugInVersion(), options.hierarchyText, options.unit, options.detail});
+  std::vector<ErrorInfo> errors;
   if (!options.sizeOnly) {
-    EventLog events;
-    OBJProducerOptions producerOptions;
-    producerOptions.SetRespectHierarchy(static_cast<OBJProducerOptions::HierarchyTypeEnum>(options.hierarchy));
-    producerOptions.SetUnitType(static_cast<UnitTypeEnum>(options.unit));
-    OBJProducer producer(path, &producerOptions);
-    try {
-      producer.BeginProcess(IdSet(), nullptr, &events.Manager());
-    } catch (const Exception& exception) {
-      errors.push_back({{"object", "BeginProcess"}, {"message", Describe(exception)}});
-    } catch (const std::exception& exception) {
-      errors.push_back({{"object", "BeginProcess"}, {"message", exception.what()}});
+    if (readability.mayOpen) {
+      Import(options, path, *sink, errors);
+    } else {
+      NoTree(*sink);
     }
-    TreeInspector(producer, options.detail).Inspect(report, errors);
-    producer.EndProcess();
-    report["events"] = EventsOf(events);
   }
   if (options.size || options.sizeOnly) {
-    report["modelSize"] = MeasureModelSize(path, status == kStatusSuccess, errors);
+    sink->ModelSize(readability.mayOpen ? MeasureModelSize(path, status == kStatusSuccess, errors) : std::nullopt);
   }
-  report["errors"] = errors;
+  sink->End(errors);
+  out.Flush();
 
-  for (const Json& error : errors) {
-    err << "obj-inspect: " << error["object"].get<std::string>() << ": " << error["message"].get<std::string>() << '\n';
+  for (const ErrorInfo& error : errors) {
+    err << "obj-inspect: " << TerminalText(error.object) << ": " << TerminalText(error.message) << '\n';
   }
   if (status == kStatusSuccess && !errors.empty()) status = kStatusPlugInFailure;
-
-  if (options.json) {
-    out << (options.sizeOnly ? Json{{"modelSize", report["modelSize"]}} : report).dump(2) << '\n';
-  } else {
-    WriteSummary(report, out);
+  if (!out.Failure().empty()) {
+    err << "obj-inspect: cannot write the output: " << out.Failure() << '\n';
+    status = kStatusWriteFailure;
   }
   return status;
 }
@@ -141,6 +192,15 @@ int main(int argc, char** argv) {
   int status = Ovrin::kStatusSuccess;
   const std::optional<Ovrin::InspectOptions> options =
       Ovrin::ParseCommandLine(argc, argv, std::cout, std::cerr, status);
-  if (!options) return status;
-  return Ovrin::Inspect(*options, std::cout, std::cerr);
+  if (!options) {
+    // Help and version go through the standard stream: its failure counts too.
+    std::cout.flush();
+    if (!std::cout) {
+      std::cerr << "obj-inspect: cannot write the output\n";
+      return Ovrin::kStatusWriteFailure;
+    }
+    return status;
+  }
+  Ovrin::Output out(1);
+  return Ovrin::Inspect(*options, out, std::cerr);
 }

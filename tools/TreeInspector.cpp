@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "framework/Color.h"
-#include "framework/EditablePolygon.h"
 #include "framework/Exception.h"
 #include "framework/FaceSegmentInfo.h"
 #include "framework/IFile.h"
@@ -18,241 +17,199 @@
 #include "framework/IRenderStyle.h"
 #include "framework/IdSetSet.h"
 #include "framework/TextureVertexSet2D.h"
-#include "tools/JsonNumber.h"
 
 namespace Ovrin {
-
-using Json = nlohmann::ordered_json;
 
 namespace {
 
 // Runs one step of the walk; an exception out of the producer is recorded
 // with the object it concerns, and the walk goes on with the next object.
 template <class Step>
-bool Attempt(Json& errors, const std::string& object, Step&& step) {
+bool Attempt(std::vector<ErrorInfo>& errors, const std::string& object, Step&& step) {
   try {
     step();
     return true;
   } catch (const Exception& exception) {
-    errors.push_back({{"object", object}, {"message", exception.Message().Str()}});
+    errors.push_back({object, exception.Message().Str()});
   } catch (const std::exception& exception) {
-    errors.push_back({{"object", object}, {"message", exception.what()}});
+    errors.push_back({object, exception.what()});
   } catch (...) {
-    errors.push_back({{"object", object}, {"message", "unknown exception"}});
+    errors.push_back({object, "unknown exception"});
   }
   return false;
 }
 
-Json IdList(const IdSet& ids) {
-  Json list = Json::array();
+std::vector<std::string> IdList(const IdSet& ids) {
+  std::vector<std::string> list;
   for (const UTF8String& id : ids.Ids()) list.push_back(id.Str());
   return list;
 }
 
-Json ColorOrNull(IsValueSpecifiedEnum answer, const Color& color) {
-  if (answer != kValueSpecified) return nullptr;
-  return Json::array({JsonDouble(color.Red()), JsonDouble(color.Green()), JsonDouble(color.Blue())});
+std::optional<std::array<double, 3>> ColorOrNone(IsValueSpecifiedEnum answer, const Color& color) {
+  if (answer != kValueSpecified) return std::nullopt;
+  return std::array<double, 3>{color.Red(), color.Green(), color.Blue()};
 }
 
-Json DoubleOrNull(IsValueSpecifiedEnum answer, double value) {
-  return answer == kValueSpecified ? JsonDouble(value) : Json(nullptr);
+std::optional<double> DoubleOrNone(IsValueSpecifiedEnum answer, double value) {
+  if (answer != kValueSpecified) return std::nullopt;
+  return value;
 }
 
-Json PairOrNull(IsValueSpecifiedEnum answer, double u, double v) {
-  return answer == kValueSpecified ? Json::array({JsonDouble(u), JsonDouble(v)}) : Json(nullptr);
+std::optional<std::array<double, 2>> PairOrNone(IsValueSpecifiedEnum answer, double u, double v) {
+  if (answer != kValueSpecified) return std::nullopt;
+  return std::array<double, 2>{u, v};
 }
 
-Json IndexList(const std::uint32_t* indices, std::uint32_t count) {
-  if (indices == nullptr) return nullptr;
-  Json list = Json::array();
-  for (std::uint32_t i = 0; i < count; ++i) list.push_back(indices[i]);
-  return list;
+// Runs of consecutive indices, in the order of the set: expanding them gives
+// the set's indices back as they were.
+IndexRuns RunsOf(const PolygonIndexSet& set) {
+  IndexRuns runs;
+  const std::size_t size = set.Size();
+  for (std::size_t i = 0; i < size; ++i) {
+    const std::uint32_t index = set.At(i);
+    if (!runs.empty() && runs.back().second != UINT32_MAX && runs.back().second + 1 == index) {
+      runs.back().second = index;
+    } else {
+      runs.emplace_back(index, index);
+    }
+  }
+  return runs;
 }
 
 }  // namespace
 
-TreeInspector::TreeInspector(IProducer& inspected, bool withDetail) : producer(inspected), detail(withDetail) {}
+TreeInspector::TreeInspector(IProducer& inspected, const EventLog& eventLog, bool withDetail)
+    : producer(inspected), events(eventLog), detail(withDetail) {}
 
 template <class Interface>
-Interface* TreeInspector::LoadAs(const UTF8String& id, const char* kind, Json& errors) {
+Interface* TreeInspector::LoadAs(const UTF8String& id, const char* kind, std::vector<ErrorInfo>& errors) {
   IObject* object = nullptr;
   if (!Attempt(errors, id.Str(), [&] { object = producer.Load(id); })) return nullptr;
   if (object == nullptr) {
-    errors.push_back({{"object", id.Str()}, {"message", "Load answers no object"}});
+    errors.push_back({id.Str(), "Load answers no object"});
     return nullptr;
   }
   auto* typed = dynamic_cast<Interface*>(object);
-  if (typed == nullptr) errors.push_back({{"object", id.Str()}, {"message", std::string("not a ") + kind}});
+  if (typed == nullptr) errors.push_back({id.Str(), std::string("not a ") + kind});
   return typed;
 }
 
-void TreeInspector::Inspect(Json& report, Json& errors) {
-  report["root"] = nullptr;
-  report["file"] = nullptr;
-  report["part"] = nullptr;
-  report["meshes"] = Json::array();
-  report["styles"] = Json::array();
-  report["textures"] = Json::array();
-
+void TreeInspector::Inspect(ReportSink& sink, std::vector<ErrorInfo>& errors) {
   std::optional<RootId> root;
-  if (!Attempt(errors, "RootObjectId", [&] { root = producer.RootObjectId(); })) return;
-  report["root"] = root->Id().Str();
-  const IFile* file = LoadAs<IFile>(root->Id(), "file", errors);
-  if (file == nullptr) return;
-  Json fileReport;
-  if (!Attempt(errors, root->Id().Str(), [&] { fileReport = FileReport(*file); })) return;
-  report["file"] = fileReport;
-
-  Json partReport = nullptr;
-  if (!fileReport["children"].empty()) {
-    const UTF8String partId(fileReport["children"][0].get<std::string>());
-    if (const IPart* part = LoadAs<IPart>(partId, "part", errors)) {
-      Attempt(errors, partId.Str(), [&] { partReport = PartReport(*part); });
+  std::optional<FileInfo> file;
+  std::optional<PartInfo> part;
+  if (Attempt(errors, "RootObjectId", [&] { root = producer.RootObjectId(); })) {
+    if (const IFile* loaded = LoadAs<IFile>(root->Id(), "file", errors)) {
+      Attempt(errors, root->Id().Str(), [&] { file = FileReport(*loaded); });
     }
   }
-  report["part"] = partReport;
-  if (partReport.is_object()) {
-    for (const Json& child : partReport["children"]) {
-      const UTF8String meshId(child.get<std::string>());
+  sink.Root(root ? std::optional<std::string>(root->Id().Str()) : std::nullopt);
+  sink.File(file ? &*file : nullptr);
+  if (file && !file->children.empty()) {
+    const UTF8String partId(file->children.front());
+    if (const IPart* loaded = LoadAs<IPart>(partId, "part", errors)) {
+      Attempt(errors, partId.Str(), [&] { part = PartReport(*loaded); });
+    }
+  }
+  sink.Part(part ? &*part : nullptr);
+
+  PolygonStats totals;
+  sink.BeginMeshes(part ? part->children.size() : 0);
+  if (part) {
+    for (const std::string& child : part->children) {
+      const UTF8String meshId(child);
       if (const IPolygonMesh* mesh = LoadAs<IPolygonMesh>(meshId, "polygon mesh", errors)) {
-        Attempt(errors, meshId.Str(), [&] { report["meshes"].push_back(MeshReport(*mesh)); });
+        Attempt(errors, child, [&] {
+          const MeshInfo info = MeshReport(*mesh);
+          totals.Add(info.stats);
+          sink.Mesh(info, detail ? mesh : nullptr);
+        });
+        // Done with: the host's way of keeping memory to one mesh at a time.
+        Attempt(errors, child, [&] { producer.Dispose(meshId); });
       }
     }
   }
-  for (const Json& entry : fileReport["styleSet"]) {
-    const UTF8String styleId(entry.get<std::string>());
-    if (const IRenderStyle* style = LoadAs<IRenderStyle>(styleId, "render style", errors)) {
-      Attempt(errors, styleId.Str(), [&] { report["styles"].push_back(StyleReport(*style)); });
+  sink.EndMeshes(totals);
+
+  const std::vector<std::string> none;
+  const std::vector<std::string>& styleIds = file ? file->styleSet : none;
+  sink.BeginStyles(styleIds.size());
+  for (const std::string& id : styleIds) {
+    if (const IRenderStyle* style = LoadAs<IRenderStyle>(UTF8String(id), "render style", errors)) {
+      Attempt(errors, id, [&] { sink.Style(StyleReport(*style)); });
     }
   }
-  for (const Json& entry : fileReport["textureSet"]) {
-    const UTF8String textureId(entry.get<std::string>());
-    if (const IMaterialTexture* texture = LoadAs<IMaterialTexture>(textureId, "texture", errors)) {
-      Attempt(errors, textureId.Str(), [&] { report["textures"].push_back(TextureReport(*texture)); });
+  sink.EndStyles();
+  const std::vector<std::string>& textureIds = file ? file->textureSet : none;
+  sink.BeginTextures(textureIds.size());
+  for (const std::string& id : textureIds) {
+    if (const IMaterialTexture* texture = LoadAs<IMaterialTexture>(UTF8String(id), "texture", errors)) {
+      Attempt(errors, id, [&] { sink.Texture(TextureReport(*texture)); });
     }
   }
+  sink.EndTextures();
+  textureOfEvent.resize(events.Events().size());
 }
 
-Json TreeInspector::FileReport(const IFile& file) const {
-  Json children = Json::array();
+FileInfo TreeInspector::FileReport(const IFile& file) const {
+  FileInfo info{
+      file.ObjectId().Str(), file.ObjectName().ToUTF8(), {}, IdList(file.StyleSet()), IdList(file.TextureSet())};
   const std::uint64_t count = file.ChildCount();
-  for (std::uint64_t i = 0; i < count; ++i) children.push_back(file.ChildIdAt(i).Id().Str());
-  return {
-      {"id", file.ObjectId().Str()},         {"name", file.ObjectName().ToUTF8()},      {"children", children},
-      {"styleSet", IdList(file.StyleSet())}, {"textureSet", IdList(file.TextureSet())},
-  };
+  for (std::uint64_t i = 0; i < count; ++i) info.children.push_back(file.ChildIdAt(i).Id().Str());
+  return info;
 }
 
-Json TreeInspector::PartReport(const IPart& part) const {
-  Json children = Json::array();
+PartInfo TreeInspector::PartReport(const IPart& part) const {
+  PartInfo info{part.ObjectId().Str(), part.ObjectName().ToUTF8(), {}};
   const std::uint64_t count = part.ChildCount();
-  for (std::uint64_t i = 0; i < count; ++i) children.push_back(part.ChildIdAt(i).Id().Str());
-  return {{"id", part.ObjectId().Str()}, {"name", part.ObjectName().ToUTF8()}, {"children", children}};
+  for (std::uint64_t i = 0; i < count; ++i) info.children.push_back(part.ChildIdAt(i).Id().Str());
+  return info;
 }
 
-Json TreeInspector::MeshReport(const IPolygonMesh& mesh) const {
-  Json report;
-  report["id"] = mesh.ObjectId().Str();
-  report["name"] = mesh.ObjectName().ToUTF8();
-  const std::uint32_t vertexCount = mesh.VertexCount();
-  const std::uint32_t normalCount = mesh.NormalCount();
+MeshInfo TreeInspector::MeshReport(const IPolygonMesh& mesh) {
+  MeshInfo info;
+  info.id = mesh.ObjectId().Str();
+  info.name = mesh.ObjectName().ToUTF8();
+  info.vertexCount = mesh.VertexCount();
+  info.normalCount = mesh.NormalCount();
   const std::uint32_t setCount = mesh.TextureVertexSetCount();
-  const std::uint32_t polygonCount = mesh.PolygonCount();
-  report["vertexCount"] = vertexCount;
-  report["normalCount"] = normalCount;
-  report["textureVertexSetCount"] = setCount;
-  Json setSizes = Json::array();
-  for (std::uint32_t s = 0; s < setCount; ++s) setSizes.push_back(mesh.TextureVertexSetAt(s)->VertexCount());
-  report["textureVertexCounts"] = setSizes;
-  report["polygonCount"] = polygonCount;
-  report["allTriangles"] = mesh.AllTriangles();
+  for (std::uint32_t s = 0; s < setCount; ++s)
+    info.textureVertexCounts.push_back(mesh.TextureVertexSetAt(s)->VertexCount());
+  info.polygonCount = mesh.PolygonCount();
+  info.allTriangles = mesh.AllTriangles();
 
-  Json segments = Json::array();
   const std::uint32_t segmentCount = mesh.FaceSegmentCount();
   for (std::uint32_t i = 0; i < segmentCount; ++i) {
     FaceSegmentInfo segment;
     if (mesh.FaceSegmentAt(i, segment) == kValueSpecified) {
-      segments.push_back(segment.PolygonIndices().ToVector());
+      info.faceSegments.emplace_back(RunsOf(segment.PolygonIndices()));
     } else {
-      segments.push_back(nullptr);
+      info.faceSegments.emplace_back(std::nullopt);
     }
   }
-  report["faceSegments"] = segments;
 
   UnitTypeEnum unit = kUnitUnknown;
-  report["lengthUnit"] = mesh.LengthUnit(unit) == kValueSpecified ? Json(unit) : Json(nullptr);
+  if (mesh.LengthUnit(unit) == kValueSpecified) info.lengthUnit = unit;
 
   IdSetSet styleSets;
-  std::vector<std::uint64_t> polygonsPerSet;
   if (mesh.PolygonStyles(styleSets) == kValueSpecified) {
-    Json sets = Json::array();
-    for (std::size_t k = 0; k < styleSets.Size(); ++k) sets.push_back(IdList(styleSets.At(k)));
-    report["polygonStyles"] = sets;
-    polygonsPerSet.resize(styleSets.Size());
-  } else {
-    report["polygonStyles"] = nullptr;
+    info.polygonStyles.emplace();
+    for (std::size_t k = 0; k < styleSets.Size(); ++k) info.polygonStyles->push_back(IdList(styleSets.At(k)));
+    info.polygonsPerStyleSet.resize(styleSets.Size());
   }
-  // Asked once per polygon: the counts go to the summary, the indices to the
-  // detail.
-  std::uint64_t withoutStyle = 0;
-  Json styleIndices = Json::array();
-  for (std::uint32_t i = 0; i < polygonCount; ++i) {
+  for (std::uint32_t i = 0; i < info.polygonCount; ++i) {
     std::uint32_t index = 0;
     if (mesh.PolygonStyleIndex(i, index) == kValueSpecified) {
-      if (index < polygonsPerSet.size()) ++polygonsPerSet[index];
-      if (detail) styleIndices.push_back(index);
+      if (index < info.polygonsPerStyleSet.size()) ++info.polygonsPerStyleSet[index];
     } else {
-      ++withoutStyle;
-      if (detail) styleIndices.push_back(nullptr);
+      ++info.polygonsWithoutStyle;
     }
   }
-  report["polygonsPerStyleSet"] = report["polygonStyles"].is_null() ? Json(nullptr) : Json(polygonsPerSet);
-  report["polygonsWithoutStyle"] = withoutStyle;
-  if (!detail) return report;
-
-  Json vertices = Json::array();
-  for (std::uint32_t i = 0; i < vertexCount; ++i) {
-    const PolygonVertex vertex = mesh.VertexAt(i);
-    vertices.push_back({JsonDouble(vertex.X()), JsonDouble(vertex.Y()), JsonDouble(vertex.Z())});
-  }
-  report["vertices"] = vertices;
-  Json normals = Json::array();
-  for (std::uint32_t i = 0; i < normalCount; ++i) {
-    const Normal normal = mesh.NormalAt(i);
-    normals.push_back({JsonDouble(normal.X()), JsonDouble(normal.Y()), JsonDouble(normal.Z())});
-  }
-  report["normals"] = normals;
-  Json textureVertices = Json::array();
-  for (std::uint32_t s = 0; s < setCount; ++s) {
-    const TextureVertexSet2D* set = mesh.TextureVertexSetAt(s);
-    Json uvs = Json::array();
-    for (std::uint32_t i = 0; i < set->VertexCount(); ++i) {
-      const MeshTextureVertex2D& uv = set->VertexAt(i);
-      uvs.push_back({JsonDouble(uv.U()), JsonDouble(uv.V())});
-    }
-    textureVertices.push_back(uvs);
-  }
-  report["textureVertices"] = textureVertices;
-  Json polygons = Json::array();
-  for (std::uint32_t i = 0; i < polygonCount; ++i) {
-    const EditablePolygon* polygon = nullptr;
-    if (mesh.PolygonAt(i, polygon) != kValueSpecified || polygon == nullptr) {
-      polygons.push_back(nullptr);
-      continue;
-    }
-    const std::uint32_t corners = polygon->VertexCount();
-    polygons.push_back({
-        {"v", IndexList(polygon->VertexIndices(), corners)},
-        {"n", polygon->HasNormals() ? IndexList(polygon->NormalIndices(), corners) : Json(nullptr)},
-        {"t", polygon->HasTextureVertices() ? IndexList(polygon->TextureVertexIndices(), corners) : Json(nullptr)},
-    });
-  }
-  report["polygons"] = polygons;
-  report["polygonStyleIndex"] = styleIndices;
-  return report;
+  info.stats = measure.Measure(mesh);
+  return info;
 }
 
-Json TreeInspector::StyleReport(const IRenderStyle& style) const {
+StyleInfo TreeInspector::StyleReport(const IRenderStyle& style) const {
   Color diffuse;
   Color ambient;
   Color specular;
@@ -269,20 +226,20 @@ Json TreeInspector::StyleReport(const IRenderStyle& style) const {
   const IsValueSpecifiedEnum hasShininess = style.Shininess(shininess);
   const IsValueSpecifiedEnum hasOpacity = style.Opacity(opacity);
   const IsValueSpecifiedEnum hasTexture = style.DiffuseTexture(texture);
-  return {
-      {"id", style.ObjectId().Str()},
-      {"name", style.ObjectName().ToUTF8()},
-      {"diffuse", ColorOrNull(hasDiffuse, diffuse)},
-      {"ambient", ColorOrNull(hasAmbient, ambient)},
-      {"specular", ColorOrNull(hasSpecular, specular)},
-      {"transmission", ColorOrNull(hasTransmission, transmission)},
-      {"shininess", DoubleOrNull(hasShininess, shininess)},
-      {"opacity", DoubleOrNull(hasOpacity, opacity)},
-      {"diffuseTexture", hasTexture == kValueSpecified ? Json(texture.Str()) : Json(nullptr)},
-  };
+  StyleInfo info;
+  info.id = style.ObjectId().Str();
+  info.name = style.ObjectName().ToUTF8();
+  info.diffuse = ColorOrNone(hasDiffuse, diffuse);
+  info.ambient = ColorOrNone(hasAmbient, ambient);
+  info.specular = ColorOrNone(hasSpecular, specular);
+  info.transmission = ColorOrNone(hasTransmission, transmission);
+  info.shininess = DoubleOrNone(hasShininess, shininess);
+  info.opacity = DoubleOrNone(hasOpacity, opacity);
+  if (hasTexture == kValueSpecified) info.diffuseTexture = texture.Str();
+  return info;
 }
 
-Json TreeInspector::TextureReport(const IMaterialTexture& texture) const {
+TextureInfo TreeInspector::TextureReport(const IMaterialTexture& texture) {
   TextureKindEnum kind = kTextureKindImage;
   UTF16String path;
   ImageTypeEnum type = kImageTypeUnknown;
@@ -291,21 +248,26 @@ Json TreeInspector::TextureReport(const IMaterialTexture& texture) const {
   double scaleU = 0.0;
   double scaleV = 0.0;
   const IsValueSpecifiedEnum hasKind = texture.TextureKind(kind);
+  const std::size_t eventsBefore = events.Events().size();
   const IsValueSpecifiedEnum hasPath = texture.ImagePath(path);
+  const std::size_t eventsAfter = events.Events().size();
   const IsValueSpecifiedEnum hasType = texture.ImageType(type);
   const IsValueSpecifiedEnum hasOffset = texture.UVOffset(offsetU, offsetV);
   const IsValueSpecifiedEnum hasScale = texture.UVScale(scaleU, scaleV);
-  return {
-      {"id", texture.ObjectId().Str()},
-      {"name", texture.ObjectName().ToUTF8()},
-      {"textureKind", hasKind == kValueSpecified ? Json(kind) : Json(nullptr)},
-      {"imagePath", hasPath == kValueSpecified ? Json(path.ToUTF8()) : Json(nullptr)},
-      // The producer answers the path only for an image it found.
-      {"imageExists", hasPath == kValueSpecified},
-      {"imageType", hasType == kValueSpecified ? Json(type) : Json(nullptr)},
-      {"uvOffset", PairOrNull(hasOffset, offsetU, offsetV)},
-      {"uvScale", PairOrNull(hasScale, scaleU, scaleV)},
-  };
+  TextureInfo info;
+  info.id = texture.ObjectId().Str();
+  info.name = texture.ObjectName().ToUTF8();
+  if (hasKind == kValueSpecified) info.textureKind = kind;
+  if (hasPath == kValueSpecified) info.imagePath = path.ToUTF8();
+  if (hasType == kValueSpecified) info.imageType = type;
+  info.uvOffset = PairOrNone(hasOffset, offsetU, offsetV);
+  info.uvScale = PairOrNone(hasScale, scaleU, scaleV);
+  textureOfEvent.resize(eventsAfter);
+  for (std::size_t e = eventsBefore; e < eventsAfter; ++e) {
+    info.events.push_back(e);
+    textureOfEvent[e] = info.id;
+  }
+  return info;
 }
 
 }  // namespace Ovrin

@@ -1,9 +1,13 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 #include "framework/IProducer.h"
 #include "framework/UTF8String.h"
+#include "tools/EventLog.h"
+#include "tools/MeshStats.h"
+#include "tools/Report.h"
 
 namespace Ovrin {
 
@@ -14,31 +18,38 @@ class IPolygonMesh;
 class IRenderStyle;
 
 // Walks the tree of a producer that has begun, from RootObjectId through
-// Load and the child queries, and writes every object with the answers of
-// its queries into a report. Every query is asked once per object; a texture's
-// ImagePath among them sends the producer's missing-image event. An
-// exception out of the producer ends only the object it came from: it is
-// recorded under "errors".
+// Load and the child queries, and hands every object with the answers of
+// its queries to a sink as it goes: a mesh is handed over, and released by
+// the sink, before the next is loaded. Every query is asked once per object
+// for the report (the element lists of --detail ask again); a texture's
+// ImagePath among them sends the producer's missing-image event, which is
+// tied to that texture. An exception out of the producer ends only the
+// object it came from: it is recorded in errors.
 class TreeInspector {
  public:
-  TreeInspector(IProducer& inspected, bool withDetail);
+  TreeInspector(IProducer& inspected, const EventLog& eventLog, bool withDetail);
 
-  // Sets root, file, part, meshes, styles and textures of report; appends to
-  // errors.
-  void Inspect(nlohmann::ordered_json& report, nlohmann::ordered_json& errors);
+  // Calls the sink from Root through EndTextures; appends to errors.
+  void Inspect(ReportSink& sink, std::vector<ErrorInfo>& errors);
+
+  // The texture each logged event is tied to, or empty; as long as the log.
+  const std::vector<std::string>& TextureOfEvent() const noexcept { return textureOfEvent; }
 
  private:
   template <class Interface>
-  Interface* LoadAs(const UTF8String& id, const char* kind, nlohmann::ordered_json& errors);
+  Interface* LoadAs(const UTF8String& id, const char* kind, std::vector<ErrorInfo>& errors);
 
-  nlohmann::ordered_json FileReport(const IFile& file) const;
-  nlohmann::ordered_json PartReport(const IPart& part) const;
-  nlohmann::ordered_json MeshReport(const IPolygonMesh& mesh) const;
-  nlohmann::ordered_json StyleReport(const IRenderStyle& style) const;
-  nlohmann::ordered_json TextureReport(const IMaterialTexture& texture) const;
+  FileInfo FileReport(const IFile& file) const;
+  PartInfo PartReport(const IPart& part) const;
+  MeshInfo MeshReport(const IPolygonMesh& mesh);
+  StyleInfo StyleReport(const IRenderStyle& style) const;
+  TextureInfo TextureReport(const IMaterialTexture& texture);
 
   IProducer& producer;
+  const EventLog& events;
   bool detail;
+  PolygonMeasure measure;
+  std::vector<std::string> textureOfEvent;
 };
 
 }  // namespace Ovrin

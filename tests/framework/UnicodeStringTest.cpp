@@ -6,6 +6,7 @@
 
 #include "framework/UTF16String.h"
 #include "framework/UTF8String.h"
+#include "framework/UnicodeConversion.h"
 
 namespace Ovrin {
 namespace {
@@ -85,45 +86,46 @@ struct Malformed {
 
 class MalformedUTF8 : public ::testing::TestWithParam<Malformed> {};
 
-TEST_P(MalformedUTF8, EachMaximalSubpartBecomesOneReplacement) {
+// Each byte of a maximal ill-formed subpart is escaped on its own, and comes
+// back unchanged: a file name in any encoding reaches the system as written.
+TEST_P(MalformedUTF8, EachIllFormedByteIsEscapedAndComesBack) {
   const Malformed& c = GetParam();
-  EXPECT_EQ(Hex(UTF16String::FromUTF8(c.bytes).View()), Hex(c.expected));
+  const UTF16String wide = UTF16String::FromUTF8(c.bytes);
+  EXPECT_EQ(Hex(wide.View()), Hex(c.expected));
   EXPECT_EQ(Hex(UTF16String(UTF8String(c.bytes)).View()), Hex(c.expected));
+  EXPECT_EQ(wide.ToUTF8(), c.bytes);
+  EXPECT_EQ(UTF8String(wide).Str(), c.bytes);
+  EXPECT_TRUE(UTF16String(wide.ToWide()) == wide);
 }
 
 const Malformed kMalformed[] = {
     // The Unicode Standard's own example of maximal subparts.
     {"StandardExample", "\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64",
-     u"a\xFFFD\xFFFD\xFFFD"
-     u"b\xFFFD"
-     u"c\xFFFD\xFFFD"
+     u"a\xDCF1\xDC80\xDC80\xDCE1\xDC80\xDCC2"
+     u"b\xDC80"
+     u"c\xDC80\xDCBF"
      u"d"},
-    {"LoneContinuation", "\x80", u"\xFFFD"},
-    {"TwoContinuations",
-     "a\x80\xBF"
-     "b",
-     u"a\xFFFD\xFFFD"
-     u"b"},
-    {"NeverALeadC0", "\xC0\xAF", u"\xFFFD\xFFFD"},
-    {"NeverALeadC1", "\xC1\xBF", u"\xFFFD\xFFFD"},
-    {"NeverALeadF5", "\xF5\x80\x80\x80", u"\xFFFD\xFFFD\xFFFD\xFFFD"},
-    {"NeverALeadFF", "\xFF", u"\xFFFD"},
-    {"OverlongThreeBytes", "\xE0\x80\xAF", u"\xFFFD\xFFFD\xFFFD"},
-    {"OverlongFourBytes", "\xF0\x8F\xBF\xBF", u"\xFFFD\xFFFD\xFFFD\xFFFD"},
-    {"SurrogateD800", "\xED\xA0\x80", u"\xFFFD\xFFFD\xFFFD"},
-    {"SurrogateDFFF", "\xED\xBF\xBF", u"\xFFFD\xFFFD\xFFFD"},
-    {"Beyond10FFFF", "\xF4\x90\x80\x80", u"\xFFFD\xFFFD\xFFFD\xFFFD"},
-    {"TruncatedTwoByteAtEnd", "a\xC3", u"a\xFFFD"},
-    {"TruncatedThreeByteAtEnd", "\xE2\x82", u"\xFFFD"},
-    {"TruncatedFourByteAtEnd", "\xF0\x9F\x98", u"\xFFFD"},
+    {"LoneContinuation", "\x80", u"\xDC80"},
+    {"Latin1Name", "Terraind\xE6k", u"Terraind\xDCE6k"},
+    {"NeverALeadC0", "\xC0\xAF", u"\xDCC0\xDCAF"},
+    {"NeverALeadF5", "\xF5\x80\x80\x80", u"\xDCF5\xDC80\xDC80\xDC80"},
+    {"NeverALeadFF", "\xFF", u"\xDCFF"},
+    {"OverlongThreeBytes", "\xE0\x80\xAF", u"\xDCE0\xDC80\xDCAF"},
+    {"OverlongFourBytes", "\xF0\x8F\xBF\xBF", u"\xDCF0\xDC8F\xDCBF\xDCBF"},
+    {"SurrogateD800", "\xED\xA0\x80", u"\xDCED\xDCA0\xDC80"},
+    {"SurrogateDFFF", "\xED\xBF\xBF", u"\xDCED\xDCBF\xDCBF"},
+    {"Beyond10FFFF", "\xF4\x90\x80\x80", u"\xDCF4\xDC90\xDC80\xDC80"},
+    {"TruncatedTwoByteAtEnd", "a\xC3", u"a\xDCC3"},
+    {"TruncatedFourByteAtEnd", "\xF0\x9F\x98", u"\xDCF0\xDC9F\xDC98"},
     {"TruncatedThenAscii",
      "\xE2\x82"
      "A",
-     u"\xFFFD"
+     u"\xDCE2\xDC82"
      u"A"},
-    {"TruncatedThenLead", "\xF0\x9F\xC3\xA9", u"\xFFFD\x00E9"},
-    {"LeadThenLead", "\xC3\xC3\xA9", u"\xFFFD\x00E9"},
-    {"ValidAroundInvalid", "\xC3\xA9\xFF\xC3\xA9", u"\x00E9\xFFFD\x00E9"},
+    {"TruncatedThenLead", "\xF0\x9F\xC3\xA9", u"\xDCF0\xDC9F\x00E9"},
+    {"LeadThenLead", "\xC3\xC3\xA9", u"\xDCC3\x00E9"},
+    {"ValidAroundInvalid", "\xC3\xA9\xFF\xC3\xA9", u"\x00E9\xDCFF\x00E9"},
+    {"LongAsciiRunThenByte", "abcdefghijklmnop\xE9", u"abcdefghijklmnop\xDCE9"},
     {"EmbeddedNul", std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
 };
 
@@ -132,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Table, MalformedUTF8, ::testing::ValuesIn(kMalformed),
                            return std::string(param.param.name);
                          });
 
-TEST(UnicodeConversion, UnpairedSurrogatesBecomeReplacementsInUTF8) {
+TEST(UnicodeConversion, UnpairedSurrogatesOutsideTheEscapesBecomeReplacementsInUTF8) {
   struct Case {
     std::u16string units;
     std::string utf8;
@@ -143,9 +145,12 @@ TEST(UnicodeConversion, UnpairedSurrogatesBecomeReplacementsInUTF8) {
        u"a",
        "\xEF\xBF\xBD"
        "a"},
+      {u"\xDC7F\xDC80\xDCFF\xDD00", "\xEF\xBF\xBD\x80\xFF\xEF\xBF\xBD"},
       {u"a\xD83D", "a\xEF\xBF\xBD"},
       {u"\xDE00\xD83D", "\xEF\xBF\xBD\xEF\xBF\xBD"},
       {u"\xD800\xD800\xDC00", "\xEF\xBF\xBD\xF0\x90\x80\x80"},
+      // A high surrogate takes the next low one as its pair, escape range or not.
+      {u"\xD800\xDC80", "\xF0\x90\x82\x80"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Hex(c.units));
@@ -155,11 +160,45 @@ TEST(UnicodeConversion, UnpairedSurrogatesBecomeReplacementsInUTF8) {
 }
 
 TEST(UnicodeConversion, WideTextOutsideTheScalarValuesBecomesReplacement) {
-  const std::wstring wide = {L'a', static_cast<wchar_t>(0xD800), static_cast<wchar_t>(0x110000),
-                             static_cast<wchar_t>(0x7FFFFFFF), L'b'};
-  EXPECT_EQ(Hex(UTF16String(wide).View()), Hex(u"a\xFFFD\xFFFD\xFFFD"
+  const std::wstring wide = {L'a',
+                             static_cast<wchar_t>(0xD800),
+                             static_cast<wchar_t>(0x110000),
+                             static_cast<wchar_t>(0x7FFFFFFF),
+                             static_cast<wchar_t>(0xDCE9),
+                             L'b'};
+  EXPECT_EQ(Hex(UTF16String(wide).View()), Hex(u"a\xFFFD\xFFFD\xFFFD\xDCE9"
                                                u"b"));
   EXPECT_EQ(UTF16String(u"\xDC00").ToWide(), std::wstring(1, static_cast<wchar_t>(0xFFFD)));
+}
+
+TEST(UnicodeConversion, NamesThatAreNotUTF8ReadAsWindows1252) {
+  struct Case {
+    std::string bytes;
+    std::string readable;
+  };
+  const std::vector<Case> cases = {
+      {"Terraind\xE6k", "Terraind\xC3\xA6k"},
+      // Valid UTF-8 stays as it is, even where Windows-1252 would read it.
+      {"Terraind\xC3\xA6k", "Terraind\xC3\xA6k"},
+      {"plain", "plain"},
+      {"", ""},
+      // One bad byte makes the whole name Windows-1252.
+      {"\xC3\xA9\xE9", "\xC3\x83\xC2\xA9\xC3\xA9"},
+      // The printable range 0x80..0x9F of the code page, and its five holes as Latin-1.
+      {"\x80\x8A\x99\x9F", "\xE2\x82\xAC\xC5\xA0\xE2\x84\xA2\xC5\xB8"},
+      {"\x81\x8D\x8F\x90\x9D", "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"},
+      {"\xA0\xFF", "\xC2\xA0\xC3\xBF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    std::string name = c.bytes;
+    Unicode::MakeReadableUTF8(name);
+    EXPECT_EQ(name, c.readable);
+    EXPECT_TRUE(Unicode::IsValidUTF8(name));
+  }
+  EXPECT_FALSE(Unicode::IsValidUTF8("\xE2\x82"));
+  EXPECT_FALSE(Unicode::IsValidUTF8("\xED\xA0\x80"));
+  EXPECT_TRUE(Unicode::IsValidUTF8("\xF4\x8F\xBF\xBF"));
 }
 
 TEST(UnicodeConversion, NullPointersMakeEmptyStrings) {

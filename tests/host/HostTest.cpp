@@ -19,6 +19,7 @@
 #include "framework/IPolygonMesh.h"
 #include "framework/IRenderStyle.h"
 #include "framework/TextureVertexSet2D.h"
+#include "framework/UnicodeConversion.h"
 #include "producer/OBJProducer.h"
 #include "producer/OBJProducerOptions.h"
 
@@ -132,6 +133,113 @@ TEST_F(HostWithFiles, NonAsciiFileNamesGiveLowerCasedIdentifiersEndToEnd) {
     auto& mesh = Get<IPolygonMesh>(*producer, part.ChildIdAt(0).Id());
     EXPECT_EQ(mesh.ObjectName(), UTF16String::FromUTF8(c.fileName));
     EXPECT_EQ(mesh.PolygonCount(), 1u);
+  }
+}
+
+bool IsUTF8(const std::string& bytes) {
+  return UTF16String::FromUTF8(bytes).ToUTF8() == bytes && Unicode::IsValidUTF8(bytes);
+}
+
+// An archive written on Windows, unpacked on Linux: the folder, the file,
+// the library and every name in them are Windows-1252 bytes; the image is
+// found whether its file name stayed in those bytes or was converted to UTF-8.
+TEST_F(HostWithFiles, Latin1PathAndNamesImportReadably) {
+  for (const std::string imageFile : {"d\xE6k.png", "d\xC3\xA6k.png"}) {
+    SCOPED_TRACE(imageFile);
+    const fs::path folder = directory /
+                            "m\xF6"
+                            "bel";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path file = folder / "Terr\xE6n.obj";
+    std::ofstream(file) << "mtllib terr\xE6n.mtl\n"
+                           "o Bj\xF6rn\nv 0 0 0\nv 1 0 0\nv 0 1 0\n"
+                           "g Terraind\xE6k\nusemtl Terraind\xE6k\nf 1 2 3\n";
+    std::ofstream(folder / "terr\xE6n.mtl") << "newmtl Terraind\xE6k\nKd 0 1 0\nmap_Kd d\xE6k.png\n";
+    std::ofstream(folder / imageFile) << "\x89PNG";
+
+    options.SetRespectHierarchy(OBJProducerOptions::kGroupHierarchy);
+    auto producer = Import(PathOf(file));
+    const std::string fileId = "terr\xC3\xA6n.obj";
+    EXPECT_EQ(producer->RootObjectId().Id(), UTF8String(fileId));
+    auto& root = Get<IFile>(*producer, fileId);
+    EXPECT_EQ(root.ObjectName(), UTF16String(u"Terr\u00E6n"));
+    ASSERT_EQ(root.ChildCount(), 1u);
+    auto& part = Get<IPart>(*producer, root.ChildIdAt(0).Id());
+    EXPECT_EQ(part.ObjectId().Str(), "Part." + fileId);
+    ASSERT_EQ(part.ChildCount(), 1u);
+    auto& mesh = Get<IPolygonMesh>(*producer, part.ChildIdAt(0).Id());
+    EXPECT_EQ(mesh.ObjectId().Str(), "Mesh.Terraind\xC3\xA6k");
+    EXPECT_EQ(mesh.ObjectName(), UTF16String(u"Terraind\u00E6k"));
+    ASSERT_EQ(mesh.PolygonCount(), 1u);
+
+    const IdSet styles = root.StyleSet();
+    ASSERT_EQ(styles.Size(), 1u);
+    EXPECT_EQ(styles.At(0).Str(), "Terraind\xC3\xA6k");
+    auto& style = Get<IRenderStyle>(*producer, styles.At(0));
+    EXPECT_EQ(style.ObjectName(), UTF16String(u"Terraind\u00E6k"));
+    UTF8String textureId;
+    ASSERT_EQ(style.DiffuseTexture(textureId), kValueSpecified);
+    EXPECT_EQ(textureId.Str(), "Terraind\xC3\xA6k_d\xC3\xA6k.png");
+    auto& texture = Get<IMaterialTexture>(*producer, textureId);
+    EXPECT_EQ(texture.ObjectName(), UTF16String(u"d\u00E6k"));
+    UTF16String imagePath;
+    ASSERT_EQ(texture.ImagePath(imagePath), kValueSpecified);
+    // The path the host opens: the folder's bytes and the image's as they are.
+    EXPECT_EQ(imagePath.ToUTF8(), (folder / imageFile).string());
+    for (const std::string& id : {producer->RootObjectId().Id().Str(), part.ObjectId().Str(), mesh.ObjectId().Str(),
+                                  styles.At(0).Str(), textureId.Str()}) {
+      EXPECT_TRUE(IsUTF8(id)) << id;
+    }
+    EXPECT_TRUE(messages.empty());
+  }
+}
+
+// The style each polygon of the whole-file mesh names, "" for none.
+Ids PolygonStylesOf(const IPolygonMesh& mesh) {
+  IdSetSet sets;
+  mesh.PolygonStyles(sets);
+  Ids styles;
+  for (std::uint32_t p = 0; p < mesh.PolygonCount(); ++p) {
+    std::uint32_t index = 0;
+    styles.push_back(mesh.PolygonStyleIndex(p, index) == kValueSpecified ? sets.At(index).At(0).Str() : "");
+  }
+  return styles;
+}
+
+// Material names with blanks, as "newmtl" keeps them, selected by "usemtl"
+// with the whole name; a name no library has selects by its first word.
+TEST_F(HostWithFiles, UseMtlSelectsMaterialsWhoseNamesHoldBlanks) {
+  const struct {
+    const char* label;
+    const char* library;
+    const char* faces;
+    Ids styles;
+  } cases[] = {
+      {"BoxOfTwoMaterialsWithBlanks",
+       "newmtl Material 1\nKd 1 0 0\nnewmtl Material 2\nKd 0 1 0\n",
+       "usemtl Material 1\nf 1 2 3\nf 1 3 4\nusemtl Material 2\nf 1 2 4\n",
+       {"Material 1", "Material 1", "Material 2"}},
+      {"RunsOfBlanksInTheName",
+       "newmtl name  with\tspaces\n",
+       "usemtl  name with   spaces \nf 1 2 3\n",
+       {"name with spaces"}},
+      {"CommentAfterTheName", "newmtl red\n", "usemtl red # paint\nf 1 2 3\nusemtl red\nf 1 3 4\n", {"red", "red"}},
+      {"WholeNameBeforeTheFirstWord", "newmtl red\nnewmtl red paint\n", "usemtl red paint\nf 1 2 3\n", {"red paint"}},
+      {"NeitherNameKnown", "newmtl red\n", "usemtl blue paint\nf 1 2 3\n", {""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::ofstream(directory / "box.mtl") << c.library;
+    std::ofstream(directory / "box.obj") << "mtllib box.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n" << c.faces;
+    auto producer = Import(PathOf(directory / "box.obj"));
+    auto& mesh = Get<IPolygonMesh>(*producer, "Mesh.box.obj");
+    EXPECT_EQ(PolygonStylesOf(mesh), c.styles);
+    for (const std::string& style : c.styles) {
+      if (!style.empty()) {
+        EXPECT_EQ(Get<IRenderStyle>(*producer, style).ObjectName(), UTF16String::FromUTF8(style));
+      }
+    }
   }
 }
 

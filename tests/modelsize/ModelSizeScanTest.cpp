@@ -57,6 +57,7 @@ const ExtentsCase kExtents[] = {
     {"NormalsAndTextureCoordinatesIgnored", "v 0 0 0\nvn 100 100 100\nvt 50 50 50\nv 1 1 1\n", {1, 1, 1}},
     {"CarriageReturnLineFeed", "v 1 2 3\r\nv -1 4 3.5\r\n", {2, 2, 0.5F}},
     {"SinglePrecisionOverflow", "v -3e38 0 0\nv 3e38 0 0\n", {kInf, 0, 0}},
+    {"ByteOrderMarkBeforeTheFirstVertex", "\xEF\xBB\xBFv -1 -2 0\nv 1 0 0\n", {2, 2, 0}},
 };
 INSTANTIATE_TEST_SUITE_P(Files, ModelSizeExtentsTest, testing::ValuesIn(kExtents),
                          [](const testing::TestParamInfo<ExtentsCase>& caseInfo) { return caseInfo.param.name; });
@@ -94,6 +95,15 @@ TEST(ScanModelSize, OpensFileWithNonAsciiName) {
   ScanModelSize(WidePath(scratch.Write("mod\xC3\xA8le \xE2\x82\xAC.obj", "v 0 0 0\nv 1 2 4\n")), out);
   EXPECT_EQ(out[0], 1.0F);
   EXPECT_EQ(out[1], 2.0F);
+  EXPECT_EQ(out[2], 4.0F);
+}
+
+// The name's bytes reach the system unchanged, UTF-8 or not.
+TEST(ScanModelSize, OpensFileWithLatin1Name) {
+  ScratchDirectory scratch;
+  float out[3] = {};
+  ScanModelSize(WidePath(scratch.Write("mod\xE8le.obj", "v 0 0 0\nv 1 2 4\n")), out);
+  EXPECT_EQ(out[0], 1.0F);
   EXPECT_EQ(out[2], 4.0F);
 }
 

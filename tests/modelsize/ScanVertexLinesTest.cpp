@@ -84,6 +84,10 @@ const LinesCase kLines[] = {
     {"OnlyWhiteSpace", " \t\r\n", true, std::nullopt, 4},
     {"FirstLinePassedOverInLaterWindow", "v 9 9 9\nv 1 2 3\n", false, Box{{1, 2, 3}, {1, 2, 3}}, 15},
     {"EmptyFirstLineInLaterWindow", "\nv 1 2 3\n", false, Box{{1, 2, 3}, {1, 2, 3}}, 8},
+    {"ByteOrderMarkAtFileStart", "\xEF\xBB\xBFv 1 2 3\nv 4 5 6\n", true, Box{{1, 2, 3}, {4, 5, 6}}, 18},
+    {"ByteOrderMarkAlone", "\xEF\xBB\xBF", true, std::nullopt, 3},
+    // Elsewhere the same bytes are part of the line's first word.
+    {"ByteOrderMarkLaterInTheFile", "v 1 1 1\n\xEF\xBB\xBFv 2 2 2\n", true, Box{{1, 1, 1}, {1, 1, 1}}, 7},
 };
 INSTANTIATE_TEST_SUITE_P(Lines, ScanVertexLinesTest, testing::ValuesIn(kLines),
                          [](const testing::TestParamInfo<LinesCase>& caseInfo) { return caseInfo.param.name; });

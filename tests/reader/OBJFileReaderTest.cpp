@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -249,16 +251,19 @@ TEST_F(OBJFileReaderTest, RecordsTheLatestMaterialOfEachFace) {
       "usemtl \v\n"  // names nothing: the material stays
       "f 1 1 1\n"
       "usemtl blue\n"
+      "f 1 1 1\n"
+      // The whole name, its runs of blanks made one, as "newmtl" stores it.
+      "usemtl  Material \t  1  \n"
       "f 1 1 1\n");
-  ASSERT_EQ(5u, model.faces.size());
+  ASSERT_EQ(6u, model.faces.size());
   EXPECT_EQ(nullptr, model.faceMaterials.Find(0));
-  const char* const expected[] = {"red", "red", "red", "blue"};
-  for (std::uint32_t face = 1; face < 5; ++face) {
+  const char* const expected[] = {"red paint", "red paint", "red paint", "blue", "Material 1"};
+  for (std::uint32_t face = 1; face < 6; ++face) {
     SCOPED_TRACE(face);
     ASSERT_NE(nullptr, model.faceMaterials.Find(face));
     EXPECT_EQ(expected[face - 1], *model.faceMaterials.Find(face));
   }
-  EXPECT_EQ(4u, model.faceMaterials.size());
+  EXPECT_EQ(5u, model.faceMaterials.size());
 }
 
 TEST_F(OBJFileReaderTest, FacesWithoutUseMtlHaveNoMaterial) {
@@ -398,11 +403,95 @@ TEST_F(OBJFileReaderTest, ReadsMaterialLibrariesBesideTheFile) {
   Read("mtllib a.mtl b.mtl\nmtllib my  materials.mtl\nmtllib c.mtl\nusemtl red\n");
   const MTLMaterialTable* materials = reader->Materials();
   ASSERT_NE(nullptr, materials);
-  ASSERT_EQ(3u, materials->size());
+  ASSERT_EQ(4u, materials->size());
   EXPECT_FLOAT_EQ(1.0f, materials->at("red").diffuse[0]);  // the first definition stays
+  EXPECT_FLOAT_EQ(1.0f, materials->at("green").diffuse[1]);
   EXPECT_FLOAT_EQ(1.0f, materials->at("blue").diffuse[2]);
   EXPECT_FLOAT_EQ(1.0f, materials->at("white").diffuse[1]);
-  EXPECT_EQ(0u, materials->count("green"));
+}
+
+// Which libraries one "mtllib" line reads: every word that names one, in
+// turn; and where the first does not, the whole rest of the line as one name.
+TEST_F(OBJFileReaderTest, ReadsEveryLibraryOfAnMtllibLine) {
+  files.Write("a.mtl", "newmtl red\n");
+  files.Write("b.mtl", "newmtl green\n");
+  files.Write("my lib.mtl", "newmtl blue\n");
+  files.Write("lib.mtl", "newmtl grey\n");
+  const struct {
+    const char* line;
+    std::vector<std::string> materials;
+  } cases[] = {
+      {"mtllib a.mtl b.mtl", {"green", "red"}},
+      {"mtllib missing.mtl b.mtl", {"green"}},
+      {"mtllib a.mtl missing.mtl b.mtl", {"green", "red"}},
+      {"mtllib b.mtl b.mtl", {"green"}},
+      {"mtllib my lib.mtl", {"blue"}},
+      {"mtllib my lib.mtl b.mtl", {"grey", "green"}},
+      {"mtllib lib.mtl", {"grey"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    Read(std::string(c.line) + "\n");
+    ASSERT_NE(nullptr, reader->Materials());
+    std::vector<std::string> names;
+    for (const auto& [name, material] : *reader->Materials()) names.push_back(name);
+    std::vector<std::string> expected = c.materials;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, names);
+  }
+}
+
+// Names written on Windows in Windows-1252 read as that, in every statement
+// that names something; UTF-8 names stay as they are.
+TEST_F(OBJFileReaderTest, NamesThatAreNotUTF8ReadAsWindows1252) {
+  files.Write("terr\xE6n.mtl", "newmtl Terraind\xE6k\nKd 1 0 0\n");
+  const OBJModelData& model = Read(
+      "mtllib terr\xE6n.mtl\n"
+      "v 0 0 0\n"
+      "o Bj\xF6rn\n"
+      "g Terraind\xE6k \x93top\x94\n"
+      "usemtl Terraind\xE6k\n"
+      "f 1 1 1\n"
+      "g Terraind\xC3\xA6k\n"  // the same group, written in UTF-8
+      "usemtl Terraind\xC3\xA6k\n"
+      "f 1 1 1\n",
+      OBJProducerOptions::kObjectHierarchy);
+  ASSERT_EQ(2u, model.groups.size());
+  EXPECT_EQ("Terraind\xC3\xA6k \xE2\x80\x9Ctop\xE2\x80\x9D", model.groups[0].key);
+  EXPECT_EQ("\xE2\x80\x9Ctop\xE2\x80\x9D", model.groups[0].name);
+  EXPECT_EQ("Terraind\xC3\xA6k", model.groups[1].key);
+  ASSERT_EQ(1u, model.objects.size());
+  EXPECT_EQ("Bj\xC3\xB6rn", model.objects[0].key);
+  EXPECT_EQ("Bj\xC3\xB6rn", model.objects[0].name);
+  ASSERT_NE(nullptr, reader->Materials());
+  ASSERT_EQ(1u, reader->Materials()->count("Terraind\xC3\xA6k"));
+  for (std::uint32_t face = 0; face < 2; ++face) {
+    ASSERT_NE(nullptr, model.faceMaterials.Find(face));
+    EXPECT_EQ("Terraind\xC3\xA6k", *model.faceMaterials.Find(face));
+  }
+}
+
+// A library named in Windows-1252 is found under those bytes, and where an
+// unpacking tool converted the file name, under its UTF-8 spelling.
+TEST_F(OBJFileReaderTest, FindsALatin1LibraryUnderEitherSpelling) {
+  const struct {
+    const char* fileName;
+    const char* line;
+  } cases[] = {
+      {"m\xE6.mtl", "mtllib m\xE6.mtl\n"},
+      {"m\xC3\xA6.mtl", "mtllib m\xE6.mtl\n"},
+      {"my m\xC3\xA6.mtl", "mtllib my m\xE6.mtl\n"},
+      {"m\xC3\xA6.mtl", "mtllib m\xC3\xA6.mtl\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fileName);
+    Testing::TemporaryDirectory directory;
+    const std::filesystem::path library = directory.Write(c.fileName, "newmtl found\n");
+    reader = std::make_unique<OBJFileReader>(OBJProducerOptions::kNoHierarchy);
+    ASSERT_TRUE(reader->Read(Testing::PathOf(directory.Write("model.obj", c.line))));
+    ASSERT_NE(nullptr, reader->Materials());
+    EXPECT_EQ(1u, reader->Materials()->count("found"));
+  }
 }
 
 TEST_F(OBJFileReaderTest, WithoutMaterialLibraryHasNoTable) {

@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -93,15 +95,30 @@ class ObjInspect : public testing::Test {
 
   std::string PathOf(const std::string& name) const { return (directory / name).string(); }
 
-  RunResult Run(const std::vector<std::string>& arguments) const {
-    const fs::path out = directory / "stdout.txt";
+  // Runs the tool with its output to a file, or to the given path (a
+  // device) when there is one.
+  RunResult Run(const std::vector<std::string>& arguments, const std::string& outputPath = "") const {
+    const fs::path out = outputPath.empty() ? directory / "stdout.txt" : fs::path(outputPath);
     const fs::path err = directory / "stderr.txt";
     // The redirection writes over a file without truncating it.
-    fs::remove(out);
+    if (outputPath.empty()) fs::remove(out);
     fs::remove(err);
     const int status = bp::system(bp::exe = OBJ_INSPECT_PATH, bp::args = arguments,
                                   bp::std_in<bp::null, bp::std_out> out, bp::std_err > err);
-    return {status, ReadFile(out), ReadFile(err)};
+    return {status, outputPath.empty() ? ReadFile(out) : std::string(), ReadFile(err)};
+  }
+
+  // The JSON document a run wrote, once it is known to follow the schema
+  // (and to be UTF-8).
+  Json Report(const RunResult& result) const {
+    const fs::path document = directory / "report.json";
+    WriteFile(document, result.out);
+    const fs::path messages = directory / "validation.txt";
+    fs::remove(messages);
+    const int valid = bp::system(bp::exe = PYTHON_PATH, bp::args = {REPORT_VALIDATOR, REPORT_SCHEMA, document.string()},
+                                 bp::std_in<bp::null, bp::std_out> messages, bp::std_err > messages);
+    EXPECT_EQ(valid, 0) << ReadFile(messages);
+    return Json::parse(result.out);
   }
 
   // A run that must succeed and write one JSON document.
@@ -109,7 +126,7 @@ class ObjInspect : public testing::Test {
     const RunResult result = Run(arguments);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
-    return Json::parse(result.out);
+    return Report(result);
   }
 
   fs::path directory;
@@ -200,10 +217,19 @@ TEST_F(ObjInspect, JsonReportsTheTreeWithEveryQueryAnswer) {
   EXPECT_EQ(oak["uvOffset"], Json({0.0, 0.0}));
   EXPECT_EQ(oak["uvScale"], Json({2.0, 3.0}));
 
-  // The missing image is reported when the tool asks for it, once.
-  EXPECT_EQ(
-      report["events"],
-      Json::array({Json{{"type", 0}, {"severity", 1}, {"message", "Texture referencing image is not existed."}}}));
+  // The missing image is reported when the tool asks for it, once, and tied
+  // to the texture that asked.
+  EXPECT_EQ(report["events"], Json::array({Json{{"type", 0},
+                                                {"typeName", "exception"},
+                                                {"severity", 1},
+                                                {"severityName", "warning"},
+                                                {"message", "Texture referencing image is not existed."},
+                                                {"texture", "red_missing.png"}}}));
+  EXPECT_EQ(missing["events"], Json({0}));
+  EXPECT_EQ(oak["events"], Json::array());
+  EXPECT_EQ(missing["imageTypeName"], "png");
+  EXPECT_EQ(missing["textureKindName"], "image");
+  EXPECT_EQ(top["lengthUnitName"], "metre");
   EXPECT_EQ(report["modelSize"], Json({1.0, 1.0, 2.0}));
 }
 
@@ -272,7 +298,9 @@ TEST_F(ObjInspect, HierarchyValueDecidesTheMeshes) {
            {{"--hierarchy", "none"}, {"Mesh.bench.obj"}, Json::array()},
            {{"--hierarchy", "group"}, {"Mesh.top", "Mesh.leg"}, Json::array()},
            // Groups without objects: one mesh, a face segment per group.
-           {{"--hierarchy", "object"}, {"Mesh.bench.obj"}, Json::parse("[[0, 1], [2, 3]]")},
+           // Without --detail a segment is written as its runs.
+           {{"--hierarchy", "object"}, {"Mesh.bench.obj"}, Json::parse("[[[0, 1]], [[2, 3]]]")},
+           {{"--hierarchy", "object", "--detail"}, {"Mesh.bench.obj"}, Json::parse("[[0, 1], [2, 3]]")},
            {{"--hierarchy", "1"}, {"Mesh.top", "Mesh.leg"}, Json::array()},
            {{"--hierarchy", "7"}, {"Mesh.bench.obj"}, Json::array()},
            {{"--hierarchy=-1"}, {"Mesh.bench.obj"}, Json::array()},
@@ -340,7 +368,7 @@ TEST_F(ObjInspect, UnreadableFileIsSaidAndTheChildlessFileStillShown) {
     const RunResult result = Run({"--json", PathOf(c.name)});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "obj-inspect: " + PathOf(c.name) + ": " + c.reason + "\n");
-    const Json report = Json::parse(result.out);
+    const Json report = Report(result);
     EXPECT_EQ(report["root"], c.name);
     EXPECT_EQ(report["file"]["id"], c.name);
     EXPECT_EQ(report["file"]["children"], Json::array());
@@ -361,11 +389,22 @@ TEST_F(ObjInspect, FileWithoutReadPermissionIsUnreadable) {
   EXPECT_THAT(result.out, HasSubstr("file locked.obj \"locked\", no children\n"));
 }
 
+// A file name in Latin-1 bytes reaches the system as written, and the file
+// is named by its readable spelling.
+TEST_F(ObjInspect, FileNamedInLatin1BytesImports) {
+  WriteFile(directory / "b\xE4nk.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+  const RunResult result = Run({PathOf("b\xE4nk.obj")});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_THAT(result.out, HasSubstr("file b\xC3\xA4nk.obj \"b\xC3\xA4nk\"\n"));
+  EXPECT_THAT(result.out, HasSubstr("3 vertices, 0 normals, 0 texture vertex sets, 1 polygon,"));
+}
+
 TEST_F(ObjInspect, SizeOnlyRunsNoImport) {
   const RunResult json = Run({"--size-only", "--json", PathOf("bench.obj")});
   EXPECT_EQ(json.status, 0);
   EXPECT_EQ(json.err, "");
-  EXPECT_EQ(Json::parse(json.out), Json({{"modelSize", {1.0, 1.0, 2.0}}}));
+  EXPECT_EQ(Report(json), Json({{"modelSize", {1.0, 1.0, 2.0}}}));
 
   const RunResult summary = Run({"--size-only", PathOf("bench.obj")});
   EXPECT_EQ(summary.status, 0);
@@ -383,11 +422,12 @@ TEST_F(ObjInspect, ExceptionOfThePlugInIsReportedWithStatusThree) {
   WriteFile(directory / "empty.obj", "");
   const RunResult result = Run({"--json", "--size", PathOf("empty.obj")});
   EXPECT_EQ(result.status, 3);
-  const Json report = Json::parse(result.out);
+  const Json report = Report(result);
   EXPECT_EQ(report["modelSize"], nullptr);
   ASSERT_EQ(report["errors"].size(), 1u);
   EXPECT_EQ(report["errors"][0]["object"], "ModelSize");
-  EXPECT_THAT(report["errors"][0]["message"].get<std::string>(), HasSubstr("(error code 5)"));
+  // Said in words, not only by its code.
+  EXPECT_EQ(report["errors"][0]["message"], "the file holds no data (error code 5)");
   EXPECT_EQ(result.err, "obj-inspect: ModelSize: " + report["errors"][0]["message"].get<std::string>() + "\n");
   EXPECT_EQ(report["file"]["children"], Json::array());
 }
@@ -395,13 +435,16 @@ TEST_F(ObjInspect, ExceptionOfThePlugInIsReportedWithStatusThree) {
 TEST_F(ObjInspect, HelpAndVersionSucceed) {
   const RunResult version = Run({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "obj-inspect " OVRIN_VERSION "\n");
+  // The plug-in's version is read from the library loaded.
+  EXPECT_EQ(version.out, "obj-inspect " OVRIN_VERSION "\nplug-in libovrin_obj_producer.so " OVRIN_VERSION "\n");
 
   const RunResult help = Run({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.err, "");
-  for (const char* option : {"--hierarchy", "--unit", "--json", "--detail", "--size", "--size-only", "--version",
-                             "FILE", "Exit status: 0 success, 1"}) {
+  for (const char* option :
+       {"--hierarchy", "--unit", "--json", "--detail", "--quiet", "--size", "--size-only", "--version", "FILE",
+        "Exit status: 0 success; 1", "4 the output could not be written", "object or 2, a mesh per object",
+        "the plug-in treats it as none", "3 metre", "obj-inspect.schema.json"}) {
     EXPECT_THAT(help.out, HasSubstr(option));
   }
 }
@@ -412,20 +455,26 @@ TEST_F(ObjInspect, SummaryShowsTreeStylesTexturesEventsAndSize) {
   EXPECT_EQ(result.err, "");
   for (const std::string& line : {
            "obj-inspect " OVRIN_VERSION ": " + PathOf("bench.obj") + "\n",
-           std::string("hierarchy group, unit 0\n"),
+           std::string("hierarchy group, unit 0, import "),
            std::string("\nfile bench.obj \"bench\"\n"),
            std::string("\n  part Part.bench.obj \"bench\", 2 meshes\n"),
            std::string("\n    mesh Mesh.top \"top\"\n      4 vertices, 1 normal, 1 texture vertex set (3), 2 polygons, "
-                       "all triangles: no, length unit 0\n      face segments: none\n"
+                       "all triangles: no, length unit unknown (0)\n"
+                       "      polygons: 1 triangle, 1 quad, 0 larger, 0 degenerate; bounds 0 0 0 to 1 1 0\n"
+                       "      face segments: none\n"
                        "      styles: red (2 polygons)\n"),
+           std::string("\n  total: 2 meshes, 8 vertices, 4 polygons (3 triangles, 1 quad, 0 larger, 0 degenerate), "
+                       "bounds 0 0 0 to 1 1 2\n"),
            std::string("\n      styles: oak (1 polygon), no style (1 polygon)\n"),
            std::string("\n  style set: red, oak\n  texture set: red_missing.png, oak_oak.png\n"),
            std::string("\nrender styles (2)\n  red \"red\"\n    diffuse 1 0 0, ambient -, specular -, transmission -\n"
                        "    shininess 0.5, opacity 0.5, diffuse texture red_missing.png\n"),
-           std::string("\ntextures (2)\n  red_missing.png \"missing\"\n    image missing\n"
+           std::string("\ntextures (2)\n  red_missing.png \"missing\"\n    image missing (event 0)\n"
                        "    type png (4), kind image (0), offset 0.25 0.5, scale 1 1\n"),
+           std::string("\n  red_missing.png \"missing\"\n    image missing (event 0)\n"),
            "\n  oak_oak.png \"oak\"\n    image " + PathOf("oak.png") + " (exists)\n",
-           std::string("\nevents (1)\n  exception (0), warning (1): Texture referencing image is not existed.\n"),
+           std::string("\nevents (1)\n  0: exception (0), warning (1): Texture referencing image is not existed. "
+                       "(texture red_missing.png)\n"),
            std::string("\nmodel size: 1 1 2\n"),
        }) {
     EXPECT_THAT(result.out, HasSubstr(line));
@@ -442,12 +491,18 @@ TEST_F(ObjInspect, DetailSummaryListsElements) {
   EXPECT_THAT(result.out, HasSubstr("        1: v 1 3 2 | n - | t - | style -\n"));
 }
 
-TEST_F(ObjInspect, ExampleModelIsTheDefault) {
-  const RunResult implicit = Run({"--json"});
-  const RunResult given = Run({"--json", OVRIN_EXAMPLES_DIR "/workshop.obj"});
-  EXPECT_EQ(implicit.status, 0) << implicit.err;
-  EXPECT_EQ(implicit.out, given.out);
-  const Json report = Json::parse(implicit.out);
+TEST_F(ObjInspect, WithoutAFileTheUsageIsShown) {
+  const RunResult result = Run({});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.out, "");
+  EXPECT_THAT(result.err, HasSubstr("Usage: obj-inspect"));
+  EXPECT_THAT(result.err, HasSubstr("FILE.obj"));
+  // No model of the source tree is built into the tool.
+  EXPECT_EQ(ReadFile(OBJ_INSPECT_PATH).find(OVRIN_EXAMPLES_DIR), std::string::npos);
+}
+
+TEST_F(ObjInspect, ExampleModel) {
+  const Json report = RunJson({"--json", OVRIN_EXAMPLES_DIR "/workshop.obj"});
   EXPECT_EQ(report["root"], "workshop.obj");
   EXPECT_EQ(report["file"]["styleSet"], Json({"oak", "steel"}));
   EXPECT_EQ(report["file"]["textureSet"], Json({"oak_textures/oak.png", "steel_textures/brushed_steel.png"}));
@@ -455,6 +510,215 @@ TEST_F(ObjInspect, ExampleModelIsTheDefault) {
   EXPECT_EQ(report["textures"][0]["imagePath"], OVRIN_EXAMPLES_DIR "/textures/oak.png");
   EXPECT_EQ(report["textures"][1]["imagePath"], nullptr);
   EXPECT_EQ(report["events"].size(), 1u);
+}
+
+// Names and identifiers that are not UTF-8: a Latin-1 material, group and
+// image name, an object named with encoded surrogates; and a path with a
+// Latin-1 byte.
+TEST_F(ObjInspect, NamesThatAreNotUtf8NeverAbortTheJson) {
+  WriteFile(directory / "latin.obj",
+            "mtllib latin.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\no \xed\xa0\x80obj\ng gr\xe6s\nusemtl Terraind\xe6k\n"
+            "f 1 2 3\n");
+  WriteFile(directory / "latin.mtl", "newmtl Terraind\xe6k\nKd 1 1 1\nmap_Kd b\xe6r.png\n");
+  for (const char* hierarchy : {"none", "group", "object"}) {
+    for (const bool detail : {false, true}) {
+      SCOPED_TRACE(std::string(hierarchy) + (detail ? " detail" : ""));
+      std::vector<std::string> arguments = {"--json", "--size", "--hierarchy", hierarchy, PathOf("latin.obj")};
+      if (detail) arguments.push_back("--detail");
+      const Json report = RunJson(arguments);  // valid UTF-8 and the schema's
+      ASSERT_EQ(report["styles"].size(), 1u);
+      // The plug-in may give the name as it is or decode it; either way the
+      // document holds it as valid text.
+      EXPECT_THAT(report["styles"][0]["id"].get<std::string>(), testing::AnyOf("Terraind\\xe6k", "Terraind\xc3\xa6k"));
+      ASSERT_EQ(report["meshes"].size(), 1u);
+      ASSERT_EQ(report["textures"].size(), 1u);
+    }
+  }
+
+  const std::string file = "m\xe6l.obj";
+  WriteFile(directory / file, "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n");
+  const RunResult result = Run({"--json", "--size", PathOf(file)});
+  EXPECT_NE(result.status, 134) << result.err;
+  EXPECT_EQ(Report(result)["input"]["path"], (directory / "m\\xe6l.obj").string());
+  const RunResult summary = Run({PathOf(file)});
+  EXPECT_THAT(summary.out, HasSubstr("obj-inspect " OVRIN_VERSION ": " + (directory / "m\\xe6l.obj").string()));
+}
+
+TEST_F(ObjInspect, SummaryShowsControlCharactersEscaped) {
+  WriteFile(directory / "loud.obj",
+            "v 0 0 0\nv 1 0 0\nv 1 1 0\ng a\x01"
+            "b\x1b[31mRED\x07\nf 1 2 3\n");
+  const RunResult result = Run({"--hierarchy", "group", PathOf("loud.obj")});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_THAT(result.out, HasSubstr("\"a\\x01b\\x1b[31mRED\\x07\""));
+  for (const char raw : {'\x01', '\x1b', '\x07'}) EXPECT_EQ(result.out.find(raw), std::string::npos) << int(raw);
+}
+
+TEST_F(ObjInspect, FailedWriteIsAnErrorWithItsOwnStatus) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const std::string noSpace = "obj-inspect: cannot write the output: No space left on device\n";
+  for (const Case& c : std::vector<Case>{
+           {{"FILE"}, noSpace},
+           {{"--json", "FILE"}, noSpace},
+           {{"--json", "--detail", "FILE"}, noSpace},
+           {{"--quiet", "FILE"}, noSpace},
+           {{"--size-only", "--json", "FILE"}, noSpace},
+           {{"--help"}, "obj-inspect: cannot write the output\n"},
+           {{"--version"}, "obj-inspect: cannot write the output\n"},
+       }) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    std::vector<std::string> arguments = c.arguments;
+    for (std::string& argument : arguments) {
+      if (argument == "FILE") argument = PathOf("bench.obj");
+    }
+    const RunResult result = Run(arguments, "/dev/full");
+    EXPECT_EQ(result.status, 4);
+    EXPECT_EQ(result.err, c.message);
+  }
+}
+
+TEST_F(ObjInspect, PipeOrDeviceIsNotARegularFile) {
+  const fs::path fifo = directory / "pipe.obj";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // Nobody writes to the pipe: opening it would wait for ever.
+  for (const std::string& path : {fifo.string(), std::string("/dev/null")}) {
+    SCOPED_TRACE(path);
+    const RunResult result = Run({"--json", "--size", path});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "obj-inspect: " + path + ": is not a regular file\n");
+    const Json report = Report(result);
+    EXPECT_EQ(report["file"], nullptr);
+    EXPECT_EQ(report["meshes"], Json::array());
+    EXPECT_EQ(report["modelSize"], nullptr);
+  }
+}
+
+// A triangle, a quadrilateral and a pentagon; then polygons without area:
+// three positions on a line, a position repeated under another index (the
+// plug-in keeps it), a quadrilateral folding on it. Two vertices no polygon
+// uses lie far outside.
+constexpr const char* kShapesObj =
+    "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 2 0 0\nv 0 0 0\nv 0.5 1.5 0\nv 100 100 100\nv -1 -1 -1\n"
+    "g shapes\nf 1 2 3\nf 1 2 3 4\nf 1 2 3 7 4\n"
+    "g flat\nf 1 2 5\nf 1 2 6\nf 1 6 2 3\n";
+
+TEST_F(ObjInspect, PolygonShapesDegeneratesAndBoundsOfUsedPositions) {
+  WriteFile(directory / "shapes.obj", kShapesObj);
+  const auto box = [](Json min, Json max) { return Json{{"min", min}, {"max", max}}; };
+  struct Counts {
+    int triangles, quads, larger, degenerate;
+    Json box;
+  };
+  const auto expect = [](const Json& object, const Counts& c) {
+    EXPECT_EQ(object["triangleCount"], c.triangles);
+    EXPECT_EQ(object["quadCount"], c.quads);
+    EXPECT_EQ(object["largerPolygonCount"], c.larger);
+    EXPECT_EQ(object["degeneratePolygonCount"], c.degenerate);
+    EXPECT_EQ(object["boundingBox"], c.box);
+  };
+
+  const Json one = RunJson({"--json", PathOf("shapes.obj")});
+  ASSERT_EQ(one["meshes"].size(), 1u);
+  EXPECT_EQ(one["meshes"][0]["vertexCount"], 9);
+  expect(one["meshes"][0], {3, 2, 1, 3, box({0, 0, 0}, {2, 1.5, 0})});
+
+  const Json split = RunJson({"--json", "--hierarchy", "group", PathOf("shapes.obj")});
+  ASSERT_EQ(split["meshes"].size(), 2u);
+  expect(split["meshes"][0], {1, 1, 1, 0, box({0, 0, 0}, {1, 1.5, 0})});
+  expect(split["meshes"][1], {2, 1, 0, 3, box({0, 0, 0}, {2, 1, 0})});
+  expect(split["totals"], {3, 2, 1, 3, box({0, 0, 0}, {2, 1.5, 0})});
+  EXPECT_EQ(split["totals"]["meshCount"], 2);
+  EXPECT_EQ(split["totals"]["polygonCount"], 6);
+
+  const RunResult summary = Run({"--hierarchy", "group", PathOf("shapes.obj")});
+  EXPECT_THAT(summary.out,
+              HasSubstr("      polygons: 2 triangles, 1 quad, 0 larger, 3 degenerate; bounds 0 0 0 to 2 1 0\n"));
+  EXPECT_THAT(summary.out, HasSubstr("  total: 2 meshes, 10 vertices, 6 polygons (3 triangles, 2 quads, 1 larger, "
+                                     "3 degenerate), bounds 0 0 0 to 2 1.5 0\n"));
+}
+
+TEST_F(ObjInspect, ImportTimeAndPeakMemoryAreReported) {
+  const Json report = RunJson({"--json", PathOf("bench.obj")});
+  EXPECT_GE(report["import"]["seconds"].get<double>(), 0.0);
+  EXPECT_GT(report["import"]["peakMemoryBytes"].get<std::uint64_t>(), 1u << 20);
+  const RunResult summary = Run({PathOf("bench.obj")});
+  EXPECT_THAT(summary.out, testing::MatchesRegex("(.|\n)*\nhierarchy none, unit 0, import [0-9.]+ s, peak memory "
+                                                 "[0-9.]+ MiB\n(.|\n)*"));
+}
+
+TEST_F(ObjInspect, QuietWritesOneLinePerMesh) {
+  const RunResult result = Run({"--quiet", "--hierarchy", "group", PathOf("bench.obj")});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out,
+            "obj-inspect " OVRIN_VERSION ": " + PathOf("bench.obj") +
+                "\n"
+                "Mesh.top: 4 vertices, 1 normal, 3 texture vertices, 2 polygons (1 triangle, 1 quad, 0 larger, 0 "
+                "degenerate)\n"
+                "Mesh.leg: 4 vertices, 0 normals, 0 texture vertices, 2 polygons (2 triangles, 0 quads, 0 larger, 0 "
+                "degenerate)\n"
+                "total: 2 meshes, 8 vertices, 4 polygons (3 triangles, 1 quad, 0 larger, 0 degenerate), bounds 0 0 0 "
+                "to 1 1 2\n");
+  EXPECT_EQ(Run({"--quiet", "--json", PathOf("bench.obj")}).status, 2);
+}
+
+// Twelve groups, each with a material of its own whose image is missing.
+TEST_F(ObjInspect, LongListsAreShortenedInTheSummaryOnly) {
+  std::string obj = "mtllib many.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\n";
+  std::string mtl;
+  for (int i = 0; i < 12; ++i) {
+    const std::string n = (i < 10 ? "0" : "") + std::to_string(i);
+    obj += "g g" + n + "\nusemtl m" + n + "\nf 1 2 3\n";
+    mtl += "newmtl m" + n + "\nmap_Kd t" + n + ".png\n";
+  }
+  WriteFile(directory / "many.obj", obj);
+  WriteFile(directory / "many.mtl", mtl);
+
+  const RunResult summary = Run({"--hierarchy", "group", PathOf("many.obj")});
+  EXPECT_EQ(summary.status, 0);
+  EXPECT_THAT(summary.out, HasSubstr("    mesh Mesh.g09 \"g09\"\n"));
+  EXPECT_EQ(summary.out.find("Mesh.g10"), std::string::npos);
+  EXPECT_THAT(summary.out, HasSubstr("\n    and 2 more meshes\n  total: 12 meshes,"));
+  EXPECT_THAT(summary.out, HasSubstr("\n  style set: m00, m01, m02, m03, m04, m05, m06, m07, m08, m09, and 2 more\n"));
+  EXPECT_THAT(summary.out, HasSubstr("\nrender styles (12)\n"));
+  EXPECT_THAT(summary.out, HasSubstr("diffuse texture m09_t09.png\n  and 2 more\n\ntextures (12)\n"));
+  EXPECT_THAT(summary.out, HasSubstr("\n  and 2 more\n\nevents (12)\n"));
+  // Every event is listed, each with its texture, also of textures not shown.
+  EXPECT_THAT(summary.out, HasSubstr("  11: exception (0), warning (1): Texture referencing image is not existed. "
+                                     "(texture m11_t11.png)\n"));
+  const RunResult segments = Run({"--hierarchy", "object", PathOf("many.obj")});
+  EXPECT_THAT(segments.out, HasSubstr("      face segments: [0], [1], [2], [3], [4], [5], [6], [7], [8], [9], "
+                                      "and 2 more\n"));
+  const RunResult complete = Run({"--detail", "--hierarchy", "group", PathOf("many.obj")});
+  EXPECT_THAT(complete.out, HasSubstr("    mesh Mesh.g11 \"g11\"\n"));
+
+  const Json report = RunJson({"--json", "--hierarchy", "group", PathOf("many.obj")});
+  EXPECT_EQ(report["meshes"].size(), 12u);
+  EXPECT_EQ(report["styles"].size(), 12u);
+  ASSERT_EQ(report["textures"].size(), 12u);
+  ASSERT_EQ(report["events"].size(), 12u);
+  for (std::size_t i = 0; i < 12; ++i) {
+    EXPECT_EQ(report["textures"][i]["events"], Json({i}));
+    EXPECT_EQ(report["events"][i]["texture"], report["textures"][i]["id"]);
+  }
+}
+
+TEST_F(ObjInspect, FaceSegmentWithoutDetailIsWrittenAsItsRuns) {
+  // The polygons of a group come together in the object's mesh: 0-3 for a,
+  // 4-5 for b.
+  WriteFile(directory / "runs.obj",
+            "v 0 0 0\nv 1 0 0\nv 1 1 0\no one\ng a\nf 1 2 3\nf 1 2 3\nf 1 2 3\ng b\nf 1 2 3\nf 1 2 3\n"
+            "g a\nf 1 2 3\n");
+  const Json runs = RunJson({"--json", "--hierarchy", "object", PathOf("runs.obj")});
+  ASSERT_EQ(runs["meshes"].size(), 1u);
+  EXPECT_EQ(runs["meshes"][0]["faceSegments"], Json::parse("[[[0, 3]], [[4, 5]]]"));
+  const Json every = RunJson({"--json", "--detail", "--hierarchy", "object", PathOf("runs.obj")});
+  EXPECT_EQ(every["meshes"][0]["faceSegments"], Json::parse("[[0, 1, 2, 3], [4, 5]]"));
+  const RunResult summary = Run({"--hierarchy", "object", PathOf("runs.obj")});
+  EXPECT_THAT(summary.out, HasSubstr("      face segments: [0-3], [4-5]\n"));
 }
 
 }  // namespace

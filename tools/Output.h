@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Ovrin {
+
+// Buffered output to a file descriptor that remembers its first failure: a
+// failed or short write (a full disk, a closed reader) is reported by the
+// tool instead of being lost. Also the output stream of the JSON writer.
+class Output {
+ public:
+  using Ch = char;
+
+  explicit Output(int fileDescriptor);
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+  ~Output();
+
+  void Put(char c) {
+    if (used == buffer.size()) Drain();
+    buffer[used++] = c;
+  }
+  void Write(std::string_view text);
+  // Writes out what is buffered.
+  void Flush();
+
+  // Empty while every write succeeded, otherwise why the first failed.
+  const std::string& Failure() const noexcept { return failure; }
+
+ private:
+  void Drain();
+
+  int descriptor;
+  std::vector<char> buffer;
+  std::size_t used = 0;
+  std::string failure;
+};
+
+}  // namespace Ovrin
