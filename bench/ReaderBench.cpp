@@ -41,8 +41,8 @@ struct Outcome {
   double checksum = 0;
 };
 
-Outcome ReadOvrin(const std::string& path, Ovrin::OBJProducerOptions::HierarchyTypeEnum hierarchy) {
-  Ovrin::OBJFileReader reader(hierarchy);
+Outcome ReadOvrin(const std::string& path, Ovrin::OBJReadScope scope) {
+  Ovrin::OBJFileReader reader(scope);
   if (!reader.Read(Ovrin::UTF16String::FromUTF8(path))) {
     std::fprintf(stderr, "cannot read %s\n", path.c_str());
     std::exit(1);
@@ -188,9 +188,9 @@ int main(int argc, char** argv) {
   const auto start = Clock::now();
   Outcome outcome;
   if (mode == "ovrin") {
-    outcome = ReadOvrin(path, Ovrin::OBJProducerOptions::kNoHierarchy);
+    outcome = ReadOvrin(path, Ovrin::OBJReadScope::kWholeFile);
   } else if (mode == "ovrin-objects") {
-    outcome = ReadOvrin(path, Ovrin::OBJProducerOptions::kObjectHierarchy);
+    outcome = ReadOvrin(path, Ovrin::OBJReadScope::kObjects);
   } else if (mode == "tinyobjloader") {
     outcome = ReadTinyobjloader(path);
   } else if (mode == "fromchars") {

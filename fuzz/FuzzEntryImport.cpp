@@ -22,6 +22,7 @@
 #include "framework/TextureVertexSet2D.h"
 #include "fuzz/FuzzEntry.h"
 #include "fuzz/FuzzScratch.h"
+#include "objects/OBJPart.h"
 #include "producer/OBJProducer.h"
 #include "producer/OBJProducerOptions.h"
 #include "reader/OBJFileReader.h"
@@ -391,10 +392,10 @@ void RunImport(std::span<const std::uint8_t> input, FuzzOutcome& outcome) {
   // the same text read so must give the model that one thread gives. Checked
   // for one input in four, as the threads cost more than the rest of a run.
   if (objText.size() % 4 == 0) {
-    const auto readerHierarchy = static_cast<OBJProducerOptions::HierarchyTypeEnum>(hierarchy);
-    OBJFileReader serial(readerHierarchy);
+    const OBJReadScope scope = ReadScopeFor(static_cast<OBJProducerOptions::HierarchyTypeEnum>(hierarchy));
+    OBJFileReader serial(scope);
     serial.SetParallelThreshold(OBJFileReader::kNeverParallel);
-    OBJFileReader parallel(readerHierarchy);
+    OBJFileReader parallel(scope);
     parallel.SetParallelThreshold(0);
     const UTF16String path = UTF16String::FromUTF8(objPath);
     if (serial.Read(path) != parallel.Read(path)) outcome.Fault("reading with two threads succeeds differently");

@@ -4,15 +4,12 @@
 
 #include "framework/StringUtil.h"
 #include "framework/UnicodeConversion.h"
-#include "reader/NumberScan.h"
-#include "reader/WordStream.h"
+#include "text/Keyword.h"
+#include "text/NumberScan.h"
+#include "text/WordStream.h"
 
 namespace Ovrin {
 namespace {
-
-bool StartsWith(std::string_view line, std::string_view keyword) noexcept {
-  return line.compare(0, keyword.size(), keyword) == 0;
-}
 
 void Store(MTLMaterialTable& table, const std::string& name, const MTLMaterial& material) {
   if (!name.empty()) {
@@ -84,26 +81,26 @@ bool MTLFileReader::Read(const UTF16String& path) {
   std::string_view trimmed;
   while (lines.Next(trimmed)) {
     const std::string_view line = lines.Normalized();
-    if (StartsWith(line, "newmtl ")) {
+    if (IsStatement(line, "newmtl")) {
       Store(*materialTable, name, material);
       name = ParseNewMtlLine(line);
       Unicode::MakeReadableUTF8(name);
       material = MTLMaterial();
-    } else if (StartsWith(line, "Ns ")) {
+    } else if (IsStatement(line, "Ns")) {
       material.shininess = ParseScalarLine(line, 3);
-    } else if (StartsWith(line, "d ")) {
+    } else if (IsStatement(line, "d")) {
       material.dissolve = ParseScalarLine(line, 2);
-    } else if (StartsWith(line, "Tr ")) {
+    } else if (IsStatement(line, "Tr")) {
       material.transparency = ParseScalarLine(line, 3);
-    } else if (StartsWith(line, "Tf ")) {
+    } else if (IsStatement(line, "Tf")) {
       Assign(material.transmissionFilter, ParseColorLine(line, "Tf"));
-    } else if (StartsWith(line, "Ka ")) {
+    } else if (IsStatement(line, "Ka")) {
       Assign(material.ambient, ParseColorLine(line, "Ka"));
-    } else if (StartsWith(line, "Kd ")) {
+    } else if (IsStatement(line, "Kd")) {
       Assign(material.diffuse, ParseColorLine(line, "Kd"));
-    } else if (StartsWith(line, "Ks ")) {
+    } else if (IsStatement(line, "Ks")) {
       Assign(material.specular, ParseColorLine(line, "Ks"));
-    } else if (StartsWith(line, "map_Kd ")) {
+    } else if (IsStatement(line, "map_Kd")) {
       ParseMapKdLine(line, material);
     }
   }

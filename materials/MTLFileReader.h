@@ -9,7 +9,7 @@
 
 #include "framework/UTF16String.h"
 #include "materials/MTLMaterial.h"
-#include "reader/TextLineReader.h"
+#include "text/TextLineReader.h"
 
 namespace Ovrin {
 

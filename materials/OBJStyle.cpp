@@ -91,7 +91,11 @@ IsValueSpecifiedEnum OBJStyle::Opacity(double& value) const {
 
 UTF8String CreateStyle(OBJProducerImpl& run, const UTF8String& materialName, const MTLMaterial& material,
                        const UTF8String& textureId) {
-  UTF8String styleId = materialName;
+  return CreateStyle(run, materialName, materialName, material, textureId);
+}
+
+UTF8String CreateStyle(OBJProducerImpl& run, const UTF8String& styleId, const UTF8String& materialName,
+                       const MTLMaterial& material, const UTF8String& textureId) {
   ObjectCollector& collector = *run.collector;
   // Any registered object holds the identifier, not only an earlier style of
   // the same material: the faces then name that object.

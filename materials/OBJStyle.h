@@ -55,5 +55,8 @@ class OBJStyle : public IRenderStyle {
 // identifier (the material name); later calls return the same identifier.
 UTF8String CreateStyle(OBJProducerImpl& run, const UTF8String& materialName, const MTLMaterial& material,
                        const UTF8String& textureId);
+// The same under an identifier other than the material's name.
+UTF8String CreateStyle(OBJProducerImpl& run, const UTF8String& styleId, const UTF8String& materialName,
+                       const MTLMaterial& material, const UTF8String& textureId);
 
 }  // namespace Ovrin

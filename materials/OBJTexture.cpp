@@ -175,7 +175,7 @@ UTF16String ImagePathIn(const UTF16String& directory, std::string_view name) {
 
 }  // namespace
 
-UTF8String CreateTexture(OBJProducerImpl& run, const UTF8String& materialName, const MTLMaterial& material,
+UTF8String CreateTexture(OBJProducerImpl& run, const UTF8String& styleId, const MTLMaterial& material,
                          const UTF16String& directory) {
   const std::string& written = material.diffuseMap;
   if (written.empty()) return UTF8String();
@@ -184,7 +184,7 @@ UTF8String CreateTexture(OBJProducerImpl& run, const UTF8String& materialName, c
 
   // The name as written, directories and backslashes included: two materials
   // sharing an image get a texture each.
-  UTF8String textureId = materialName;
+  UTF8String textureId = styleId;
   textureId.Append(std::string_view("_"));
   textureId.Append(std::string_view(readable));
 

@@ -65,10 +65,11 @@ class OBJTexture : public IMaterialTexture {
 };
 
 // The texture of a material's diffuse map, created and registered in the run
-// once per identifier (material name, "_", image file name made readable UTF-8);
+// once per identifier (styleId, the identifier of the material's style, "_", image
+// file name made readable UTF-8);
 // empty when the material names no image. directory is the OBJ file's
 // directory.
-UTF8String CreateTexture(OBJProducerImpl& run, const UTF8String& materialName, const MTLMaterial& material,
+UTF8String CreateTexture(OBJProducerImpl& run, const UTF8String& styleId, const MTLMaterial& material,
                          const UTF16String& directory);
 
 }  // namespace Ovrin

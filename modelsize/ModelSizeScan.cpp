@@ -16,6 +16,8 @@
 #include "modelsize/MappedFileView.h"
 #include "modelsize/MappedWindow.h"
 #include "platform/SystemMemoryInfo.h"
+#include "text/CharacterClasses.h"
+#include "text/DecimalDigits.h"
 
 namespace Ovrin {
 
@@ -24,32 +26,14 @@ namespace {
 constexpr std::uint64_t kUnsampledWindowMegabytes = 50;
 constexpr std::uint64_t kDefaultPageSize = 4096;
 
-// An exponent this large is far out of range whatever the digit count, and
-// capping it keeps a run of exponent digits from overflowing.
-constexpr std::int64_t kExponentCap = std::int64_t{1} << 40;
 constexpr std::int64_t kLowestExponent = -1021;
 constexpr std::int64_t kHighestExponent = 1024;
-
-constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-inline bool IsDigit(char c) noexcept { return static_cast<unsigned char>(c - '0') < 10; }
-
-inline bool IsBlank(char c) noexcept { return c == ' ' || c == '\t'; }
-
-// Blank, tab, line feed, carriage return.
-inline bool IsWhiteSpace(char c) noexcept {
-  const auto byte = static_cast<unsigned char>(c);
-  return byte <= ' ' && ((std::uint64_t{0x100002600} >> byte) & 1U) != 0;
-}
-
-inline bool IsLineEnd(char c) noexcept { return c == '\n' || c == '\r'; }
 
 // 10^n by repeated squaring; below 23 the powers are exact and the squaring
 // would give the same values.
 double PowerOfTen(std::uint64_t n) noexcept {
-  if (n < std::size(kExactPowers)) {
-    return kExactPowers[n];
+  if (n < std::size(kExactPowersOfTen)) {
+    return kExactPowersOfTen[n];
   }
   double result = 1.0;
   double base = 10.0;
@@ -69,13 +53,6 @@ constexpr bool kWordLoads = std::endian::native == std::endian::little;
 constexpr std::uint64_t kEachByte = 0x0101010101010101;
 constexpr std::uint64_t kHighBits = 0x8080808080808080;
 
-// The eight bytes at p, the first in the lowest byte.
-inline std::uint64_t LoadWord(const char* p) noexcept {
-  std::uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  return word;
-}
-
 // High bit set in every byte of `word` that equals `byte`. Bits above the
 // first match may be set falsely, so only the lowest set bit is to be used.
 inline std::uint64_t BytesEqual(std::uint64_t word, unsigned char byte) noexcept {
@@ -83,36 +60,13 @@ inline std::uint64_t BytesEqual(std::uint64_t word, unsigned char byte) noexcept
   return (x - kEachByte) & ~x & kHighBits;
 }
 
-// Digit values of the leading decimal digits of `word`: their count, and the
-// bytes with '0' taken away.
-inline unsigned LeadingDigits(std::uint64_t word, std::uint64_t& values) noexcept {
-  values = word ^ (kEachByte * '0');
-  // A byte is no digit when its high bit is set or its low seven bits reach 10;
-  // adding 0x76 to seven bits carries into the high bit exactly from 10 up.
-  const std::uint64_t noDigit = (((values & ~kHighBits) + kEachByte * 0x76) | values) & kHighBits;
-  return noDigit == 0 ? 8U : static_cast<unsigned>(std::countr_zero(noDigit)) / 8U;
-}
-
-// The number written by the first `count` (1 to 8) digit values of `values`.
-inline std::uint64_t EightDigitValue(std::uint64_t values, unsigned count) noexcept {
-  // Moving the digits to the top fills the front with zeros, which leave the
-  // number as it is.
-  values <<= 8U * (8U - count);
-  values = values * 10 + (values >> 8U);
-  values = (((values & 0x000000FF000000FF) * (100 + (std::uint64_t{1000000} << 32U))) +
-            (((values >> 16U) & 0x000000FF000000FF) * (1 + (std::uint64_t{10000} << 32U)))) >>
-           32U;
-  return values & 0xFFFFFFFF;
-}
-
-constexpr std::uint64_t kIntegerPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 constexpr std::uint64_t kExactLimit = std::uint64_t{1} << 53;
 
 // The largest mantissa that `count` more digits keep below 2^53.
 constexpr auto kMantissaLimits = [] {
-  std::array<std::uint64_t, std::size(kIntegerPowers)> limits{};
+  std::array<std::uint64_t, std::size(kIntegerPowersOfTen)> limits{};
   for (std::size_t count = 0; count < limits.size(); ++count) {
-    limits[count] = (kExactLimit - kIntegerPowers[count]) / kIntegerPowers[count];
+    limits[count] = (kExactLimit - kIntegerPowersOfTen[count]) / kIntegerPowersOfTen[count];
   }
   return limits;
 }();
@@ -127,12 +81,12 @@ class MantissaDigits {
     if constexpr (kWordLoads) {
       while (end - p >= 8) {
         std::uint64_t values;
-        const unsigned count = LeadingDigits(LoadWord(p), values);
+        const unsigned count = LeadingDigits(LoadEightBytes(p), values);
         if (count == 0) {
           return p;
         }
         if (!isWide && mantissa <= kMantissaLimits[count]) {
-          mantissa = mantissa * kIntegerPowers[count] + EightDigitValue(values, count);
+          mantissa = mantissa * kIntegerPowersOfTen[count] + LeadingDigitsValue(values, count);
         } else {
           for (unsigned i = 0; i < count; ++i) {
             Add(static_cast<unsigned>(p[i] - '0'));
@@ -145,7 +99,7 @@ class MantissaDigits {
         }
       }
     }
-    for (; p < end && IsDigit(*p); ++p) {
+    for (; p < end && IsDecimalDigit(*p); ++p) {
       Add(static_cast<unsigned>(*p - '0'));
       ++digits;
     }
@@ -184,18 +138,18 @@ inline bool TakeShortDecimal(const char*& p, const char* const end, double& valu
       return false;
     }
     std::uint64_t integerValues;
-    const unsigned integerDigits = LeadingDigits(LoadWord(p), integerValues);
+    const unsigned integerDigits = LeadingDigits(LoadEightBytes(p), integerValues);
     if (integerDigits == 8 || p[integerDigits] != '.') {
       return false;
     }
     std::uint64_t fractionValues;
-    const unsigned fractionDigits = LeadingDigits(LoadWord(p + integerDigits + 1), fractionValues);
+    const unsigned fractionDigits = LeadingDigits(LoadEightBytes(p + integerDigits + 1), fractionValues);
     if (fractionDigits == 8 || integerDigits + fractionDigits == 0) {
       return false;
     }
-    std::uint64_t mantissa = integerDigits == 0 ? 0 : EightDigitValue(integerValues, integerDigits);
+    std::uint64_t mantissa = integerDigits == 0 ? 0 : LeadingDigitsValue(integerValues, integerDigits);
     if (fractionDigits != 0) {
-      mantissa = mantissa * kIntegerPowers[fractionDigits] + EightDigitValue(fractionValues, fractionDigits);
+      mantissa = mantissa * kIntegerPowersOfTen[fractionDigits] + LeadingDigitsValue(fractionValues, fractionDigits);
     }
     value = static_cast<double>(mantissa);
     exponent = -static_cast<std::int64_t>(fractionDigits);
@@ -257,7 +211,7 @@ const char* ParseNumber(const char* p, const char* const end, float& result) noe
       ++p;
     }
     std::int64_t written = 0;
-    for (; p < end && IsDigit(*p); ++p) {
+    for (; p < end && IsDecimalDigit(*p); ++p) {
       if (written < kExponentCap) {
         written = written * 10 + (*p - '0');
       }
@@ -299,7 +253,7 @@ inline const char* FindLineEnd(const char* p, const char* const end) noexcept {
 #endif
   if constexpr (kWordLoads) {
     while (end - p >= 8) {
-      const std::uint64_t word = LoadWord(p);
+      const std::uint64_t word = LoadEightBytes(p);
       const std::uint64_t found = BytesEqual(word, '\n') | BytesEqual(word, '\r');
       if (found != 0) {
         return p + std::countr_zero(found) / 8;
@@ -334,7 +288,7 @@ inline const char* SkipBlanks(const char* p, const char* const end) noexcept {
 }
 
 inline const char* SkipWord(const char* p, const char* const end) noexcept {
-  while (p < end && !IsWhiteSpace(*p)) {
+  while (p < end && !IsBlankOrLineEnd(*p)) {
     ++p;
   }
   return p;
@@ -344,7 +298,7 @@ inline const char* SkipWord(const char* p, const char* const end) noexcept {
 // end of the range, where it may be cut short.
 inline const char* ReadCoordinate(const char* p, const char* const end, float& value) noexcept {
   p = SkipBlanks(p, end);
-  if (p == end || IsWhiteSpace(*p)) {
+  if (p == end || IsBlankOrLineEnd(*p)) {
     return nullptr;
   }
   p = SkipWord(ParseNumber(p, end, value), end);

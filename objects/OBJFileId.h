@@ -19,10 +19,11 @@ UTF8String LowerCaseFileName(const UTF16String& path);
 UTF16String ReadableName(const UTF16String& name);
 
 // Registers the file, the part or a mesh. Styles and textures are registered
-// first and are named by the file's materials, so one may already hold the
-// identifier (a material named like the file, the part or a mesh); it gives
-// the identifier up: without the file, the part or the mesh the host reaches
-// none of their geometry, without the style only one material's looks.
+// first and are named by the file's materials; a style named like a tree
+// object takes another identifier (OBJTreeIds), but a texture, named by its
+// material and image, may still hold the identifier. It gives the identifier
+// up: without the file, the part or the mesh the host reaches none of their
+// geometry, without the texture only one image.
 void RegisterTreeObject(ObjectCollector& collector, std::unique_ptr<IObject> object);
 
 }  // namespace Ovrin

@@ -28,8 +28,8 @@ std::uint32_t InRangeOrUnresolved(std::int32_t index, std::size_t count) noexcep
 }  // namespace
 
 OBJMeshAssembler::OBJMeshAssembler(OBJProducerImpl& importRun, OBJModelData& modelData,
-                                   const MTLMaterialTable* materialTable, UTF16String folder)
-    : run(importRun), model(modelData), materials(materialTable), modelFolder(std::move(folder)) {}
+                                   const MTLMaterialTable* materialTable, UTF16String folder, const OBJTreeIds* treeIds)
+    : run(importRun), model(modelData), materials(materialTable), modelFolder(std::move(folder)), tree(treeIds) {}
 
 void OBJMeshAssembler::ReleaseScratch() noexcept {
   maps = OBJIndexMaps();
@@ -257,8 +257,10 @@ std::uint32_t OBJMeshAssembler::StyleEntry(std::uint32_t nameIndex) {
   if (material == materials->end()) return OBJMeshContent::kNoStyle;
 
   const UTF8String materialName(name);
-  const UTF8String textureId = CreateTexture(run, materialName, material->second, modelFolder);
-  const UTF8String styleId = CreateStyle(run, materialName, material->second, textureId);
+  // Every reference to the style and its texture takes the identifier given here.
+  const UTF8String styleId = tree != nullptr ? tree->StyleId(name) : materialName;
+  const UTF8String textureId = CreateTexture(run, styleId, material->second, modelFolder);
+  CreateStyle(run, styleId, materialName, material->second, textureId);
 
   IdSet styleSet;
   styleSet.AddWithUniquenessCheck(styleId);

@@ -10,6 +10,7 @@
 #include "objects/OBJIndexMaps.h"
 #include "objects/OBJMeshContent.h"
 #include "objects/OBJMeshSources.h"
+#include "objects/OBJTreeIds.h"
 #include "producer/OBJProducerImpl.h"
 #include "reader/OBJModelData.h"
 
@@ -31,9 +32,10 @@ struct OBJFaceRun {
 class OBJMeshAssembler {
  public:
   // materialTable is null when the file names no library that could be
-  // read; texture images are named relative to folder.
+  // read; texture images are named relative to folder; a material named like
+  // one of treeIds, when given, gets a style of another identifier.
   OBJMeshAssembler(OBJProducerImpl& importRun, OBJModelData& modelData, const MTLMaterialTable* materialTable,
-                   UTF16String folder);
+                   UTF16String folder, const OBJTreeIds* treeIds = nullptr);
 
   // The mesh of the whole file, in the file's numbering: it takes the model's
   // vertices, normals and texture vertices whole, drops repeated consecutive
@@ -84,6 +86,7 @@ class OBJMeshAssembler {
   OBJModelData& model;
   const MTLMaterialTable* materials;
   UTF16String modelFolder;
+  const OBJTreeIds* tree;
 
   // The mesh underway.
   OBJMeshContent* content = nullptr;

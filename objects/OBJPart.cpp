@@ -10,6 +10,7 @@
 #include "objects/OBJFileId.h"
 #include "objects/OBJMeshAssembler.h"
 #include "objects/OBJSharedCoordinates.h"
+#include "objects/OBJTreeIds.h"
 #include "platform/MemoryPages.h"
 #include "producer/OBJProducerImpl.h"
 #include "reader/OBJFileReader.h"
@@ -23,9 +24,18 @@ UTF8String MeshId(const std::string& key) { return UTF8String("Mesh.") + UTF8Str
 // The mesh that stands for the whole file is named after the file, in the
 // case written in the path.
 void NameAfterFile(const UTF16String& path, OBJMeshContent& content) {
-  const UTF16String fileName = StringUtil::ExtractFileName(path);
+  const UTF16String fileName = ReadableName(StringUtil::ExtractFileName(path));
   content.id = UTF8String("Mesh.") + UTF8String(fileName);
   content.name = fileName;
+}
+
+enum class Layout { kGroups, kObjects, kGroupsAsOneMesh, kWholeFile };
+
+Layout ChooseLayout(OBJProducerOptions::HierarchyTypeEnum hierarchy, const OBJModelData& model) noexcept {
+  if (hierarchy == OBJProducerOptions::kGroupHierarchy && !model.groups.empty()) return Layout::kGroups;
+  if (hierarchy == OBJProducerOptions::kObjectHierarchy && !model.objects.empty()) return Layout::kObjects;
+  if (hierarchy == OBJProducerOptions::kObjectHierarchy && !model.groups.empty()) return Layout::kGroupsAsOneMesh;
+  return Layout::kWholeFile;
 }
 
 bool IsGroupOf(const OBJModelData& model, std::int64_t group) noexcept {
@@ -34,6 +44,17 @@ bool IsGroupOf(const OBJModelData& model, std::int64_t group) noexcept {
 
 }  // namespace
 
+OBJReadScope ReadScopeFor(OBJProducerOptions::HierarchyTypeEnum hierarchy) noexcept {
+  switch (hierarchy) {
+    case OBJProducerOptions::kGroupHierarchy:
+      return OBJReadScope::kGroups;
+    case OBJProducerOptions::kObjectHierarchy:
+      return OBJReadScope::kObjects;
+    default:
+      return OBJReadScope::kWholeFile;
+  }
+}
+
 OBJPart::OBJPart(OBJProducerImpl& partRun, const UTF16String& filePath)
     : run(partRun), path(filePath), hierarchy(partRun.options->RespectHierarchy()) {}
 
@@ -41,7 +62,7 @@ OBJPart::~OBJPart() = default;
 
 UTF8String OBJPart::ObjectId() const { return UTF8String("Part.") + LowerCaseFileName(path); }
 
-UTF16String OBJPart::ObjectName() const { return StringUtil::ExtractFileNameNoExtension(path); }
+UTF16String OBJPart::ObjectName() const { return ReadableName(StringUtil::ExtractFileNameNoExtension(path)); }
 
 std::uint64_t OBJPart::ReservedQuery() const { return 0; }
 
@@ -53,22 +74,35 @@ PartChildId OBJPart::ChildIdAt(std::uint64_t index) const {
 }
 
 bool OBJPart::Load() {
-  auto reader = std::make_unique<OBJFileReader>(run.options->RespectHierarchy());
+  auto reader = std::make_unique<OBJFileReader>(ReadScopeFor(run.options->RespectHierarchy()));
   if (!reader->Read(path)) return false;
   OBJModelData* model = reader->ModelData();
   if (model == nullptr || model->faces.empty()) return false;
 
-  OBJMeshAssembler assembler(run, *model, reader->Materials(), StringUtil::ExtractBranchPath(path));
+  const Layout layout = ChooseLayout(hierarchy, *model);
+  OBJMeshContent fileMesh;
+  NameAfterFile(path, fileMesh);
+  const OBJTreeIds treeIds(LowerCaseFileName(path).Str(), *model,
+                           layout == Layout::kGroups    ? OBJTreeIds::Meshes::kPerGroup
+                           : layout == Layout::kObjects ? OBJTreeIds::Meshes::kPerObject
+                                                        : OBJTreeIds::Meshes::kOne,
+                           fileMesh.id.Str(), reader->Materials());
+  OBJMeshAssembler assembler(run, *model, reader->Materials(), StringUtil::ExtractBranchPath(path), &treeIds);
   OBJSharedCoordinates shared(*run.collector);
   try {
-    if (hierarchy == OBJProducerOptions::kGroupHierarchy && !model->groups.empty()) {
-      LoadGroups(*model, assembler, shared);
-    } else if (hierarchy == OBJProducerOptions::kObjectHierarchy && !model->objects.empty()) {
-      LoadObjects(*model, assembler, shared);
-    } else if (hierarchy == OBJProducerOptions::kObjectHierarchy && !model->groups.empty()) {
-      LoadGroupsAsOneMesh(*model, assembler, shared);
-    } else {
-      LoadWholeFile(assembler);
+    switch (layout) {
+      case Layout::kGroups:
+        LoadGroups(*model, assembler, shared);
+        break;
+      case Layout::kObjects:
+        LoadObjects(*model, assembler, shared);
+        break;
+      case Layout::kGroupsAsOneMesh:
+        LoadGroupsAsOneMesh(*model, assembler, shared);
+        break;
+      case Layout::kWholeFile:
+        LoadWholeFile(assembler);
+        break;
     }
   } catch (...) {
     // The meshes registered before the failure stay registered, and complete.

@@ -10,12 +10,18 @@
 #include "objects/OBJPolygonMesh.h"
 #include "producer/OBJProducerOptions.h"
 #include "reader/OBJModelData.h"
+#include "reader/OBJReadScope.h"
 
 namespace Ovrin {
 
 class OBJMeshAssembler;
 class OBJProducerImpl;
 class OBJSharedCoordinates;
+
+// What the reader keeps of the file for a hierarchy option: the groups for
+// meshes per group, the objects (and their groups) for meshes per object,
+// nothing for any other value.
+OBJReadScope ReadScopeFor(OBJProducerOptions::HierarchyTypeEnum hierarchy) noexcept;
 
 // The single part under the file. Its Load reads the OBJ file and makes the
 // meshes: one for the whole file, one per group or one per object, as the

@@ -17,28 +17,13 @@
 #include "framework/UnicodeConversion.h"
 #include "materials/MTLFileReader.h"
 #include "platform/MemoryPages.h"
-#include "reader/NumberScan.h"
 #include "reader/ParseVertexLine.h"
-#include "reader/WordStream.h"
+#include "text/Keyword.h"
+#include "text/NumberScan.h"
+#include "text/WordStream.h"
 
 namespace Ovrin {
 namespace {
-
-// A normalised line begins with the keyword and one blank; the trimmed lines
-// of TextLineReader may have a tab there instead.
-template <std::size_t N>
-bool Matches(std::string_view line, const char (&keyword)[N]) noexcept {
-  constexpr std::size_t length = N - 1;
-  if (line.size() <= length || (line[length] != ' ' && line[length] != '\t')) {
-    return false;
-  }
-  for (std::size_t i = 0; i < length; ++i) {
-    if (line[i] != keyword[i]) {
-      return false;
-    }
-  }
-  return true;
-}
 
 // A decimal index as std::stoi reads it inside a word (which holds no white
 // space): false, and nothing taken, without digits or outside 32 bits.
@@ -117,7 +102,7 @@ std::size_t CountWords(std::string_view text, bool padded) noexcept {
   (void)padded;
 #endif
   for (; i < text.size(); ++i) {
-    const unsigned blank = text[i] == ' ' || text[i] == '\t' ? 1 : 0;
+    const unsigned blank = IsBlank(text[i]) ? 1 : 0;
     count += ~blank & afterBlank & 1;
     afterBlank = blank;
   }
@@ -161,9 +146,9 @@ const std::string& DefaultGroupName() {
 
 }  // namespace
 
-OBJFileReader::OBJFileReader(OBJProducerOptions::HierarchyTypeEnum hierarchyType)
+OBJFileReader::OBJFileReader(OBJReadScope readScope)
     : modelData(std::make_unique<OBJModelData>()),
-      hierarchy(hierarchyType),
+      scope(readScope),
       parallelFrom(std::thread::hardware_concurrency() >= 2 ? std::uint64_t{1} << 20 : kNeverParallel) {}
 
 OBJFileReader::~OBJFileReader() = default;
@@ -274,7 +259,7 @@ OBJFileReader::Tally OBJFileReader::CountPart(TextLineReader& source) {
   std::string_view line;
   while (source.Next(line)) {
     if (line[0] == 'f') {
-      if (Matches(line, "f")) {
+      if (IsStatement(line, "f")) {
         // Lines that will be dropped reserve nothing.
         const std::size_t words = CountWords(line.substr(1), source.Padded());
         if (words >= 3) {
@@ -287,11 +272,11 @@ OBJFileReader::Tally OBJFileReader::CountPart(TextLineReader& source) {
     if (line[0] != 'v') {
       continue;
     }
-    if (Matches(line, "v")) {
+    if (IsStatement(line, "v")) {
       Increment(tally.positions);
-    } else if (Matches(line, "vn")) {
+    } else if (IsStatement(line, "vn")) {
       Increment(tally.normals);
-    } else if (Matches(line, "vt")) {
+    } else if (IsStatement(line, "vt")) {
       Increment(tally.textureVertices);
     }
   }
@@ -321,9 +306,8 @@ bool OBJFileReader::ParsePass(TextLineReader& source, const std::string& utf8Pat
   }
   const bool coordinates = (parts & kCoordinates) != 0;
   const bool rest = (parts & kTheRest) != 0;
-  const bool groupsHonoured =
-      rest && (hierarchy == OBJProducerOptions::kGroupHierarchy || hierarchy == OBJProducerOptions::kObjectHierarchy);
-  const bool objectsHonoured = rest && hierarchy == OBJProducerOptions::kObjectHierarchy;
+  const bool groupsHonoured = rest && (scope == OBJReadScope::kGroups || scope == OBJReadScope::kObjects);
+  const bool objectsHonoured = rest && scope == OBJReadScope::kObjects;
   // Every coordinate line adds one element, read or not: the faces count
   // their relative indices against these.
   ElementCounts read;
@@ -331,40 +315,40 @@ bool OBJFileReader::ParsePass(TextLineReader& source, const std::string& utf8Pat
   while (source.Next(line)) {
     switch (line[0]) {
       case 'v':
-        if (Matches(line, "v")) {
+        if (IsStatement(line, "v")) {
           if (coordinates) ParsePositionLine(line);
           ++read.positions;
-        } else if (Matches(line, "vn")) {
+        } else if (IsStatement(line, "vn")) {
           if (coordinates) ParseNormalLine(line);
           ++read.normals;
-        } else if (Matches(line, "vt")) {
+        } else if (IsStatement(line, "vt")) {
           if (coordinates) ParseTextureVertexLine(line);
           ++read.textureVertices;
         }
         break;
       case 'f':
-        if (rest && Matches(line, "f")) {
+        if (rest && IsStatement(line, "f")) {
           ParseFaceLine(line, read);
         }
         break;
       case 'g':
-        if (groupsHonoured && Matches(line, "g")) {
+        if (groupsHonoured && IsStatement(line, "g")) {
           ParseGroupLine(line);
         }
         break;
       case 'o':
-        if (objectsHonoured && Matches(line, "o")) {
+        if (objectsHonoured && IsStatement(line, "o")) {
           ParseObjectLine(line);
         }
         break;
       case 'm':
-        if (rest && Matches(line, "mtllib")) {
+        if (rest && IsStatement(line, "mtllib")) {
           // The second attempt at the file name keeps the line's blanks.
           ParseMtlLibLine(source.Normalized());
         }
         break;
       case 'u':
-        if (rest && Matches(line, "usemtl")) {
+        if (rest && IsStatement(line, "usemtl")) {
           ParseUseMtlLine(line);
         }
         break;
@@ -510,7 +494,7 @@ void OBJFileReader::ParseGroupLine(std::string_view line) {
     group.key = key;
   }
   currentGroup = static_cast<std::int32_t>(model.groups.size());
-  if (hierarchy == OBJProducerOptions::kObjectHierarchy && currentObject >= 0) {
+  if (scope == OBJReadScope::kObjects && currentObject >= 0) {
     model.objects[static_cast<std::size_t>(currentObject)].groupIndices.push_back(currentGroup);
   }
   groupIndex.try_emplace(group.key, currentGroup);

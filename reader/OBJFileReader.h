@@ -11,9 +11,9 @@
 
 #include "framework/UTF16String.h"
 #include "materials/MTLMaterial.h"
-#include "producer/OBJProducerOptions.h"
 #include "reader/OBJModelData.h"
-#include "reader/TextLineReader.h"
+#include "reader/OBJReadScope.h"
+#include "text/TextLineReader.h"
 
 namespace Ovrin {
 
@@ -21,7 +21,7 @@ class MTLFileReader;
 
 class OBJFileReader {
  public:
-  explicit OBJFileReader(OBJProducerOptions::HierarchyTypeEnum hierarchy);
+  explicit OBJFileReader(OBJReadScope readScope);
   virtual ~OBJFileReader();
   OBJFileReader(const OBJFileReader&) = delete;
   OBJFileReader& operator=(const OBJFileReader&) = delete;
@@ -95,7 +95,7 @@ class OBJFileReader {
   std::unique_ptr<OBJModelData> modelData;
   std::int32_t currentGroup = -1;
   std::int32_t currentObject = -1;
-  OBJProducerOptions::HierarchyTypeEnum hierarchy;
+  OBJReadScope scope;
   std::int32_t positionCount = 0;
   std::int32_t textureVertexCount = 0;
   std::int32_t normalCount = 0;

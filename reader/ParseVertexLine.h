@@ -4,7 +4,7 @@
 #include <type_traits>
 
 #include "framework/MathUtil.h"
-#include "reader/NumberScan.h"
+#include "text/NumberScan.h"
 
 namespace Ovrin {
 

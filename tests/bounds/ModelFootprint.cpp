@@ -1,11 +1,12 @@
 #include "tests/bounds/ModelFootprint.h"
 
+#include "objects/OBJPart.h"
 #include "reader/OBJFileReader.h"
 
 namespace Ovrin {
 
 std::uint64_t ModelFootprint(const UTF16String& objPath, OBJProducerOptions::HierarchyTypeEnum hierarchy) {
-  OBJFileReader reader(hierarchy);
+  OBJFileReader reader(ReadScopeFor(hierarchy));
   if (!reader.Read(objPath)) return 0;
   const OBJModelData& model = *reader.ModelData();
   std::uint64_t bytes = 24 * (model.positions.size() + model.normals.size() + model.textureVertices.size());

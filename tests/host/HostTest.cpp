@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,7 @@ TEST_F(HostWithFiles, Latin1PathAndNamesImportReadably) {
     ASSERT_EQ(root.ChildCount(), 1u);
     auto& part = Get<IPart>(*producer, root.ChildIdAt(0).Id());
     EXPECT_EQ(part.ObjectId().Str(), "Part." + fileId);
+    EXPECT_EQ(part.ObjectName(), UTF16String(u"Terr\u00E6n"));
     ASSERT_EQ(part.ChildCount(), 1u);
     auto& mesh = Get<IPolygonMesh>(*producer, part.ChildIdAt(0).Id());
     EXPECT_EQ(mesh.ObjectId().Str(), "Mesh.Terraind\xC3\xA6k");
@@ -240,6 +242,66 @@ TEST_F(HostWithFiles, UseMtlSelectsMaterialsWhoseNamesHoldBlanks) {
         EXPECT_EQ(Get<IRenderStyle>(*producer, style).ObjectName(), UTF16String::FromUTF8(style));
       }
     }
+  }
+}
+
+// A material named like the file, the part or a mesh: the tree object keeps
+// its identifier, and the style and its texture take one with a suffix that
+// every reference to them uses.
+TEST_F(HostWithFiles, MaterialNamedLikeATreeObjectKeepsItsLooksUnderASuffix) {
+  const struct {
+    const char* label;
+    OBJProducerOptions::HierarchyTypeEnum hierarchy;
+    std::vector<std::pair<std::string, std::string>> styles;  // material name, style identifier
+  } cases[] = {
+      {"File", OBJProducerOptions::kNoHierarchy, {{"crate.obj", "crate.obj#2"}, {"paint", "paint"}}},
+      {"Part", OBJProducerOptions::kNoHierarchy, {{"Part.crate.obj", "Part.crate.obj#2"}, {"paint", "paint"}}},
+      {"WholeFileMesh", OBJProducerOptions::kNoHierarchy, {{"Mesh.Crate.obj", "Mesh.Crate.obj#2"}, {"paint", "paint"}}},
+      // The suffix passes over one that another material's name holds.
+      {"GroupMesh", OBJProducerOptions::kGroupHierarchy, {{"Mesh.lid", "Mesh.lid#3"}, {"Mesh.lid#2", "Mesh.lid#2"}}},
+      {"ObjectMesh", OBJProducerOptions::kObjectHierarchy, {{"Mesh.box", "Mesh.box#2"}, {"paint", "paint"}}},
+      // A group is no mesh of its own when the meshes are made per object.
+      {"GroupUnderObjects", OBJProducerOptions::kObjectHierarchy, {{"Mesh.lid", "Mesh.lid"}, {"paint", "paint"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto& [first, firstId] = c.styles[0];
+    const auto& [second, secondId] = c.styles[1];
+    std::ofstream(directory / "crate.mtl")
+        << "newmtl " << first << "\nKd 1 0 0\nmap_Kd wood.png\nnewmtl " << second << "\nKd 0 1 0\n";
+    std::ofstream(directory / "wood.png") << "\x89PNG";
+    // The first material is used before the mesh of its name is made, and
+    // after; the second between.
+    std::ofstream(directory / "Crate.obj")
+        << "mtllib crate.mtl\no box\nv 0 0 0\nv 1 0 0\nv 0 1 0\n"
+        << "g base\nusemtl " << first << "\nf 1 2 3\n"
+        << "g lid\nusemtl " << second << "\nf 1 2 3\nusemtl " << first << "\nf 1 3 2\n";
+    options.SetRespectHierarchy(c.hierarchy);
+    auto producer = Import(PathOf(directory / "Crate.obj"));
+    auto& file = Get<IFile>(*producer, "crate.obj");
+    ASSERT_EQ(file.ChildCount(), 1u);
+    auto& part = Get<IPart>(*producer, file.ChildIdAt(0).Id());
+    EXPECT_EQ(part.ObjectId(), UTF8String("Part.crate.obj"));
+    std::set<std::string> used;
+    for (std::uint64_t m = 0; m < part.ChildCount(); ++m) {
+      for (const std::string& style : PolygonStylesOf(Get<IPolygonMesh>(*producer, part.ChildIdAt(m).Id()))) {
+        used.insert(style);
+      }
+    }
+    EXPECT_EQ(used, (std::set<std::string>{firstId, secondId}));
+    EXPECT_EQ(file.StyleSet().Ids(), (std::vector<UTF8String>{firstId, secondId}));
+
+    auto& style = Get<IRenderStyle>(*producer, firstId);
+    EXPECT_EQ(style.ObjectName(), UTF16String::FromUTF8(first));
+    Color color;
+    ASSERT_EQ(style.DiffuseColor(color), kValueSpecified);
+    UTF8String textureId;
+    ASSERT_EQ(style.DiffuseTexture(textureId), kValueSpecified);
+    EXPECT_EQ(textureId, UTF8String(firstId + "_wood.png"));
+    EXPECT_EQ(file.TextureSet().Ids(), (std::vector<UTF8String>{textureId}));
+    UTF16String image;
+    EXPECT_EQ(Get<IMaterialTexture>(*producer, textureId).ImagePath(image), kValueSpecified);
+    EXPECT_EQ(Get<IRenderStyle>(*producer, secondId).ObjectName(), UTF16String::FromUTF8(second));
   }
 }
 

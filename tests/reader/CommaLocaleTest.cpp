@@ -96,7 +96,7 @@ TEST_F(CommaLocaleTest, ReadsNumbersAsInTheCLocale) {
                                                 "v 0x1.8p1 1,5 2\n"
                                                 "vn 0.5 0.5 0.5\n"
                                                 "vt 0.75 0.125\n");
-  OBJFileReader reader(OBJProducerOptions::kNoHierarchy);
+  OBJFileReader reader(OBJReadScope::kWholeFile);
   ASSERT_TRUE(reader.Read(Testing::PathOf(obj)));
   const OBJModelData& model = *reader.ModelData();
   EXPECT_EQ((std::vector<PolygonVertex>{{1.5, -2.25, 0.3}, {3, 1, 0}}), model.positions);
@@ -120,14 +120,14 @@ TEST_F(CommaLocaleTest, LeavesTheHostsLocalesAlone) {
   const std::string globalBefore = std::locale().name();
   const locale_t threadBefore = ::uselocale(static_cast<locale_t>(nullptr));
   files.Write("m.mtl", "newmtl m\nKd 1 1 1\n");
-  OBJFileReader reader(OBJProducerOptions::kNoHierarchy);
+  OBJFileReader reader(OBJReadScope::kWholeFile);
   ASSERT_TRUE(reader.Read(Testing::PathOf(files.Write("model.obj", "mtllib m.mtl\nv 1.5 2 3\n"))));
   EXPECT_EQ(before, std::setlocale(LC_ALL, nullptr));
   EXPECT_EQ(globalBefore, std::locale().name());
   EXPECT_EQ(threadBefore, ::uselocale(static_cast<locale_t>(nullptr)));
   EXPECT_STREQ(",", std::localeconv()->decimal_point);
   // Also after a read that failed to open its file.
-  OBJFileReader missing(OBJProducerOptions::kNoHierarchy);
+  OBJFileReader missing(OBJReadScope::kWholeFile);
   EXPECT_FALSE(missing.Read(Testing::PathOf(files.Path() / "missing.obj")));
   EXPECT_EQ(before, std::setlocale(LC_ALL, nullptr));
   EXPECT_EQ(threadBefore, ::uselocale(static_cast<locale_t>(nullptr)));

@@ -15,10 +15,9 @@ namespace {
 // defines.
 class HostileInputTest : public testing::Test {
  protected:
-  const OBJModelData& Read(std::string_view text,
-                           OBJProducerOptions::HierarchyTypeEnum hierarchy = OBJProducerOptions::kGroupHierarchy) {
-    reader = std::make_unique<OBJFileReader>(hierarchy);
-    const bool read = Testing::ReadBothWays(*reader, Testing::PathOf(files.Write("hostile.obj", text)), hierarchy);
+  const OBJModelData& Read(std::string_view text, OBJReadScope scope = OBJReadScope::kGroups) {
+    reader = std::make_unique<OBJFileReader>(scope);
+    const bool read = Testing::ReadBothWays(*reader, Testing::PathOf(files.Write("hostile.obj", text)), scope);
     EXPECT_TRUE(read);
     return *reader->ModelData();
   }
@@ -63,7 +62,7 @@ TEST_F(HostileInputTest, DistinctObjectsAndUnnamedGroups) {
   for (int i = 0; i < kObjects; ++i) {
     text += "o object" + std::to_string(i) + "\ng \v\nf 1 1 1\n";
   }
-  const OBJModelData& model = Read(text, OBJProducerOptions::kObjectHierarchy);
+  const OBJModelData& model = Read(text, OBJReadScope::kObjects);
   ASSERT_EQ(static_cast<std::size_t>(kObjects), model.objects.size());
   ASSERT_EQ(static_cast<std::size_t>(kObjects), model.groups.size());
   EXPECT_EQ("Group: 0", model.groups.back().key);
@@ -139,7 +138,7 @@ TEST_F(HostileInputTest, RawRandomBytesReadWithoutFailing) {
       // Mostly statement characters, so that many lines are half-valid.
       text += static_cast<char>(random() % 3 == 0 ? random() : "vfg /\\-0123456789.e\n\r\t"[random() % 22]);
     }
-    const OBJModelData& model = Read(text, OBJProducerOptions::kObjectHierarchy);
+    const OBJModelData& model = Read(text, OBJReadScope::kObjects);
     for (std::size_t f = 0; f < model.faces.size(); ++f) {
       ASSERT_GE(model.faces[f].size(), 3u);
       for (const OBJFaceVertex& corner : model.faces[f]) {

@@ -13,7 +13,6 @@
 namespace Ovrin {
 namespace {
 
-using Hierarchy = OBJProducerOptions::HierarchyTypeEnum;
 using Face = std::vector<OBJFaceVertex>;
 
 // A corner in the order the file writes it: p/t/n.
@@ -38,10 +37,10 @@ std::vector<PolygonVertex> P(std::initializer_list<PolygonVertex> positions) { r
 class OBJFileReaderTest : public testing::Test {
  protected:
   // Writes the text as an OBJ file, reads it and returns the model.
-  const OBJModelData& Read(std::string_view text, Hierarchy hierarchy = OBJProducerOptions::kNoHierarchy,
+  const OBJModelData& Read(std::string_view text, OBJReadScope scope = OBJReadScope::kWholeFile,
                            const std::string& name = "model.obj") {
-    reader = std::make_unique<OBJFileReader>(hierarchy);
-    const bool read = Testing::ReadBothWays(*reader, Testing::PathOf(files.Write(name, text)), hierarchy);
+    reader = std::make_unique<OBJFileReader>(scope);
+    const bool read = Testing::ReadBothWays(*reader, Testing::PathOf(files.Write(name, text)), scope);
     EXPECT_TRUE(read);
     return *reader->ModelData();
   }
@@ -56,7 +55,7 @@ TEST_F(OBJFileReaderTest, FailsWithoutAFileToRead) {
   for (const UTF16String& path :
        {UTF16String(), Testing::PathOf(files.Path() / "missing.obj"), Testing::PathOf(directory)}) {
     SCOPED_TRACE(path.ToUTF8());
-    OBJFileReader failing(OBJProducerOptions::kObjectHierarchy);
+    OBJFileReader failing(OBJReadScope::kObjects);
     EXPECT_FALSE(failing.Read(path));
     ASSERT_NE(nullptr, failing.ModelData());
     EXPECT_TRUE(failing.ModelData()->positions.empty());
@@ -215,7 +214,7 @@ TEST_F(OBJFileReaderTest, DropsFacesOfFewerThanThreeCorners) {
       "f 1 2\n"
       "f 3\n"
       "f 3 2 1\n",
-      OBJProducerOptions::kGroupHierarchy);
+      OBJReadScope::kGroups);
   EXPECT_EQ((std::vector<Face>{{PTN(2), PTN(1), PTN(0)}}), FacesOf(model));
   ASSERT_EQ(1u, model.groups.size());
   EXPECT_EQ((std::vector<std::int32_t>{0}), model.groups[0].faceIndices);
@@ -290,8 +289,8 @@ const char kGroupsText[] =
     "o car\n"
     "f 1 1 1\n";  // 7
 
-TEST_F(OBJFileReaderTest, GroupsAndObjectsWithObjectHierarchy) {
-  const OBJModelData& model = Read(kGroupsText, OBJProducerOptions::kObjectHierarchy);
+TEST_F(OBJFileReaderTest, GroupsAndObjectsInObjectScope) {
+  const OBJModelData& model = Read(kGroupsText, OBJReadScope::kObjects);
   ASSERT_EQ(3u, model.groups.size());
   EXPECT_EQ("wheel", model.groups[0].name);
   EXPECT_EQ("wheel", model.groups[0].key);
@@ -315,7 +314,7 @@ TEST_F(OBJFileReaderTest, GroupsAndObjectsWithObjectHierarchy) {
 
 // The lists live until the meshes are made, when memory peaks.
 TEST_F(OBJFileReaderTest, GroupAndObjectListsHoldNoRoomToGrow) {
-  const OBJModelData& model = Read(kGroupsText, OBJProducerOptions::kObjectHierarchy);
+  const OBJModelData& model = Read(kGroupsText, OBJReadScope::kObjects);
   ASSERT_EQ(3u, model.groups.size());
   ASSERT_EQ(2u, model.objects.size());
   for (const OBJGroup& group : model.groups) {
@@ -329,8 +328,8 @@ TEST_F(OBJFileReaderTest, GroupAndObjectListsHoldNoRoomToGrow) {
   }
 }
 
-TEST_F(OBJFileReaderTest, GroupHierarchyIgnoresObjects) {
-  const OBJModelData& model = Read(kGroupsText, OBJProducerOptions::kGroupHierarchy);
+TEST_F(OBJFileReaderTest, GroupScopeIgnoresObjects) {
+  const OBJModelData& model = Read(kGroupsText, OBJReadScope::kGroups);
   ASSERT_EQ(3u, model.groups.size());
   EXPECT_EQ((std::vector<std::int32_t>{1, 2, 5}), model.groups[0].faceIndices);
   EXPECT_EQ((std::vector<std::int32_t>{3, 4}), model.groups[1].faceIndices);
@@ -338,15 +337,11 @@ TEST_F(OBJFileReaderTest, GroupHierarchyIgnoresObjects) {
   EXPECT_TRUE(model.objects.empty());
 }
 
-TEST_F(OBJFileReaderTest, OtherHierarchiesIgnoreGroupsAndObjects) {
-  for (const auto hierarchy :
-       {OBJProducerOptions::kNoHierarchy, static_cast<Hierarchy>(3), static_cast<Hierarchy>(-1)}) {
-    SCOPED_TRACE(static_cast<int>(hierarchy));
-    const OBJModelData& model = Read(kGroupsText, hierarchy);
-    EXPECT_EQ(8u, model.faces.size());
-    EXPECT_TRUE(model.groups.empty());
-    EXPECT_TRUE(model.objects.empty());
-  }
+TEST_F(OBJFileReaderTest, WholeFileScopeIgnoresGroupsAndObjects) {
+  const OBJModelData& model = Read(kGroupsText, OBJReadScope::kWholeFile);
+  EXPECT_EQ(8u, model.faces.size());
+  EXPECT_TRUE(model.groups.empty());
+  EXPECT_TRUE(model.objects.empty());
 }
 
 TEST_F(OBJFileReaderTest, NamesGroupsAndObjectsWithoutWords) {
@@ -364,7 +359,7 @@ TEST_F(OBJFileReaderTest, NamesGroupsAndObjectsWithoutWords) {
       "o x\n"
       "o \f\n"
       "f 1 1 1\n",
-      OBJProducerOptions::kObjectHierarchy);
+      OBJReadScope::kObjects);
   ASSERT_EQ(2u, model.groups.size());
   for (const OBJGroup& group : model.groups) {
     EXPECT_EQ("Group: 0", group.name);
@@ -388,7 +383,7 @@ TEST_F(OBJFileReaderTest, KeysJoinWordsBySingleBlanks) {
       "f 1 1 1\n"
       "g left wheel\n"
       "f 1 1 1\n",
-      OBJProducerOptions::kGroupHierarchy);
+      OBJReadScope::kGroups);
   ASSERT_EQ(1u, model.groups.size());
   EXPECT_EQ("left wheel", model.groups[0].key);
   EXPECT_EQ("wheel", model.groups[0].name);
@@ -455,7 +450,7 @@ TEST_F(OBJFileReaderTest, NamesThatAreNotUTF8ReadAsWindows1252) {
       "g Terraind\xC3\xA6k\n"  // the same group, written in UTF-8
       "usemtl Terraind\xC3\xA6k\n"
       "f 1 1 1\n",
-      OBJProducerOptions::kObjectHierarchy);
+      OBJReadScope::kObjects);
   ASSERT_EQ(2u, model.groups.size());
   EXPECT_EQ("Terraind\xC3\xA6k \xE2\x80\x9Ctop\xE2\x80\x9D", model.groups[0].key);
   EXPECT_EQ("\xE2\x80\x9Ctop\xE2\x80\x9D", model.groups[0].name);
@@ -487,7 +482,7 @@ TEST_F(OBJFileReaderTest, FindsALatin1LibraryUnderEitherSpelling) {
     SCOPED_TRACE(c.fileName);
     Testing::TemporaryDirectory directory;
     const std::filesystem::path library = directory.Write(c.fileName, "newmtl found\n");
-    reader = std::make_unique<OBJFileReader>(OBJProducerOptions::kNoHierarchy);
+    reader = std::make_unique<OBJFileReader>(OBJReadScope::kWholeFile);
     ASSERT_TRUE(reader->Read(Testing::PathOf(directory.Write("model.obj", c.line))));
     ASSERT_NE(nullptr, reader->Materials());
     EXPECT_EQ(1u, reader->Materials()->count("found"));
@@ -524,7 +519,7 @@ TEST_F(OBJFileReaderTest, FindsLibrariesInTheDirectoryOfThePath) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.objName);
-    Read(text, OBJProducerOptions::kNoHierarchy, c.objName);
+    Read(text, OBJReadScope::kWholeFile, c.objName);
     ASSERT_NE(nullptr, reader->Materials());
     EXPECT_EQ(1u, reader->Materials()->count(c.material));
   }
@@ -533,7 +528,7 @@ TEST_F(OBJFileReaderTest, FindsLibrariesInTheDirectoryOfThePath) {
 TEST_F(OBJFileReaderTest, AppendsEvenAnAbsoluteLibraryPath) {
   std::filesystem::create_directories(files.Path() / "sub" / "abs");
   files.Write("sub/abs/lib.mtl", "newmtl appended\n");
-  Read("mtllib /abs/lib.mtl\n", OBJProducerOptions::kNoHierarchy, "sub/model.obj");
+  Read("mtllib /abs/lib.mtl\n", OBJReadScope::kWholeFile, "sub/model.obj");
   ASSERT_NE(nullptr, reader->Materials());
   EXPECT_EQ(1u, reader->Materials()->count("appended"));
 }
@@ -543,7 +538,7 @@ TEST_F(OBJFileReaderTest, PathWithoutSeparatorFindsLibrariesInTheWorkingDirector
   files.Write("lib.mtl", "newmtl here\n");
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(files.Path());
-  OBJFileReader relative(OBJProducerOptions::kNoHierarchy);
+  OBJFileReader relative(OBJReadScope::kWholeFile);
   const bool read = relative.Read(UTF16String(u"model.obj"));
   std::filesystem::current_path(previous);
   ASSERT_TRUE(read);
@@ -553,7 +548,7 @@ TEST_F(OBJFileReaderTest, PathWithoutSeparatorFindsLibrariesInTheWorkingDirector
 
 TEST_F(OBJFileReaderTest, ReadsLargerFixtures) {
   const std::string dataDirectory = std::string(OVRIN_TEST_DATA_DIR) + "/reader/";
-  OBJFileReader fixture(OBJProducerOptions::kObjectHierarchy);
+  OBJFileReader fixture(OBJReadScope::kObjects);
   ASSERT_TRUE(fixture.Read(UTF16String::FromUTF8(dataDirectory + "cube-groups-materials.obj")));
   const OBJModelData& model = *fixture.ModelData();
   EXPECT_EQ(8u, model.positions.size());

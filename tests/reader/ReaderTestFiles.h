@@ -79,11 +79,10 @@ inline UTF16String PathOf(const std::filesystem::path& path) { return UTF16Strin
 
 // Reads the file with one thread into `reader`, and again with the
 // coordinates on a second thread, which must give the same model.
-inline bool ReadBothWays(OBJFileReader& reader, const UTF16String& path,
-                         OBJProducerOptions::HierarchyTypeEnum hierarchy) {
+inline bool ReadBothWays(OBJFileReader& reader, const UTF16String& path, OBJReadScope scope) {
   reader.SetParallelThreshold(OBJFileReader::kNeverParallel);
   const bool read = reader.Read(path);
-  OBJFileReader parallel(hierarchy);
+  OBJFileReader parallel(scope);
   parallel.SetParallelThreshold(0);
   EXPECT_EQ(read, parallel.Read(path)) << "read with two threads";
   EXPECT_EQ("", FirstModelDifference(*reader.ModelData(), *parallel.ModelData()));

@@ -397,6 +397,7 @@ TEST_F(ObjInspect, FileNamedInLatin1BytesImports) {
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.err, "");
   EXPECT_THAT(result.out, HasSubstr("file b\xC3\xA4nk.obj \"b\xC3\xA4nk\"\n"));
+  EXPECT_THAT(result.out, HasSubstr("mesh Mesh.b\xC3\xA4nk.obj \"b\xC3\xA4nk.obj\"\n"));
   EXPECT_THAT(result.out, HasSubstr("3 vertices, 0 normals, 0 texture vertex sets, 1 polygon,"));
 }
 

@@ -1,4 +1,4 @@
-#include "reader/WordStream.h"
+#include "text/WordStream.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "reader/NumberScan.h"
+#include "text/NumberScan.h"
 
 #include <gtest/gtest.h>
 

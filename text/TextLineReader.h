@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/CharacterClasses.h"
+
 namespace Ovrin {
 
 // The logical lines of an OBJ or MTL file, read in large blocks.
@@ -88,7 +90,6 @@ class TextLineReader {
   // Room read past the text when searching it sixteen bytes at a time.
   static constexpr std::size_t kSlack = 16;
 
-  static bool IsBlank(char c) noexcept { return c == ' ' || c == '\t'; }
   // Continues when its first backslash is its last character.
   static bool IsContinued(std::string_view line) noexcept;
 

@@ -1,4 +1,6 @@
-#include "reader/NormalizeLine.h"
+#include "text/NormalizeLine.h"
+
+#include "text/CharacterClasses.h"
 
 namespace Ovrin {
 
@@ -11,13 +13,13 @@ std::size_t NormalizeLine(char* data, std::size_t size) noexcept {
   }
   std::size_t first = 0;
   std::size_t last = size;
-  while (first != last && (data[first] == ' ' || data[first] == '\t')) {
+  while (first != last && IsBlank(data[first])) {
     ++first;
   }
   if (first == last) {
     first = 0;  // all blanks: halved, not trimmed
   } else {
-    while (data[last - 1] == ' ' || data[last - 1] == '\t') {
+    while (IsBlank(data[last - 1])) {
       --last;
     }
   }

@@ -1,6 +1,6 @@
-#include "reader/WordStream.h"
+#include "text/WordStream.h"
 
-#include "reader/NumberScan.h"
+#include "text/NumberScan.h"
 
 namespace Ovrin {
 

@@ -1,10 +1,12 @@
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+
+#include "text/CharacterClasses.h"
+#include "text/DecimalDigits.h"
 
 namespace Ovrin {
 
@@ -35,10 +37,6 @@ struct Int32Scan {
   ScanStatus status = ScanStatus::kInvalid;
 };
 
-// The white space of the C locale's isspace.
-constexpr bool IsCSpace(char c) noexcept { return (c == ' ') | (static_cast<unsigned char>(c - '\t') <= '\r' - '\t'); }
-constexpr bool IsDecimalDigit(char c) noexcept { return static_cast<unsigned char>(c - '0') <= 9; }
-
 // `stream >> value` of an std::istream in the classic locale (num_get, which
 // hands what it gathered to strtod or strtof):
 //   space* [+-]? digit* ( "." digit* )? ( [eE] [+-]? digit* )?
@@ -57,35 +55,23 @@ FloatScan ScanStreamFloat(std::string_view text) noexcept;
 // loop either.
 [[gnu::always_inline]] inline std::size_t AppendDigits(const char*& p, const char* begin, const char* end,
                                                        std::uint64_t& value) noexcept {
-  static constexpr std::uint64_t kScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
   const char* const start = p;
   for (;;) {
     std::uint64_t chunk;
     if (end - p >= 8) {
-      std::memcpy(&chunk, p, sizeof chunk);
+      chunk = LoadEightBytes(p);
     } else if (end - begin >= 8 && p != end) {
       // The bytes before p drop out; zeros, which are no digits, come in.
-      std::memcpy(&chunk, end - 8, sizeof chunk);
-      chunk >>= 8 * (8 - (end - p));
+      chunk = LoadEightBytes(end - 8) >> (8 * (8 - (end - p)));
     } else {
       break;
     }
-    // Byte minus '0': a digit leaves 0 to 9. The first byte that does not is
-    // found exactly; borrows and carries only disturb the bytes after it.
-    const std::uint64_t offset = chunk - 0x3030303030303030u;
-    const std::uint64_t nonDigit = ((offset + 0x7676767676767676u) | offset) & 0x8080808080808080u;
-    const int count = nonDigit == 0 ? 8 : std::countr_zero(nonDigit) >> 3;
+    std::uint64_t values;
+    const unsigned count = LeadingDigits(chunk, values);
     if (count == 0) {
       return static_cast<std::size_t>(p - start);
     }
-    // Keep the digits, as the low-order end of eight (the first byte is the
-    // most significant), then combine them pairwise.
-    std::uint64_t v = offset << (8 * (8 - count));
-    v = v * 10 + (v >> 8);
-    v = (((v & 0x000000FF000000FFu) * 0x000F424000000064u) +
-         (((v >> 16) & 0x000000FF000000FFu) * 0x0000271000000001u)) >>
-        32;
-    value = value * kScale[count] + v;
+    value = value * kIntegerPowersOfTen[count] + LeadingDigitsValue(values, count);
     p += count;
     if (count < 8) {
       return static_cast<std::size_t>(p - start);
@@ -116,8 +102,6 @@ DoubleScan ScanDoubleSlow(const char* begin, const char* afterSign, const char* 
 // at most 2^53 as mantissa and a power of ten that a double holds exactly,
 // so one correctly rounded operation); anything else takes the full path.
 [[gnu::always_inline]] inline DoubleScan ScanDouble(std::string_view text) noexcept {
-  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                            1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   const char* const begin = text.data();
   const char* const end = begin + text.size();
   const char* p = begin;
@@ -156,7 +140,7 @@ DoubleScan ScanDoubleSlow(const char* begin, const char* afterSign, const char* 
     if (q != end && IsDecimalDigit(*q)) {
       std::int64_t written = 0;
       while (q != end && IsDecimalDigit(*q)) {
-        if (written < 100000) {
+        if (written < kExponentCap) {
           written = written * 10 + (*q - '0');
         }
         ++q;
@@ -170,7 +154,7 @@ DoubleScan ScanDoubleSlow(const char* begin, const char* afterSign, const char* 
     value = 0.0;
   } else if (mantissa <= (std::uint64_t{1} << 53) && exponent >= -22 && exponent <= 22) {
     value = static_cast<double>(mantissa);
-    value = exponent < 0 ? value / kPowersOfTen[-exponent] : value * kPowersOfTen[exponent];
+    value = exponent < 0 ? value / kExactPowersOfTen[-exponent] : value * kExactPowersOfTen[exponent];
   } else {
     return detail::ScanDoubleSlow(begin, afterSign, end, negative);
   }

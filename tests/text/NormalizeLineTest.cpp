@@ -1,4 +1,4 @@
-#include "reader/NormalizeLine.h"
+#include "text/NormalizeLine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "reader/NumberScan.h"
+#include "text/NumberScan.h"
 
 #include <algorithm>
 #include <array>
@@ -35,8 +35,6 @@ bool StartsWithNoCase(const char* p, const char* end, std::string_view word) noe
   }
   return true;
 }
-
-constexpr std::int64_t kExponentCap = std::int64_t{1} << 40;
 
 // Reads [+-]? digit+ at p (known to be well formed), saturating far outside
 // any exponent that matters.

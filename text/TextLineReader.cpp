@@ -1,4 +1,4 @@
-#include "reader/TextLineReader.h"
+#include "text/TextLineReader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "reader/NormalizeLine.h"
+#include "text/NormalizeLine.h"
 
 namespace Ovrin {
 

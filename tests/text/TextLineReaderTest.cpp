@@ -1,4 +1,4 @@
-#include "reader/TextLineReader.h"
+#include "text/TextLineReader.h"
 
 #include <gtest/gtest.h>
 
