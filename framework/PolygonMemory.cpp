@@ -2,8 +2,8 @@
 
 #include <atomic>
 #include <cstdint>
-#include <future>
 #include <new>
+#include <utility>
 
 #include "framework/LargePages.h"
 
@@ -59,6 +59,33 @@ void* PreparedSlabMemory() {
   return memory;
 }
 
+// A slab being made ready for a thread: held by that thread and by the work
+// that prepares it, and freed, with memory nobody took, by the last to let go.
+struct PreparedSlab {
+  std::atomic<int> holders{2};
+  std::atomic<void*> memory{nullptr};
+  std::atomic<bool> ready{false};
+};
+
+void LetGoOf(PreparedSlab* prepared) noexcept {
+  if (prepared->holders.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  if (void* memory = prepared->memory.load(std::memory_order_acquire)) ReturnSlabMemory(memory);
+  delete prepared;
+}
+
+void Prepare(void* context) {
+  auto* const prepared = static_cast<PreparedSlab*>(context);
+  try {
+    prepared->memory.store(PreparedSlabMemory(), std::memory_order_release);
+  } catch (...) {
+    // No memory: the thread that wanted it allocates its own.
+  }
+  prepared->ready.store(true, std::memory_order_release);
+  LetGoOf(prepared);
+}
+
+thread_local Helper* threadHelper = nullptr;
+
 void DropReferences(SlabHeader* slab, std::uint64_t count) noexcept {
   // acq_rel: whoever frees the slab must see every other thread's last
   // writes to its blocks.
@@ -74,13 +101,7 @@ class ThreadSlab {
   ThreadSlab& operator=(const ThreadSlab&) = delete;
   ~ThreadSlab() {
     LetGo();
-    if (next.valid()) {
-      try {
-        ReturnSlabMemory(next.get());
-      } catch (...) {
-        // Its allocation failed: nothing to give back.
-      }
-    }
+    if (next != nullptr) LetGoOf(next);
   }
 
   void* Carve(std::size_t bytes) {
@@ -107,22 +128,23 @@ class ThreadSlab {
 
   void* TakeSlabMemory() {
     void* memory = nullptr;
-    if (next.valid()) {
-      try {
-        memory = next.get();
-      } catch (const std::bad_alloc&) {
-        // Tried again here, where the failure counts.
+    if (next != nullptr) {
+      // Never waited for: a slab not ready yet is left to its preparer.
+      if (next->ready.load(std::memory_order_acquire)) {
+        memory = next->memory.exchange(nullptr, std::memory_order_acq_rel);
       }
+      LetGoOf(next);
+      next = nullptr;
     }
     if (memory == nullptr) memory = NewSlabMemory();
     // A thread past its first slab is making a large mesh: its next slab is
-    // made ready on another thread meanwhile.
-    if (++slabsTaken >= 2) {
-      try {
-        next = std::async(std::launch::async, PreparedSlabMemory);
-      } catch (...) {
-        // No thread (or no room for its state) to be had: the next slab is
-        // faulted in here, and memory is not lost.
+    // made ready by the helper meanwhile.
+    if (++slabsTaken >= 2 && threadHelper != nullptr) {
+      auto* const prepared = new (std::nothrow) PreparedSlab;
+      if (prepared != nullptr && !threadHelper->Post(Prepare, prepared)) {
+        delete prepared;  // faulted in here when needed, and memory is not lost
+      } else {
+        next = prepared;
       }
     }
     return memory;
@@ -132,7 +154,7 @@ class ThreadSlab {
   std::size_t used = 0;
   std::uint64_t carved = 0;
   std::uint64_t slabsTaken = 0;
-  std::future<void*> next;
+  PreparedSlab* next = nullptr;
 };
 
 thread_local ThreadSlab threadSlab;
@@ -155,6 +177,10 @@ void Release(void* block, bool standalone) noexcept {
   auto* slab = reinterpret_cast<SlabHeader*>(address & ~(static_cast<std::uintptr_t>(kSlabSize) - 1));
   DropReferences(slab, 1);
 }
+
+Helper::~Helper() = default;
+
+Helper* SetHelper(Helper* helper) noexcept { return std::exchange(threadHelper, helper); }
 
 std::size_t LiveSlabCount() noexcept { return liveSlabs.load(std::memory_order_relaxed); }
 

@@ -30,6 +30,18 @@ OVRIN_API void* Allocate(std::size_t bytes, bool& standalone);
 // Safe from any thread.
 OVRIN_API void Release(void* block, bool standalone) noexcept;
 
+// Runs the work that makes memory ready ahead of need (the faulting-in of a
+// thread's next slab) on another thread of its owner's choosing. Without a
+// helper, the default, nothing runs ahead and no thread is started.
+class OVRIN_API Helper {
+ public:
+  virtual ~Helper();
+  // Runs work(context) soon elsewhere; false when it cannot.
+  virtual bool Post(void (*work)(void*), void* context) noexcept = 0;
+};
+// The helper of the calling thread (null for none); returns the one before.
+OVRIN_API Helper* SetHelper(Helper* helper) noexcept;
+
 // Slabs currently allocated, over all threads.
 OVRIN_API std::size_t LiveSlabCount() noexcept;
 

@@ -25,6 +25,7 @@
 #include "objects/OBJPart.h"
 #include "producer/OBJProducer.h"
 #include "producer/OBJProducerOptions.h"
+#include "producer/WorkThreads.h"
 #include "reader/OBJFileReader.h"
 
 namespace Ovrin {
@@ -388,19 +389,20 @@ void RunImport(std::span<const std::uint8_t> input, FuzzOutcome& outcome) {
   const int hierarchy = settings % 4 == 3 ? -1 : settings % 4;
   const bool disposeAll = (settings & 0x04) != 0;
 
-  // A large file is read with two threads, the file split near its middle:
-  // the same text read so must give the model that one thread gives. Checked
-  // for one input in four, as the threads cost more than the rest of a run.
-  if (objText.size() % 4 == 0) {
+  // The thread count and the chunk size come from the input's size, as its
+  // text stays as it is: cut into chunks of a few bytes and read with up to
+  // four threads, the text must give the model that one thread gives.
+  {
     const OBJReadScope scope = ReadScopeFor(static_cast<OBJProducerOptions::HierarchyTypeEnum>(hierarchy));
     OBJFileReader serial(scope);
-    serial.SetParallelThreshold(OBJFileReader::kNeverParallel);
-    OBJFileReader parallel(scope);
-    parallel.SetParallelThreshold(0);
+    WorkThreads threads(1 + static_cast<std::uint32_t>(objText.size() % 4));
+    OBJFileReader chunked(scope);
+    chunked.SetThreads(&threads);
+    chunked.SetChunkBytes(1 + (objText.size() / 4) % 64);
     const UTF16String path = UTF16String::FromUTF8(objPath);
-    if (serial.Read(path) != parallel.Read(path)) outcome.Fault("reading with two threads succeeds differently");
-    const std::string difference = FirstModelDifference(*serial.ModelData(), *parallel.ModelData());
-    if (!difference.empty()) outcome.Fault("reading with two threads gives other " + difference);
+    if (serial.Read(path) != chunked.Read(path)) outcome.Fault("reading in chunks succeeds differently");
+    const std::string difference = FirstModelDifference(*serial.ModelData(), *chunked.ModelData());
+    if (!difference.empty()) outcome.Fault("reading in chunks gives other " + difference);
   }
   const bool withEvents = (settings & 0x08) == 0;
   const auto unit = static_cast<UnitTypeEnum>(settings >> 4);

@@ -13,6 +13,7 @@
 #include "objects/OBJTreeIds.h"
 #include "platform/MemoryPages.h"
 #include "producer/OBJProducerImpl.h"
+#include "producer/WorkThreads.h"
 #include "reader/OBJFileReader.h"
 
 namespace Ovrin {
@@ -74,8 +75,11 @@ PartChildId OBJPart::ChildIdAt(std::uint64_t index) const {
 }
 
 bool OBJPart::Load() {
+  WorkThreads threads(run.options->ThreadBudget());
   auto reader = std::make_unique<OBJFileReader>(ReadScopeFor(run.options->RespectHierarchy()));
+  reader->SetThreads(&threads);
   if (!reader->Read(path)) return false;
+  const WorkThreads::SlabHelping helping(threads);
   OBJModelData* model = reader->ModelData();
   if (model == nullptr || model->faces.empty()) return false;
 

@@ -11,9 +11,11 @@ namespace Ovrin {
 using PlatformFileHandle = int;
 inline constexpr PlatformFileHandle kNoPlatformFile = -1;
 
-// Opens an existing regular file for reading (path in UTF-8 bytes). Anything
-// else, a directory, a pipe or a device, counts as a file that cannot be
-// opened; a pipe without a writer does not block the call.
+// Opens an existing regular file for reading. The path is the bytes the
+// system takes, as UTF16String::ToUTF8 gives them: UTF-8, with every escaped
+// byte (U+DC80..U+DCFF) back as itself. Anything else, a directory, a pipe
+// or a device, counts as a file that cannot be opened; a pipe without a
+// writer does not block the call.
 PlatformFileHandle OpenFileForReading(const std::string& utf8Path) noexcept;
 
 bool CloseFile(PlatformFileHandle file) noexcept;

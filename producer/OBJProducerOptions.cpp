@@ -5,6 +5,7 @@ namespace Ovrin {
 struct OBJProducerOptions::Data {
   HierarchyTypeEnum hierarchy = kNoHierarchy;
   UnitTypeEnum unit = kUnitUnknown;
+  std::uint32_t threads = 1;
 };
 
 OBJProducerOptions::OBJProducerOptions() : data(std::make_unique<Data>()) {}
@@ -22,5 +23,9 @@ void OBJProducerOptions::SetSplitGroups(bool split) { data->hierarchy = split ? 
 UnitTypeEnum OBJProducerOptions::UnitType() const { return data->unit; }
 
 void OBJProducerOptions::SetUnitType(UnitTypeEnum value) { data->unit = value; }
+
+std::uint32_t OBJProducerOptions::ThreadBudget() const { return data->threads; }
+
+void OBJProducerOptions::SetThreadBudget(std::uint32_t threads) { data->threads = threads; }
 
 }  // namespace Ovrin

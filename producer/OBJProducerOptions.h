@@ -10,8 +10,8 @@
 namespace Ovrin {
 
 // What the host sets before BeginProcess: how groups and objects of the file
-// become meshes, and the length unit every mesh reports. Values are stored
-// as given, unvalidated.
+// become meshes, the length unit every mesh reports, and how many threads the
+// import may use. Values are stored as given, unvalidated.
 class OVRIN_OBJ_API OBJProducerOptions : public BaseOptions {
  public:
   enum HierarchyTypeEnum : std::int32_t {
@@ -32,6 +32,16 @@ class OVRIN_OBJ_API OBJProducerOptions : public BaseOptions {
   void SetSplitGroups(bool split);
   UnitTypeEnum UnitType() const;
   void SetUnitType(UnitTypeEnum value);
+
+  // The threads an import may keep busy. 1, the default: the thread that calls
+  // the producer alone, and no thread is started. 0: as many as the process may
+  // use (its CPU affinity mask and its control group's CPU quota, not the
+  // machine's core count). N: at most N. Work runs in a oneTBB arena of that
+  // size, which shares the workers of a host that uses oneTBB itself. Whatever
+  // the budget, the produced tree is the same; small files use one thread.
+  static constexpr std::uint32_t kAllThreads = 0;
+  std::uint32_t ThreadBudget() const;
+  void SetThreadBudget(std::uint32_t threads);
 
  private:
   struct Data;

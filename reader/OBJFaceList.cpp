@@ -21,6 +21,16 @@ void OBJFaceList::Reserve(std::size_t faceCount, std::size_t cornerCount) {
   ReserveOnHugePages(corners, cornerCount);
 }
 
+void OBJFaceList::Resize(std::size_t faceCount, std::size_t cornerCount) {
+  if (cornerCount > std::numeric_limits<std::uint32_t>::max()) {
+    throw std::length_error("OBJFaceList: more corners than 32-bit offsets hold");
+  }
+  Reserve(faceCount, cornerCount);
+  offsets.resize(faceCount + 1);
+  offsets[0] = 0;
+  corners.resize(cornerCount);
+}
+
 void OBJFaceList::ReleaseFaces(std::size_t first, std::size_t end) noexcept {
   if (first >= end || end > size()) return;
   ReleasePages(corners.data() + offsets[first], (offsets[end] - offsets[first]) * sizeof(OBJFaceVertex));
@@ -28,9 +38,9 @@ void OBJFaceList::ReleaseFaces(std::size_t first, std::size_t end) noexcept {
 
 void OBJFaceList::Clear() noexcept {
   // Assigning {} would keep the capacity.
-  std::vector<OBJFaceVertex>().swap(corners);
+  decltype(corners)().swap(corners);
   try {
-    std::vector<std::uint32_t>(1, 0).swap(offsets);
+    decltype(offsets)(1, 0).swap(offsets);
   } catch (const std::bad_alloc&) {
     offsets.resize(1);  // keeps the capacity, but never fails
   }

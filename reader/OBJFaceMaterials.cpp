@@ -15,7 +15,7 @@ void OBJFaceMaterials::Rename(std::uint32_t index, std::string_view name) {
   nameIndex.try_emplace(std::move(renamed), index);
 }
 
-void OBJFaceMaterials::Set(std::uint32_t face, std::string_view name) {
+std::uint32_t OBJFaceMaterials::Intern(std::string_view name) {
   std::uint32_t index;
   if (!runs.empty() && names[runs.back().name] == name) {
     index = runs.back().name;
@@ -29,6 +29,22 @@ void OBJFaceMaterials::Set(std::uint32_t face, std::string_view name) {
       nameIndex.emplace(names.back(), index);
     }
   }
+  return index;
+}
+
+void OBJFaceMaterials::SetRange(std::uint32_t first, std::uint32_t end, std::string_view name) {
+  if (first >= end) return;
+  const std::uint32_t index = Intern(name);
+  if (!runs.empty() && first == runs.back().endFace && runs.back().name == index) {
+    runs.back().endFace = end;
+  } else {
+    runs.push_back({first, end, index});
+  }
+  namedFaces += end - first;
+}
+
+void OBJFaceMaterials::Set(std::uint32_t face, std::string_view name) {
+  const std::uint32_t index = Intern(name);
   if (runs.empty() || face >= runs.back().endFace) {
     if (!runs.empty() && face == runs.back().endFace && runs.back().name == index) {
       ++runs.back().endFace;

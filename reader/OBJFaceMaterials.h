@@ -19,6 +19,9 @@ class OBJFaceMaterials {
 
   // Faces arrive in increasing order; a face set twice keeps the later name.
   void Set(std::uint32_t face, std::string_view name);
+  // Every face of [first, end), none of them set yet and all past the faces
+  // set so far.
+  void SetRange(std::uint32_t first, std::uint32_t end, std::string_view name);
   // Gives every face of the name at `index` another name; the index stays,
   // even where another index holds that name already.
   void Rename(std::uint32_t index, std::string_view name);
@@ -46,6 +49,8 @@ class OBJFaceMaterials {
     using is_transparent = void;
     std::size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>{}(name); }
   };
+
+  std::uint32_t Intern(std::string_view name);
 
   std::vector<Run> runs;
   std::vector<std::string> names;

@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <exception>
-#include <system_error>
-#include <thread>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -17,6 +14,7 @@
 #include "framework/UnicodeConversion.h"
 #include "materials/MTLFileReader.h"
 #include "platform/MemoryPages.h"
+#include "producer/WorkThreads.h"
 #include "reader/ParseVertexLine.h"
 #include "text/Keyword.h"
 #include "text/NumberScan.h"
@@ -55,12 +53,6 @@ namespace {
   return true;
 }
 
-void Increment(std::int32_t& count) noexcept {
-  if (count != INT32_MAX) {
-    ++count;
-  }
-}
-
 // An index of the file: 1-based when positive; 0 and below count back from
 // the end of what was read so far, so -1 is the latest element and 0 the one
 // the next line of that kind will add.
@@ -68,13 +60,14 @@ std::int32_t Resolve(std::int32_t index, std::int64_t count) noexcept {
   return index > 0 ? index - 1 : static_cast<std::int32_t>(index + count);
 }
 
-// Words separated by blanks or tabs, which is how the corners of a face
-// line are written: a word starts where a byte that is no blank follows one
-// that is, the text being taken to follow a blank. Sixteen bytes at a time;
-// `padded` says that sixteen bytes past the text may be read.
-std::size_t CountWords(std::string_view text, bool padded) noexcept {
+// The corners ParseFaceLine makes of a face line: one per word of the text
+// after the keyword's blank (words are separated by C white space), and one
+// more, without indices, when the line ends in white space. Sixteen bytes at
+// a time; `padded` says that sixteen bytes past the line may be read.
+std::size_t CountCorners(std::string_view line, bool padded) noexcept {
+  const std::string_view text = line.substr(1);
   std::size_t count = 0;
-  unsigned afterBlank = 1;
+  unsigned afterSpace = 1;
   std::size_t i = 0;
 #if defined(__SSE2__)
   static constexpr auto kBits = [] {
@@ -87,57 +80,36 @@ std::size_t CountWords(std::string_view text, bool padded) noexcept {
   }();
   const __m128i blankByte = _mm_set1_epi8(' ');
   const __m128i tabByte = _mm_set1_epi8('\t');
+  const __m128i controlSpan = _mm_set1_epi8('\r' - '\t');
   for (; i < text.size() && (padded || i + 16 <= text.size()); i += 16) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-    const unsigned blank = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, blankByte), _mm_cmpeq_epi8(chunk, tabByte))));
-    unsigned starts = ~blank & ((blank << 1) | afterBlank) & 0xFFFFu;
+    // '\t' to '\r', then the blank.
+    const __m128i control = _mm_sub_epi8(chunk, tabByte);
+    const __m128i isControl = _mm_cmpeq_epi8(_mm_min_epu8(control, controlSpan), control);
+    const unsigned space =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, blankByte), isControl)));
+    unsigned starts = ~space & ((space << 1) | afterSpace) & 0xFFFFu;
     if (i + 16 > text.size()) {
       starts &= (1u << (text.size() - i)) - 1;  // bytes past the text do not count
     }
     count += kBits[starts & 0xFF] + kBits[starts >> 8];
-    afterBlank = (blank >> 15) & 1;
+    afterSpace = (space >> 15) & 1;
   }
 #else
   (void)padded;
 #endif
   for (; i < text.size(); ++i) {
-    const unsigned blank = IsBlank(text[i]) ? 1 : 0;
-    count += ~blank & afterBlank & 1;
-    afterBlank = blank;
+    const unsigned space = IsCSpace(text[i]) ? 1 : 0;
+    count += ~space & afterSpace & 1;
+    afterSpace = space;
   }
-  return count;
+  return count + (IsCSpace(line.back()) ? 1 : 0);
 }
 
-// Runs `beside` on a thread of its own while `here` runs on this one, and
-// rethrows an exception of either once both have ended. Without a thread to
-// be had, both run here, one after the other.
-template <class Beside, class Here>
-void RunTogether(Beside&& beside, Here&& here) {
-  std::exception_ptr besideFailure;
-  std::thread thread;
-  try {
-    thread = std::thread([&] {
-      try {
-        beside();
-      } catch (...) {
-        besideFailure = std::current_exception();
-      }
-    });
-  } catch (const std::system_error&) {
-    beside();
-    here();
-    return;
-  }
-  try {
-    here();
-  } catch (...) {
-    thread.join();
-    throw;
-  }
-  thread.join();
-  if (besideFailure) std::rethrow_exception(besideFailure);
-}
+// A chunk that parses other than it counted: the file changed between the
+// passes. The read fails rather than write past what was made for it.
+struct CountMismatchError {};
+[[noreturn]] void CountMismatch() { throw CountMismatchError{}; }
 
 const std::string& DefaultGroupName() {
   static const std::string name = boost::str(boost::format("Group: %1%") % 0);
@@ -149,7 +121,8 @@ const std::string& DefaultGroupName() {
 OBJFileReader::OBJFileReader(OBJReadScope readScope)
     : modelData(std::make_unique<OBJModelData>()),
       scope(readScope),
-      parallelFrom(std::thread::hardware_concurrency() >= 2 ? std::uint64_t{1} << 20 : kNeverParallel) {}
+      groupsHonoured(scope == OBJReadScope::kGroups || scope == OBJReadScope::kObjects),
+      objectsHonoured(scope == OBJReadScope::kObjects) {}
 
 OBJFileReader::~OBJFileReader() = default;
 
@@ -167,13 +140,12 @@ bool OBJFileReader::Read(const UTF16String& path) {
   }
   directory = separator == UTF16String::npos ? UTF16String() : path.Substr(0, separator + 1);
   const LocaleHelper locale{UTF8String("")};
-  // The file is closed and the buffer given back however the read ends, an
-  // allocation failure included.
-  struct ReleaseLines {
-    TextLineReader& source;
-    ~ReleaseLines() { source.Release(); }
-  } release{lines};
-  if (!CountElements(path) || !ParseElements(path)) {
+  const std::string utf8Path = path.ToUTF8();
+  struct ReleaseChunks {
+    std::vector<Chunk>& chunks;
+    ~ReleaseChunks() { std::vector<Chunk>().swap(chunks); }
+  } release{chunks};
+  if (!CountElements(utf8Path) || !ParseElements(utf8Path)) {
     return false;
   }
   ResolveMaterialNames();
@@ -201,70 +173,94 @@ void OBJFileReader::ResolveMaterialNames() {
   }
 }
 
-bool OBJFileReader::CountElements(const UTF16String& path) {
-  const std::string utf8Path = path.ToUTF8();
-  if (!lines.Open(utf8Path)) {
+void OBJFileReader::Each(std::size_t n, const std::function<void(std::size_t)>& work) {
+  if (workThreads == nullptr) {
+    for (std::size_t i = 0; i < n; ++i) work(i);
+  } else {
+    workThreads->ForEach(n, work);
+  }
+}
+
+std::size_t OBJFileReader::BlockSizeFor(const Chunk& chunk) const noexcept {
+  // A small chunk needs no large buffer (tests cut files into thousands).
+  const std::uint64_t bytes = chunk.to == TextLineReader::kToTheEnd ? fileSize : chunk.to - chunk.from;
+  return static_cast<std::size_t>(
+      std::min<std::uint64_t>(TextLineReader::kBlockSize, std::max<std::uint64_t>(bytes, 64)));
+}
+
+bool OBJFileReader::CountElements(const std::string& utf8Path) {
+  TextLineReader first;
+  if (!first.Open(utf8Path)) {
     return false;
   }
-  fileSize = lines.FileSize();
-  // A large file is counted in two halves at once, split where no logical
-  // line runs across.
-  const std::uint64_t split = fileSize >= parallelFrom ? TextLineReader::FreshLineNearMiddle(utf8Path, fileSize) : 0;
-  Tally total;
-  if (split == 0) {
-    total = CountPart(lines);
-  } else {
-    lines.Close();
-    TextLineReader secondHalf;
-    Tally second;
-    bool firstOpened = false;
-    bool secondOpened = false;
-    RunTogether(
-        [&] {
-          secondOpened = secondHalf.Open(utf8Path, split);
-          if (secondOpened) second = CountPart(secondHalf);
-        },
-        [&] {
-          firstOpened = lines.Open(utf8Path, 0, split);
-          if (firstOpened) total = CountPart(lines);
-        });
-    if (!firstOpened || !secondOpened) return false;
-    total.Add(second);
+  fileSize = first.FileSize();
+  const unsigned threads = workThreads == nullptr ? 1 : workThreads->Count();
+  std::uint64_t chunkBytes = forcedChunkBytes;
+  if (chunkBytes == 0 && threads > 1 && fileSize >= kParallelFrom) {
+    // A few chunks per thread, so that the threads end together.
+    chunkBytes = std::max<std::uint64_t>(kParallelFrom / 2, fileSize / (std::uint64_t{threads} * 4));
   }
-  positionCount = total.positions;
-  normalCount = total.normals;
-  textureVertexCount = total.textureVertices;
-  ReserveOnHugePages(modelData->positions, static_cast<std::size_t>(positionCount));
-  ReserveOnHugePages(modelData->normals, static_cast<std::size_t>(normalCount));
-  ReserveOnHugePages(modelData->textureVertices, static_cast<std::size_t>(textureVertexCount));
-  // Faces too, so that the largest arrays never grow by copying: their
-  // doubling would otherwise set the peak memory of a large read.
-  modelData->faces.Reserve(total.faceLines, total.corners);
+  const std::vector<std::uint64_t> starts =
+      chunkBytes == 0 ? std::vector<std::uint64_t>{0} : TextLineReader::ChunkStarts(utf8Path, fileSize, chunkBytes);
+  chunks.resize(starts.size());
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    chunks[i].from = starts[i];
+    chunks[i].to = i + 1 < starts.size() ? starts[i + 1] : TextLineReader::kToTheEnd;
+  }
+  std::vector<char> opened(chunks.size(), 0);
+  if (chunks.size() == 1) {
+    chunks[0].counted = CountChunk(first);
+    opened[0] = 1;
+  } else {
+    first.Close();
+    Each(chunks.size(), [&](std::size_t i) {
+      TextLineReader source(BlockSizeFor(chunks[i]));
+      if (!source.Open(utf8Path, chunks[i].from, chunks[i].to)) return;
+      opened[i] = 1;
+      chunks[i].counted = CountChunk(source);
+    });
+  }
+  if (std::find(opened.begin(), opened.end(), 0) != opened.end()) {
+    return false;
+  }
+  Tally total;
+  for (Chunk& chunk : chunks) {
+    chunk.first = total;
+    total.elements.positions += chunk.counted.elements.positions;
+    total.elements.normals += chunk.counted.elements.normals;
+    total.elements.textureVertices += chunk.counted.elements.textureVertices;
+    total.faces += chunk.counted.faces;
+    total.corners += chunk.counted.corners;
+  }
+  const auto saturated = [](std::int64_t count) {
+    return static_cast<std::int32_t>(std::min<std::int64_t>(count, INT32_MAX));
+  };
+  normalCount = saturated(total.elements.normals);
+  textureVertexCount = saturated(total.elements.textureVertices);
+  // Every array is made at its final size at once: growing by copying would
+  // set the peak memory of a large read, and each chunk writes its own part.
+  OBJModelData& model = *modelData;
+  ReserveOnHugePages(model.positions, static_cast<std::size_t>(total.elements.positions));
+  ReserveOnHugePages(model.normals, static_cast<std::size_t>(total.elements.normals));
+  ReserveOnHugePages(model.textureVertices, static_cast<std::size_t>(total.elements.textureVertices));
+  model.positions.resize(static_cast<std::size_t>(total.elements.positions));
+  model.normals.resize(static_cast<std::size_t>(total.elements.normals));
+  model.textureVertices.resize(static_cast<std::size_t>(total.elements.textureVertices));
+  model.faces.Resize(total.faces, total.corners);
   return true;
 }
 
-void OBJFileReader::Tally::Add(const Tally& other) noexcept {
-  const auto saturated = [](std::int32_t a, std::int32_t b) {
-    return static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{a} + b, INT32_MAX));
-  };
-  positions = saturated(positions, other.positions);
-  normals = saturated(normals, other.normals);
-  textureVertices = saturated(textureVertices, other.textureVertices);
-  faceLines += other.faceLines;
-  corners += other.corners;
-}
-
-OBJFileReader::Tally OBJFileReader::CountPart(TextLineReader& source) {
+OBJFileReader::Tally OBJFileReader::CountChunk(TextLineReader& source) const {
   Tally tally;
   std::string_view line;
   while (source.Next(line)) {
     if (line[0] == 'f') {
       if (IsStatement(line, "f")) {
-        // Lines that will be dropped reserve nothing.
-        const std::size_t words = CountWords(line.substr(1), source.Padded());
-        if (words >= 3) {
-          ++tally.faceLines;
-          tally.corners += words;
+        // Lines that will be dropped take no room.
+        const std::size_t count = CountCorners(line, source.Padded());
+        if (count >= 3) {
+          ++tally.faces;
+          tally.corners += count;
         }
       }
       continue;
@@ -273,119 +269,211 @@ OBJFileReader::Tally OBJFileReader::CountPart(TextLineReader& source) {
       continue;
     }
     if (IsStatement(line, "v")) {
-      Increment(tally.positions);
+      ++tally.elements.positions;
     } else if (IsStatement(line, "vn")) {
-      Increment(tally.normals);
+      ++tally.elements.normals;
     } else if (IsStatement(line, "vt")) {
-      Increment(tally.textureVertices);
+      ++tally.elements.textureVertices;
     }
   }
   source.Close();
   return tally;
 }
 
-bool OBJFileReader::ParseElements(const UTF16String& path) {
-  const std::string utf8Path = path.ToUTF8();
-  if (fileSize < parallelFrom) {
-    return ParsePass(lines, utf8Path, kEverything);
-  }
-  // The coordinates take half the work of a large file: they are read on a
-  // thread of their own, from a reader of their own, into the sequences that
-  // no other statement touches.
-  TextLineReader coordinateSource;
-  bool coordinatesRead = false;
-  bool restRead = false;
-  RunTogether([&] { coordinatesRead = ParsePass(coordinateSource, utf8Path, kCoordinates); },
-              [&] { restRead = ParsePass(lines, utf8Path, kTheRest); });
-  return restRead && coordinatesRead;
-}
-
-bool OBJFileReader::ParsePass(TextLineReader& source, const std::string& utf8Path, unsigned parts) {
-  if (!source.Open(utf8Path)) {
+bool OBJFileReader::ParseElements(const std::string& utf8Path) {
+  std::vector<char> read(chunks.size(), 0);
+  Each(chunks.size(), [&](std::size_t i) { read[i] = ParseChunk(chunks[i], utf8Path) ? 1 : 0; });
+  if (std::find(read.begin(), read.end(), 0) != read.end()) {
     return false;
   }
-  const bool coordinates = (parts & kCoordinates) != 0;
-  const bool rest = (parts & kTheRest) != 0;
-  const bool groupsHonoured = rest && (scope == OBJReadScope::kGroups || scope == OBJReadScope::kObjects);
-  const bool objectsHonoured = rest && scope == OBJReadScope::kObjects;
-  // Every coordinate line adds one element, read or not: the faces count
-  // their relative indices against these.
-  ElementCounts read;
+  Merge();
+  return true;
+}
+
+// Writes the chunk's elements and faces where the counts before it put them,
+// and keeps its organising statements for the merge.
+bool OBJFileReader::ParseChunk(Chunk& chunk, const std::string& utf8Path) {
+  try {
+    return ParseChunkLines(chunk, utf8Path);
+  } catch (const CountMismatchError&) {
+    return false;
+  }
+}
+
+bool OBJFileReader::ParseChunkLines(Chunk& chunk, const std::string& utf8Path) {
+  TextLineReader source(BlockSizeFor(chunk));
+  if (!source.Open(utf8Path, chunk.from, chunk.to)) {
+    return false;
+  }
+  OBJModelData& model = *modelData;
+  PolygonVertex* const positions = model.positions.data() + chunk.first.elements.positions;
+  Normal* const normals = model.normals.data() + chunk.first.elements.normals;
+  MeshTextureVertex2D* const textureVertices = model.textureVertices.data() + chunk.first.elements.textureVertices;
+  const Tally& counted = chunk.counted;
+  // Every coordinate line adds one element: the faces count their relative
+  // indices against these.
+  ElementCounts read = chunk.first.elements;
+  ElementCounts local;
+  std::size_t faces = 0;
+  std::size_t cornerOffset = chunk.first.corners;
+  std::vector<OBJFaceVertex> corners;
   std::string_view line;
+  const auto keep = [&](Statement::Kind kind, std::string_view text) {
+    chunk.statements.push_back({kind, faces, std::string(text)});
+  };
   while (source.Next(line)) {
     switch (line[0]) {
       case 'v':
         if (IsStatement(line, "v")) {
-          if (coordinates) ParsePositionLine(line);
+          if (local.positions == counted.elements.positions) CountMismatch();
+          positions[local.positions++] = ParseVertexLine<PolygonVertex>(line, "v ");
           ++read.positions;
         } else if (IsStatement(line, "vn")) {
-          if (coordinates) ParseNormalLine(line);
+          if (local.normals == counted.elements.normals) CountMismatch();
+          normals[local.normals++] = ParseVertexLine<Normal>(line, "vn ");
           ++read.normals;
         } else if (IsStatement(line, "vt")) {
-          if (coordinates) ParseTextureVertexLine(line);
+          if (local.textureVertices == counted.elements.textureVertices) CountMismatch();
+          textureVertices[local.textureVertices++] = ParseVertexLine<MeshTextureVertex2D>(line, "vt ");
           ++read.textureVertices;
         }
         break;
       case 'f':
-        if (rest && IsStatement(line, "f")) {
-          ParseFaceLine(line, read);
+        if (IsStatement(line, "f")) {
+          ParseFaceLine(line, read, corners);
+          if (corners.size() >= 3) {
+            if (faces == counted.faces || cornerOffset + corners.size() > chunk.first.corners + counted.corners) {
+              CountMismatch();
+            }
+            model.faces.Put(chunk.first.faces + faces, cornerOffset, corners);
+            cornerOffset += corners.size();
+            ++faces;
+          }
         }
         break;
       case 'g':
-        if (groupsHonoured && IsStatement(line, "g")) {
-          ParseGroupLine(line);
-        }
+        if (groupsHonoured && IsStatement(line, "g")) keep(Statement::kGroup, line);
         break;
       case 'o':
-        if (objectsHonoured && IsStatement(line, "o")) {
-          ParseObjectLine(line);
-        }
+        if (objectsHonoured && IsStatement(line, "o")) keep(Statement::kObject, line);
         break;
       case 'm':
-        if (rest && IsStatement(line, "mtllib")) {
-          // The second attempt at the file name keeps the line's blanks.
-          ParseMtlLibLine(source.Normalized());
-        }
+        // The second attempt at the file name keeps the line's blanks.
+        if (IsStatement(line, "mtllib")) keep(Statement::kMtlLib, source.Normalized());
         break;
       case 'u':
-        if (rest && IsStatement(line, "usemtl")) {
-          ParseUseMtlLine(line);
-        }
+        if (IsStatement(line, "usemtl")) keep(Statement::kUseMtl, line);
         break;
       default:
         break;
     }
   }
   source.Close();
-  if (!rest) {
-    return true;
-  }
-  // The face lists are final now and live until the meshes are made, when the
-  // memory peaks: their growth slack would count there.
-  for (OBJGroup& group : modelData->groups) group.faceIndices.shrink_to_fit();
-  for (OBJObject& object : modelData->objects) {
-    object.faceIndices.shrink_to_fit();
-    object.groupIndices.shrink_to_fit();
+  if (faces != counted.faces || cornerOffset != chunk.first.corners + counted.corners ||
+      local.positions != counted.elements.positions || local.normals != counted.elements.normals ||
+      local.textureVertices != counted.elements.textureVertices) {
+    CountMismatch();
   }
   return true;
 }
 
-void OBJFileReader::ParsePositionLine(std::string_view line) {
-  modelData->positions.push_back(ParseVertexLine<PolygonVertex>(line, "v "));
+// The statements of all chunks in the order of the file, as one thread
+// meets them: the cost is in their number and the chunks', not the faces'.
+void OBJFileReader::Merge() {
+  std::vector<FaceRun> runs;
+  OBJModelData& model = *modelData;
+  std::size_t runStart = 0;
+  const auto endRun = [&](std::size_t end) {
+    if (end <= runStart) return;
+    if (!currentMaterial.empty()) {
+      model.faceMaterials.SetRange(static_cast<std::uint32_t>(runStart), static_cast<std::uint32_t>(end),
+                                   currentMaterial);
+    }
+    if (currentGroup >= 0 || currentObject >= 0) {
+      if (!runs.empty() && runs.back().end == runStart && runs.back().group == currentGroup &&
+          runs.back().object == currentObject) {
+        runs.back().end = end;
+      } else {
+        runs.push_back({runStart, end, currentGroup, currentObject});
+      }
+    }
+    runStart = end;
+  };
+  for (Chunk& chunk : chunks) {
+    for (const Statement& statement : chunk.statements) {
+      endRun(chunk.first.faces + statement.facesBefore);
+      switch (statement.kind) {
+        case Statement::kGroup:
+          ParseGroupLine(statement.line);
+          break;
+        case Statement::kObject:
+          ParseObjectLine(statement.line);
+          break;
+        case Statement::kUseMtl:
+          ParseUseMtlLine(statement.line);
+          break;
+        case Statement::kMtlLib:
+          ParseMtlLibLine(statement.line);
+          break;
+      }
+    }
+    endRun(chunk.first.faces + chunk.counted.faces);
+    std::vector<Statement>().swap(chunk.statements);
+  }
+  FillFaceLists(runs);
 }
 
-void OBJFileReader::ParseNormalLine(std::string_view line) {
-  modelData->normals.push_back(ParseVertexLine<Normal>(line, "vn "));
-}
-
-void OBJFileReader::ParseTextureVertexLine(std::string_view line) {
-  modelData->textureVertices.push_back(ParseVertexLine<MeshTextureVertex2D>(line, "vt "));
+// Each group's and object's faces, in the order of the file, written by
+// pieces at once.
+void OBJFileReader::FillFaceLists(const std::vector<FaceRun>& runs) {
+  OBJModelData& model = *modelData;
+  std::vector<std::size_t> groupSizes(model.groups.size(), 0);
+  std::vector<std::size_t> objectSizes(model.objects.size(), 0);
+  struct Piece {
+    std::int32_t* out;
+    std::size_t first;
+    std::size_t end;
+  };
+  for (const FaceRun& run : runs) {
+    if (run.group >= 0) groupSizes[static_cast<std::size_t>(run.group)] += run.end - run.first;
+    if (run.object >= 0) objectSizes[static_cast<std::size_t>(run.object)] += run.end - run.first;
+  }
+  for (std::size_t g = 0; g < model.groups.size(); ++g) model.groups[g].faceIndices.resize(groupSizes[g]);
+  for (std::size_t o = 0; o < model.objects.size(); ++o) model.objects[o].faceIndices.resize(objectSizes[o]);
+  std::fill(groupSizes.begin(), groupSizes.end(), 0);
+  std::fill(objectSizes.begin(), objectSizes.end(), 0);
+  constexpr std::size_t kPieceFaces = std::size_t{1} << 16;
+  std::vector<Piece> pieces;
+  const auto cut = [&](std::int32_t* out, std::size_t first, std::size_t end) {
+    for (std::size_t at = first; at < end; at += kPieceFaces) {
+      pieces.push_back({out + (at - first), at, std::min(end, at + kPieceFaces)});
+    }
+  };
+  for (const FaceRun& run : runs) {
+    if (run.group >= 0) {
+      std::size_t& filled = groupSizes[static_cast<std::size_t>(run.group)];
+      cut(model.groups[static_cast<std::size_t>(run.group)].faceIndices.data() + filled, run.first, run.end);
+      filled += run.end - run.first;
+    }
+    if (run.object >= 0) {
+      std::size_t& filled = objectSizes[static_cast<std::size_t>(run.object)];
+      cut(model.objects[static_cast<std::size_t>(run.object)].faceIndices.data() + filled, run.first, run.end);
+      filled += run.end - run.first;
+    }
+  }
+  Each(pieces.size(), [&](std::size_t i) {
+    const Piece& piece = pieces[i];
+    for (std::size_t face = piece.first; face < piece.end; ++face) {
+      piece.out[face - piece.first] = static_cast<std::int32_t>(face);
+    }
+  });
 }
 
 // The words of the line as a string stream reads them, one corner per read:
 // a read that reaches the end of the line is the last, and a read that
 // finds only white space still adds a corner, which has no indices.
-void OBJFileReader::ParseFaceLine(std::string_view line, const ElementCounts& counts) {
+void OBJFileReader::ParseFaceLine(std::string_view line, const ElementCounts& counts,
+                                  std::vector<OBJFaceVertex>& corners) const {
   const char* p = line.data() + 2;
   const char* const end = line.data() + line.size();
   corners.clear();
@@ -397,21 +485,6 @@ void OBJFileReader::ParseFaceLine(std::string_view line, const ElementCounts& co
     if (p == end) {
       break;
     }
-  }
-  if (corners.size() < 3) {
-    return;
-  }
-  OBJModelData& model = *modelData;
-  model.faces.Append(corners);
-  const std::size_t face = model.faces.size() - 1;
-  if (!currentMaterial.empty()) {
-    model.faceMaterials.Set(static_cast<std::uint32_t>(face), currentMaterial);
-  }
-  if (currentGroup >= 0) {
-    model.groups[static_cast<std::size_t>(currentGroup)].faceIndices.push_back(static_cast<std::int32_t>(face));
-  }
-  if (currentObject >= 0) {
-    model.objects[static_cast<std::size_t>(currentObject)].faceIndices.push_back(static_cast<std::int32_t>(face));
   }
 }
 

@@ -3,6 +3,7 @@
 // Public surface fixed for the rest of the plug-in; the reading itself is
 // declared and built in this folder.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@
 namespace Ovrin {
 
 class MTLFileReader;
+class WorkThreads;
 
 class OBJFileReader {
  public:
@@ -30,12 +32,18 @@ class OBJFileReader {
   // file cannot be opened. Called once per reader.
   bool Read(const UTF16String& path);
 
-  // A file of at least this many bytes is read with two threads: counted in
-  // two halves at once, then its coordinates read on the second thread while
-  // this one reads the rest. By default from 1 MiB on a machine of several
-  // cores, and never on one core. The result is the same either way.
-  static constexpr std::uint64_t kNeverParallel = UINT64_MAX;
-  void SetParallelThreshold(std::uint64_t fileBytes) noexcept { parallelFrom = fileBytes; }
+  // The threads the reading may use; null, the default, is the calling
+  // thread alone. The file is cut into chunks at line starts that no
+  // continuation crosses, counted and parsed at once and merged into the
+  // model one thread makes: the result is the same at every thread count.
+  void SetThreads(WorkThreads* threads) noexcept { workThreads = threads; }
+  // Below this size a file is one chunk: threads would cost more than they
+  // save.
+  static constexpr std::uint64_t kParallelFrom = std::uint64_t{1} << 20;
+  // Cuts the file into chunks of about this many bytes whatever its size and
+  // the threads (0: as size and threads warrant), so that tests can put
+  // chunk borders everywhere.
+  void SetChunkBytes(std::uint64_t bytes) noexcept { forcedChunkBytes = bytes; }
 
   // Consumers may move sequences out of the model once they own copies.
   OBJModelData* ModelData() const noexcept { return modelData.get(); }
@@ -56,30 +64,47 @@ class OBJFileReader {
     std::int64_t textureVertices = 0;
     std::int64_t normals = 0;
   };
-  // What one pass over the file acts on: the coordinate lines, everything
-  // else, or both. Passes with different parts touch disjoint data.
-  enum PassParts : unsigned { kCoordinates = 1, kTheRest = 2, kEverything = 3 };
 
-  // What the counting pass finds in a part of the file.
+  // What the counting pass finds in a chunk: exactly what the parsing will
+  // write there.
   struct Tally {
-    std::int32_t positions = 0;  // each saturates at INT32_MAX
-    std::int32_t normals = 0;
-    std::int32_t textureVertices = 0;
-    std::size_t faceLines = 0;
+    ElementCounts elements;
+    std::size_t faces = 0;
     std::size_t corners = 0;
-    void Add(const Tally& other) noexcept;
   };
-
-  bool CountElements(const UTF16String& path);
+  // A statement that organises faces, kept by the chunk that reads it for the
+  // merge, with the number of the chunk's faces before it.
+  struct Statement {
+    enum Kind : char { kGroup, kObject, kUseMtl, kMtlLib } kind;
+    std::size_t facesBefore;
+    std::string line;
+  };
+  struct Chunk {
+    std::uint64_t from = 0;
+    std::uint64_t to = 0;
+    Tally counted;
+    Tally first;  // the elements, faces and corners of the chunks before
+    std::vector<Statement> statements;
+  };
+  // Faces [first, end) of one group and object (-1: none).
+  struct FaceRun {
+    std::size_t first;
+    std::size_t end;
+    std::int32_t group;
+    std::int32_t object;
+  };
+  bool CountElements(const std::string& utf8Path);
+  Tally CountChunk(TextLineReader& source) const;
+  bool ParseElements(const std::string& utf8Path);
+  bool ParseChunk(Chunk& chunk, const std::string& utf8Path);
+  bool ParseChunkLines(Chunk& chunk, const std::string& utf8Path);
+  void Merge();
+  void FillFaceLists(const std::vector<FaceRun>& runs);
   void ResolveMaterialNames();
-  static Tally CountPart(TextLineReader& source);
-  bool ParseElements(const UTF16String& path);
-  bool ParsePass(TextLineReader& source, const std::string& utf8Path, unsigned parts);
+  void Each(std::size_t n, const std::function<void(std::size_t)>& work);
+  std::size_t BlockSizeFor(const Chunk& chunk) const noexcept;
 
-  void ParsePositionLine(std::string_view line);
-  void ParseNormalLine(std::string_view line);
-  void ParseTextureVertexLine(std::string_view line);
-  void ParseFaceLine(std::string_view line, const ElementCounts& read);
+  void ParseFaceLine(std::string_view line, const ElementCounts& read, std::vector<OBJFaceVertex>& corners) const;
   // One corner from the word at p, which is left at the word's end; the line
   // runs from begin to end.
   OBJFaceVertex ParseFaceVertex(const char*& p, const char* begin, const char* end,
@@ -96,21 +121,23 @@ class OBJFileReader {
   std::int32_t currentGroup = -1;
   std::int32_t currentObject = -1;
   OBJReadScope scope;
-  std::int32_t positionCount = 0;
+  bool groupsHonoured;
+  bool objectsHonoured;
+  // Saturated at INT32_MAX.
   std::int32_t textureVertexCount = 0;
   std::int32_t normalCount = 0;
-  std::uint64_t parallelFrom;
+  WorkThreads* workThreads = nullptr;
+  std::uint64_t forcedChunkBytes = 0;
   std::uint64_t fileSize = 0;
   UTF16String directory;
   std::unique_ptr<MTLFileReader> mtlReader;
   std::string currentMaterial;
+  std::vector<Chunk> chunks;
 
   // Key -> index of the first group or object with that key.
   KeyIndex groupIndex;
   KeyIndex objectIndex;
-  TextLineReader lines;
-  // Buffers reused from line to line.
-  std::vector<OBJFaceVertex> corners;
+  // Reused from line to line.
   std::string key;
   std::string readableName;
 };

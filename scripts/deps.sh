@@ -4,7 +4,7 @@
 ovrin_install_deps() {
   local packages=(
     cmake ninja-build g++ binutils python3 locales
-    libboost-filesystem-dev libboost-dev
+    libboost-filesystem-dev libboost-dev libtbb-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     nlohmann-json3-dev libcli11-dev rapidjson-dev python3-jsonschema
     libtinyobjloader-dev libassimp-dev

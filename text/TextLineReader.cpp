@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstring>
@@ -104,48 +105,60 @@ void TextLineReader::Fill() {
   }
 }
 
-std::uint64_t TextLineReader::FreshLineNearMiddle(const std::string& utf8Path, std::uint64_t size) noexcept {
-  // A window of the file around the middle; a line that starts before it is
-  // judged by its visible end, which is all the test needs.
-  constexpr std::uint64_t kReach = 64 * 1024;
-  const std::uint64_t middle = size / 2;
-  const std::uint64_t first = middle > kReach ? middle - kReach : 0;
-  const std::uint64_t last = size - middle > kReach ? middle + kReach : size;
-  if (last <= first) return 0;
+std::vector<std::uint64_t> TextLineReader::ChunkStarts(const std::string& utf8Path, std::uint64_t size,
+                                                       std::uint64_t chunkBytes) {
+  std::vector<std::uint64_t> starts{0};
+  if (chunkBytes == 0 || size <= chunkBytes) return starts;
   const int fd = ::open(utf8Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return 0;
-  std::unique_ptr<char[]> window;
-  std::size_t length = 0;
-  try {
-    window = std::make_unique<char[]>(static_cast<std::size_t>(last - first));
-  } catch (...) {
-    ::close(fd);
-    return 0;
-  }
-  while (length < last - first) {
-    const ssize_t n = ::pread(fd, window.get() + length, static_cast<std::size_t>(last - first) - length,
-                              static_cast<off_t>(first + length));
-    if (n > 0) {
-      length += static_cast<std::size_t>(n);
-    } else if (n == 0 || errno != EINTR) {
-      break;
+  if (fd < 0) return starts;
+  struct CloseFile {
+    int fd;
+    ~CloseFile() { ::close(fd); }
+  } closeFile{fd};
+  // A line that starts before the bytes read is judged by its visible end:
+  // a little is read before each cut, so that a cut can fall on its target.
+  constexpr std::uint64_t kLookBack = 256;
+  constexpr std::size_t kWindow = 64 * 1024;
+  const auto window = std::make_unique<char[]>(kWindow);
+  std::uint64_t target = chunkBytes;
+  while (target < size) {
+    const std::uint64_t firstFeed = target - 1;  // a cut at the byte after it
+    std::uint64_t at = std::max(starts.back(), firstFeed > kLookBack ? firstFeed - kLookBack : 0);
+    // The last byte of the line so far that is no blank, and that byte as it
+    // was before the line's latest byte: a carriage return before the line
+    // feed is trimmed with the blanks before it.
+    char text = 0;
+    char textBefore = 0;
+    char previous = 0;
+    bool cut = false;
+    while (!cut && at < size) {
+      const ssize_t n = ::pread(fd, window.get(), static_cast<std::size_t>(std::min<std::uint64_t>(kWindow, size - at)),
+                                static_cast<off_t>(at));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return starts;
+      for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
+        const char c = window[i];
+        if (c != '\n') {
+          textBefore = text;
+          if (!IsBlank(c)) text = c;
+          previous = c;
+          continue;
+        }
+        const char last = previous == '\r' ? textBefore : text;
+        const std::uint64_t next = at + i + 1;
+        if (at + i >= firstFeed && last != 0 && last != '\\' && next < size) {
+          starts.push_back(next);
+          target = next + chunkBytes;
+          cut = true;
+          break;
+        }
+        text = textBefore = previous = 0;
+      }
+      if (!cut) at += static_cast<std::uint64_t>(n);
     }
+    if (!cut) break;
   }
-  ::close(fd);
-  const char* const text = window.get();
-  std::size_t lineStart = 0;
-  for (std::size_t i = 0; i < length; ++i) {
-    if (text[i] != '\n') continue;
-    if (first + i >= middle) {
-      // The line before this line feed, as Next() trims it.
-      std::size_t end = i;
-      if (end > lineStart && text[end - 1] == '\r') --end;
-      while (end > lineStart && IsBlank(text[end - 1])) --end;
-      if (end > lineStart && text[end - 1] != '\\' && first + i + 1 < size) return first + i + 1;
-    }
-    lineStart = i + 1;
-  }
-  return 0;
+  return starts;
 }
 
 bool TextLineReader::IsContinued(std::string_view line) noexcept {

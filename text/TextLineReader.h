@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "text/CharacterClasses.h"
 
@@ -39,11 +40,13 @@ class TextLineReader {
   bool Open(const std::string& utf8Path, std::uint64_t from = 0, std::uint64_t to = kToTheEnd);
   // The size of the open file.
   std::uint64_t FileSize() const noexcept { return fileSize; }
-  // The offset of a physical line near the middle of a file of fileSize bytes
-  // before which no logical line continues: the line before it has text and
-  // does not end with a backslash. Read from its own descriptor; 0 when there
-  // is none close to the middle or the file cannot be read.
-  static std::uint64_t FreshLineNearMiddle(const std::string& utf8Path, std::uint64_t fileSize) noexcept;
+  // Where to cut a file of fileSize bytes into parts of about chunkBytes each
+  // that read, one after the other, exactly the lines of the whole: 0, then
+  // offsets of physical lines before which no logical line continues (the
+  // line before has text and does not end with a backslash), increasing.
+  // Read from a descriptor of its own; just 0 when the file cannot be read.
+  static std::vector<std::uint64_t> ChunkStarts(const std::string& utf8Path, std::uint64_t fileSize,
+                                                std::uint64_t chunkBytes);
   void Close() noexcept;
   // Closes and gives the buffers back; the next Open makes them again.
   void Release() noexcept;

@@ -65,6 +65,10 @@ std::optional<InspectOptions> ParseCommandLine(int argc, const char* const* argv
                  "The length unit handed to the plug-in, which every mesh answers as its length unit: 0 unknown, "
                  "1 millimetre, 2 centimetre, 3 metre, 4 inch, 5 foot; any other integer is passed on unchanged")
       ->type_name("N");
+  app.add_option("--threads", options.threads,
+                 "Threads the import may use: 0 (the default) as many as the process may, 1 the calling thread "
+                 "alone, N at most N; the tree is the same whatever the number")
+      ->type_name("N");
   CLI::Option* json = app.add_flag("--json", options.json, "Write one JSON document instead of the summary");
   CLI::Option* detail =
       app.add_flag("--detail", options.detail,

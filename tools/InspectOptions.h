@@ -11,6 +11,7 @@ struct InspectOptions {
   std::string hierarchyText = "none";  // as given, for the report
   std::int32_t hierarchy = 0;          // handed to the producer unchanged
   std::int32_t unit = 0;               // likewise
+  std::uint32_t threads = 0;           // the thread budget: all the process may use
   bool json = false;
   bool detail = false;
   bool quiet = false;

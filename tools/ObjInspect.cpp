@@ -129,6 +129,7 @@ void Import(const InspectOptions& options, const UTF16String& path, ReportSink& 
   OBJProducerOptions producerOptions;
   producerOptions.SetRespectHierarchy(static_cast<OBJProducerOptions::HierarchyTypeEnum>(options.hierarchy));
   producerOptions.SetUnitType(static_cast<UnitTypeEnum>(options.unit));
+  producerOptions.SetThreadBudget(options.threads);
   OBJProducer producer(path, &producerOptions);
   const auto start = std::chrono::steady_clock::now();
   Guarded(errors, "BeginProcess", [&] { producer.BeginProcess(IdSet(), nullptr, &events.Manager()); });

@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "framework/EditablePolygon.h"
@@ -146,11 +147,33 @@ TEST(PolygonFactory, RejectsWhatThePolygonCannotHold) {
   EXPECT_EQ(Read(full->VertexIndices(), 3), std::vector<std::uint32_t>(3, 0));
 }
 
+// A helper that keeps posted work until told to run it; refuses when full.
+class HeldWork final : public PolygonMemory::Helper {
+ public:
+  explicit HeldWork(std::size_t capacity) : room(capacity) {}
+  bool Post(void (*work)(void*), void* context) noexcept override {
+    if (held.size() == room) return false;
+    held.push_back({work, context});
+    return true;
+  }
+  void RunAll() {
+    for (const auto& [work, context] : held) work(context);
+    held.clear();
+  }
+  std::size_t Posted() const noexcept { return held.size(); }
+
+ private:
+  std::size_t room;
+  std::vector<std::pair<void (*)(void*), void*>> held;
+};
+
 // Polygons made on a thread of their own, so that no slab stays with the
-// thread that checks the count.
-std::vector<EditablePolygon*> CreateOnAnotherThread(std::uint32_t count) {
+// thread that checks the count; with a helper, every other slab's work runs
+// at once and the rest is held, run after the thread has ended.
+std::vector<EditablePolygon*> CreateOnAnotherThread(std::uint32_t count, HeldWork* helper = nullptr) {
   std::vector<EditablePolygon*> polygons;
   std::thread maker([&] {
+    if (helper != nullptr) PolygonMemory::SetHelper(helper);
     polygons.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i) {
       const std::uint32_t corners = 3 + i % 6;
@@ -158,6 +181,7 @@ std::vector<EditablePolygon*> CreateOnAnotherThread(std::uint32_t count) {
       const auto values = Sequence(corners, i * 16);
       polygon->SetVertexIndices(corners, values.data());
       polygons.push_back(polygon);
+      if (helper != nullptr && helper->Posted() == 2) helper->RunAll();
     }
   });
   maker.join();
@@ -186,6 +210,22 @@ TEST(PolygonFactory, SlabsAreReturnedOnceTheirLastPolygonIsDestroyedInAnyOrder) 
   EXPECT_GT(PolygonMemory::LiveSlabCount(), before);
   for (std::size_t i = half; i < polygons.size(); ++i) polygons[i]->Destroy();
   EXPECT_EQ(PolygonMemory::LiveSlabCount(), before);
+}
+
+// Slabs made ready by a helper are used when ready and never waited for;
+// those the thread did not take, or that were ready only after the thread
+// ended, go back: no slab is lost (the leak check sees the memory).
+TEST(PolygonFactory, SlabsMadeReadyByAHelperAreUsedOrGivenBack) {
+  const std::size_t before = PolygonMemory::LiveSlabCount();
+  for (const std::size_t room : {std::size_t{0}, std::size_t{1}, std::size_t{8}}) {
+    HeldWork helper(room);
+    std::vector<EditablePolygon*> polygons =
+        CreateOnAnotherThread(static_cast<std::uint32_t>(6 * PolygonMemory::kSlabSize / 48), &helper);
+    helper.RunAll();
+    ExpectIntact(polygons);
+    for (EditablePolygon* polygon : polygons) polygon->Destroy();
+    EXPECT_EQ(PolygonMemory::LiveSlabCount(), before) << room;
+  }
 }
 
 TEST(PolygonFactory, PolygonsMayBeDestroyedOnOtherThreadsAtOnce) {

@@ -9,12 +9,15 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 #include "framework/MeshTextureVertex2D.h"
 #include "framework/MeshTextureVertex3D.h"
 #include "framework/Normal.h"
 #include "framework/PolygonVertex.h"
 #include "framework/UTF16String.h"
+#include "producer/WorkThreads.h"
 #include "reader/OBJFaceVertex.h"
 #include "reader/OBJFileReader.h"
 
@@ -77,18 +80,30 @@ class TemporaryDirectory {
 
 inline UTF16String PathOf(const std::filesystem::path& path) { return UTF16String::FromUTF8(path.string()); }
 
-// Reads the file with one thread into `reader`, and again with the
-// coordinates on a second thread, which must give the same model.
+// Reads the file with one thread into `reader`, then again with 1, 2, 3 and 8
+// threads and the file cut into chunks of a few bytes, so that chunk borders
+// fall on every line (a large file into some dozens of chunks); each must give
+// the same model.
 inline bool ReadBothWays(OBJFileReader& reader, const UTF16String& path, OBJReadScope scope) {
-  reader.SetParallelThreshold(OBJFileReader::kNeverParallel);
   const bool read = reader.Read(path);
-  OBJFileReader parallel(scope);
-  parallel.SetParallelThreshold(0);
-  EXPECT_EQ(read, parallel.Read(path)) << "read with two threads";
-  EXPECT_EQ("", FirstModelDifference(*reader.ModelData(), *parallel.ModelData()));
-  EXPECT_EQ(reader.Materials() == nullptr, parallel.Materials() == nullptr);
-  if (reader.Materials() != nullptr && parallel.Materials() != nullptr) {
-    EXPECT_EQ(reader.Materials()->size(), parallel.Materials()->size());
+  std::error_code unknownSize;
+  const std::uintmax_t bytes = std::filesystem::file_size(std::filesystem::path(path.ToUTF8()), unknownSize);
+  std::vector<std::uint64_t> chunkSizes{1, 2, 5, 24};
+  if (!unknownSize && bytes > 4096) chunkSizes = {bytes / 64, bytes / 3};
+  for (const unsigned threadCount : {1u, 2u, 3u, 8u}) {
+    WorkThreads threads(threadCount);
+    for (const std::uint64_t chunkBytes : chunkSizes) {
+      SCOPED_TRACE(std::to_string(threadCount) + " threads, chunks of " + std::to_string(chunkBytes) + " bytes");
+      OBJFileReader chunked(scope);
+      chunked.SetThreads(&threads);
+      chunked.SetChunkBytes(chunkBytes);
+      EXPECT_EQ(read, chunked.Read(path));
+      EXPECT_EQ("", FirstModelDifference(*reader.ModelData(), *chunked.ModelData()));
+      EXPECT_EQ(reader.Materials() == nullptr, chunked.Materials() == nullptr);
+      if (reader.Materials() != nullptr && chunked.Materials() != nullptr) {
+        EXPECT_EQ(reader.Materials()->size(), chunked.Materials()->size());
+      }
+    }
   }
   return read;
 }

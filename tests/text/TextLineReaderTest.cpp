@@ -35,39 +35,65 @@ TEST(TextLineReader, APartGivesTheLinesOfItsBytesOnly) {
   EXPECT_EQ(Lines{}, LinesOf(path, 11, 11));
 }
 
-// Whatever the text, the halves at the offset found read, one after the
-// other, exactly the lines of the whole: no continuation is cut.
-TEST(TextLineReader, TheMiddleSplitCutsNoLogicalLine) {
+// Whatever the text and the chunk size, the chunks at the offsets found read,
+// one after the other, exactly the lines of the whole: no continuation is cut.
+TEST(TextLineReader, ChunkStartsCutNoLogicalLine) {
   Testing::TemporaryDirectory files;
   std::mt19937 random(20261222);
   const char alphabet[] = {'v', ' ', '\t', '\\', '\\', '\n', '\n', '\n', '\r', '#', '1', 'f'};
-  int splits = 0;
+  int cuts = 0;
   for (int round = 0; round < 3000; ++round) {
     std::string text(random() % 160, ' ');
     for (char& c : text) c = alphabet[random() % sizeof alphabet];
     const std::string path = files.Write("split.obj", text).string();
-    const std::uint64_t split = TextLineReader::FreshLineNearMiddle(path, text.size());
-    if (split == 0) continue;
-    ++splits;
-    SCOPED_TRACE(testing::PrintToString(text) + " split at " + std::to_string(split));
-    ASSERT_LT(split, text.size());
-    ASSERT_EQ('\n', text[split - 1]);
-    ASSERT_GE(split, text.size() / 2);
-    Lines halves = LinesOf(path, 0, split);
-    const Lines second = LinesOf(path, split);
-    halves.insert(halves.end(), second.begin(), second.end());
-    ASSERT_EQ(LinesOf(path), halves);
+    const std::uint64_t chunkBytes = 1 + random() % 40;
+    const std::vector<std::uint64_t> starts = TextLineReader::ChunkStarts(path, text.size(), chunkBytes);
+    SCOPED_TRACE(testing::PrintToString(text) + " in chunks of " + std::to_string(chunkBytes));
+    ASSERT_FALSE(starts.empty());
+    ASSERT_EQ(0u, starts[0]);
+    Lines chunks;
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+      if (i > 0) {
+        ++cuts;
+        ASSERT_LT(starts[i - 1], starts[i]);
+        ASSERT_LT(starts[i], text.size());
+        ASSERT_EQ('\n', text[starts[i] - 1]);
+        ASSERT_GE(starts[i], starts[i - 1] + chunkBytes);
+      }
+      const Lines part = LinesOf(path, starts[i], i + 1 < starts.size() ? starts[i + 1] : TextLineReader::kToTheEnd);
+      chunks.insert(chunks.end(), part.begin(), part.end());
+    }
+    ASSERT_EQ(LinesOf(path), chunks);
   }
-  EXPECT_GT(splits, 1000);  // the property was put to the test
+  EXPECT_GT(cuts, 3000);  // the property was put to the test
 }
 
-TEST(TextLineReader, NoSplitWhereEveryLineContinuesOrIsEmpty) {
+// A cut falls on the first line start at or after its target that follows a
+// line with text and no final backslash: right after a carriage return and
+// line feed, never after a blank line or inside a continuation.
+TEST(TextLineReader, ChunkStartsFallOnTheFirstFreshLine) {
   Testing::TemporaryDirectory files;
-  for (const std::string text : {"", "v 1 2 3", "f 1 \\\n2 \\\n3 \\\n4 \\\n5\n", "v 1\n\n\n\n  \n\t\n\r\n"}) {
-    SCOPED_TRACE(testing::PrintToString(text));
-    EXPECT_EQ(0u, TextLineReader::FreshLineNearMiddle(files.Write("none.obj", text).string(), text.size()));
+  struct Case {
+    std::string text;
+    std::uint64_t chunkBytes;
+    std::vector<std::uint64_t> starts;
+  };
+  const Case cases[] = {
+      {"v 1\nv 2\nv 3\n", 4, {0, 4, 8}},
+      {"v 1\r\nv 2\r\n", 4, {0, 5}},        // not between CR and LF
+      {"v 1\n\n  \nv 2\nv 3", 5, {0, 12}},  // not after blank lines
+      {"f 1 \\\n2 3\nv 4\n", 1, {0, 10}},   // not inside the continuation
+      {"f 1 \\\n\n2 3\nv 4", 1, {0, 11}},   // an empty line does not end it
+      {"v 1\nv 2", 4, {0, 4}},
+      {"v 1\nv 2\n", 8, {0}},  // no cut at the end of the file
+      {"", 1, {0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.text));
+    EXPECT_EQ(c.starts,
+              TextLineReader::ChunkStarts(files.Write("cut.obj", c.text).string(), c.text.size(), c.chunkBytes));
   }
-  EXPECT_EQ(0u, TextLineReader::FreshLineNearMiddle(files.Path().string() + "/missing.obj", 100));
+  EXPECT_EQ(std::vector<std::uint64_t>{0}, TextLineReader::ChunkStarts(files.Path().string() + "/missing.obj", 100, 4));
 }
 
 }  // namespace

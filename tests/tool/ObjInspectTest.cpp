@@ -315,6 +315,23 @@ TEST_F(ObjInspect, HierarchyValueDecidesTheMeshes) {
   }
 }
 
+// The same document apart from the import's own time and memory.
+TEST_F(ObjInspect, TheReportIsTheSameAtEveryThreadBudget) {
+  const auto report = [&](const char* hierarchy, const char* threads) {
+    Json document =
+        RunJson({"--json", "--detail", "--hierarchy", hierarchy, "--threads", threads, PathOf("bench.obj")});
+    document.erase("import");
+    return document;
+  };
+  for (const char* hierarchy : {"none", "group"}) {
+    const Json alone = report(hierarchy, "1");
+    for (const char* threads : {"0", "2", "8"}) {
+      SCOPED_TRACE(std::string(hierarchy) + ", " + threads + " threads");
+      EXPECT_EQ(alone, report(hierarchy, threads));
+    }
+  }
+}
+
 TEST_F(ObjInspect, UnitIsHandedToTheProducerUnchanged) {
   for (const std::string unit : {"0", "5", "-7", "2147483647"}) {
     SCOPED_TRACE(unit);
@@ -340,6 +357,7 @@ TEST_F(ObjInspect, BadUseEndsWithStatusTwoAndAMessage) {
            {{"--unit", "metre", "FILE"}, "Could not convert: --unit = metre"},
            {{"--unit", "9999999999", "FILE"}, "Could not convert: --unit = 9999999999"},
            {{"--detail=maybe", "FILE"}, "Could not convert: --detail = maybe"},
+           {{"--threads", "-1", "FILE"}, "Could not convert: --threads = -1"},
            {{"FILE", "other.obj"}, "The following argument was not expected: other.obj"},
        }) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));
@@ -443,8 +461,8 @@ TEST_F(ObjInspect, HelpAndVersionSucceed) {
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.err, "");
   for (const char* option :
-       {"--hierarchy", "--unit", "--json", "--detail", "--quiet", "--size", "--size-only", "--version", "FILE",
-        "Exit status: 0 success; 1", "4 the output could not be written", "object or 2, a mesh per object",
+       {"--hierarchy", "--unit", "--threads", "--json", "--detail", "--quiet", "--size", "--size-only", "--version",
+        "FILE", "Exit status: 0 success; 1", "4 the output could not be written", "object or 2, a mesh per object",
         "the plug-in treats it as none", "3 metre", "obj-inspect.schema.json"}) {
     EXPECT_THAT(help.out, HasSubstr(option));
   }

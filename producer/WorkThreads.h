@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <type_traits>
+
+#include "framework/PolygonMemory.h"
+
+namespace Ovrin {
+
+// The threads one import may keep busy, from the host's thread budget: the
+// calling thread alone, or a oneTBB arena of at most the budget, whose workers
+// are the process's TBB workers, shared with a host that uses TBB itself.
+// With one thread nothing is started and everything runs where it is called.
+class WorkThreads {
+ public:
+  // 1: the calling thread; 0: as many as the process may use; N: at most N.
+  static unsigned Resolve(std::uint32_t budget) noexcept;
+
+  explicit WorkThreads(std::uint32_t budget);
+  ~WorkThreads();
+  WorkThreads(const WorkThreads&) = delete;
+  WorkThreads& operator=(const WorkThreads&) = delete;
+
+  unsigned Count() const noexcept { return count; }
+
+  // work(i) for every i in [0, n), at once on the arena's threads when there
+  // are several; rethrows the first exception once all have ended.
+  template <class Work>
+  void ForEach(std::size_t n, Work&& work) {
+    if (count == 1 || n <= 1) {
+      for (std::size_t i = 0; i < n; ++i) work(i);
+      return;
+    }
+    using Callable = std::remove_reference_t<Work>;
+    struct Call {
+      static void Run(const void* context, std::size_t i) { (*static_cast<const Callable*>(context))(i); }
+    };
+    ForEachIndex(n, &Call::Run, &work);
+  }
+
+  // While it lives, polygon slabs of the calling thread are made ready on the
+  // arena ahead of need; does nothing with one thread.
+  class SlabHelping {
+   public:
+    explicit SlabHelping(WorkThreads& threads) noexcept;
+    ~SlabHelping();
+    SlabHelping(const SlabHelping&) = delete;
+    SlabHelping& operator=(const SlabHelping&) = delete;
+
+   private:
+    PolygonMemory::Helper* before;
+    bool set;
+  };
+
+ private:
+  struct Arena;
+  void ForEachIndex(std::size_t n, void (*run)(const void*, std::size_t), const void* context);
+
+  unsigned count;
+  std::unique_ptr<Arena> arena;
+};
+
+}  // namespace Ovrin

@@ -1,0 +1,69 @@
+#include "producer/WorkThreads.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "platform/UsableCpus.h"
+
+namespace Ovrin {
+namespace {
+
+TEST(WorkThreads, TheBudgetBoundsTheThreads) {
+  const unsigned usable = UsableCpuCount();
+  ASSERT_GE(usable, 1u);
+  EXPECT_EQ(1u, WorkThreads::Resolve(1));
+  EXPECT_EQ(usable, WorkThreads::Resolve(0));
+  EXPECT_EQ(std::min(usable, 3u), WorkThreads::Resolve(3));
+  EXPECT_EQ(1u, WorkThreads(1).Count());
+}
+
+// Every index once; with one thread all on the calling thread, in order.
+TEST(WorkThreads, ForEachRunsEveryIndexOnce) {
+  for (const std::uint32_t budget : {1u, 2u, 0u}) {
+    WorkThreads threads(budget);
+    std::vector<std::atomic<int>> runs(1000);
+    std::vector<std::size_t> order;
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<bool> elsewhere{false};
+    threads.ForEach(runs.size(), [&](std::size_t i) {
+      ++runs[i];
+      if (std::this_thread::get_id() != caller) elsewhere = true;
+      if (budget == 1) order.push_back(i);
+    });
+    for (std::size_t i = 0; i < runs.size(); ++i) ASSERT_EQ(1, runs[i].load()) << i;
+    if (budget == 1) {
+      EXPECT_FALSE(elsewhere);
+      for (std::size_t i = 0; i < order.size(); ++i) ASSERT_EQ(i, order[i]);
+    }
+  }
+}
+
+TEST(WorkThreads, ForEachRethrowsAFailure) {
+  for (const std::uint32_t budget : {1u, 4u}) {
+    WorkThreads threads(budget);
+    EXPECT_THROW(threads.ForEach(64,
+                                 [](std::size_t i) {
+                                   if (i == 17) throw std::runtime_error("chunk");
+                                 }),
+                 std::runtime_error);
+  }
+}
+
+TEST(UsableCpus, QuotaText) {
+  const struct {
+    const char* text;
+    std::optional<unsigned> cpus;
+  } cases[] = {
+      {"max 100000\n", std::nullopt}, {"200000 100000\n", 2u}, {"250000 100000", 3u},    {"50000 100000", 1u},
+      {"-1 100000", std::nullopt},    {"", std::nullopt},      {"100000", std::nullopt}, {"100000 0", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.cpus, CpusOfQuota(c.text)) << c.text;
+}
+
+}  // namespace
+}  // namespace Ovrin

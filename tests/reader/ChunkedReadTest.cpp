@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "producer/WorkThreads.h"
+#include "reader/OBJFileReader.h"
+#include "reader/ReaderTestFiles.h"
+
+namespace Ovrin {
+namespace {
+
+// Everything the merge of chunks must carry across a border: continuation
+// chains, CR LF line ends, a group line and the faces after it, relative
+// indices, a run of one material and a material switched back, groups and
+// objects met again, a first line and a last line without a line end.
+constexpr std::string_view kModel =
+    "v 0 0 0\r\n"
+    "v 1 0 0\r\n"
+    "mtllib m.mtl\n"
+    "v 1 1 \\\n"
+    "\n"
+    "  0\n"
+    "v 0 1 0\n"
+    "vt 0 0\nvt 1 0\nvn 0 0 1\n"
+    "o first\n"
+    "g a b\n"
+    "usemtl red\n"
+    "f -4/-2/-1 -3/-1/-1 -2 \\\n"
+    "-1\n"
+    "f 1 2 3\r\n"
+    "g c\n"
+    "f 1 2 0\n"
+    "usemtl blue\n"
+    "f 2 3 4\n"
+    "# a comment \\\n"
+    "o second\n"
+    "g a b\n"
+    "v 2 2 2\n"
+    "f -1 1 2 \v\n"
+    "usemtl red\n"
+    "f 1 2 3 4\n"
+    "f 1 2\n"
+    "g d\n"
+    "f 3 4 5";
+
+constexpr std::string_view kLibrary = "newmtl red\nKd 1 0 0\nnewmtl blue\nKd 0 0 1\n";
+
+// A border at every byte: each chunk size from one byte to the whole file,
+// with one thread and with several, gives the model of the one-thread read.
+TEST(ChunkedRead, BordersAtEveryByteGiveTheOneThreadModel) {
+  Testing::TemporaryDirectory files;
+  files.Write("m.mtl", kLibrary);
+  const UTF16String path = Testing::PathOf(files.Write("model.obj", kModel));
+  for (const auto scope : {OBJReadScope::kWholeFile, OBJReadScope::kGroups, OBJReadScope::kObjects}) {
+    OBJFileReader whole(scope);
+    ASSERT_TRUE(whole.Read(path));
+    const OBJModelData& expected = *whole.ModelData();
+    ASSERT_EQ(7u, expected.faces.size());
+    ASSERT_NE(nullptr, whole.Materials());
+    for (const unsigned threadCount : {1u, 3u}) {
+      WorkThreads threads(threadCount);
+      for (std::uint64_t chunkBytes = 1; chunkBytes <= kModel.size(); ++chunkBytes) {
+        SCOPED_TRACE("scope " + std::to_string(static_cast<int>(scope)) + ", " + std::to_string(threadCount) +
+                     " threads, chunks of " + std::to_string(chunkBytes));
+        OBJFileReader chunked(scope);
+        chunked.SetThreads(&threads);
+        chunked.SetChunkBytes(chunkBytes);
+        ASSERT_TRUE(chunked.Read(path));
+        ASSERT_EQ("", FirstModelDifference(expected, *chunked.ModelData()));
+        ASSERT_NE(nullptr, chunked.Materials());
+        EXPECT_EQ(whole.Materials()->size(), chunked.Materials()->size());
+      }
+    }
+  }
+}
+
+// The one-thread read of the same text, for what the comparison above rests
+// on: relative indices across the continuation, runs of materials and groups.
+TEST(ChunkedRead, TheOneThreadModelOfTheFixture) {
+  Testing::TemporaryDirectory files;
+  files.Write("m.mtl", kLibrary);
+  OBJFileReader reader(OBJReadScope::kObjects);
+  ASSERT_TRUE(reader.Read(Testing::PathOf(files.Write("model.obj", kModel))));
+  const OBJModelData& model = *reader.ModelData();
+  ASSERT_EQ(5u, model.positions.size());
+  ASSERT_EQ(7u, model.faces.size());
+  EXPECT_EQ((OBJFaceVertex{0, 0, 0}), model.faces[0][0]);  // -4/-2/-1 after four positions
+  EXPECT_EQ(4u, model.faces[0].size());                    // joined over two lines
+  EXPECT_EQ(4u, model.faces[4].size());                    // the vertical tab adds a corner
+  EXPECT_EQ(4, model.faces[4][0].position);
+  const char* materials[] = {"red", "red", "red", "blue", "blue", "red", "red"};
+  for (std::uint32_t face = 0; face < 7; ++face) {
+    ASSERT_NE(nullptr, model.faceMaterials.Find(face));
+    EXPECT_EQ(materials[face], *model.faceMaterials.Find(face)) << face;
+  }
+  ASSERT_EQ(3u, model.groups.size());
+  EXPECT_EQ((std::vector<std::int32_t>{0, 1, 4, 5}), model.groups[0].faceIndices);  // "a b" met again
+  EXPECT_EQ((std::vector<std::int32_t>{2, 3}), model.groups[1].faceIndices);
+  EXPECT_EQ((std::vector<std::int32_t>{6}), model.groups[2].faceIndices);
+  ASSERT_EQ(2u, model.objects.size());
+  EXPECT_EQ((std::vector<std::int32_t>{0, 1, 2, 3}), model.objects[0].faceIndices);
+  EXPECT_EQ((std::vector<std::int32_t>{4, 5, 6}), model.objects[1].faceIndices);
+  EXPECT_EQ((std::vector<std::int64_t>{0, 1}), model.objects[0].groupIndices);
+  EXPECT_EQ((std::vector<std::int64_t>{2}), model.objects[1].groupIndices);
+}
+
+}  // namespace
+}  // namespace Ovrin
