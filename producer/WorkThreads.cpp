@@ -9,13 +9,50 @@
 
 #include "platform/UsableCpus.h"
 
+// Set by the build where the rest is compiled for ThreadSanitizer and this
+// file is not.
+#ifdef OVRIN_THREAD_SANITIZER
+extern "C" void __tsan_acquire(void* address);
+extern "C" void __tsan_release(void* address);
+#endif
+
 namespace Ovrin {
+
+namespace {
+
+// oneTBB hands work from thread to thread inside its library, which
+// ThreadSanitizer does not see: these tell it of the order each hand-over
+// gives, what was written before it being visible after it.
+void HandOver([[maybe_unused]] const void* token) noexcept {
+#ifdef OVRIN_THREAD_SANITIZER
+  __tsan_release(const_cast<void*>(token));
+#endif
+}
+
+void TakeOver([[maybe_unused]] const void* token) noexcept {
+#ifdef OVRIN_THREAD_SANITIZER
+  __tsan_acquire(const_cast<void*>(token));
+#endif
+}
+
+// Its end, thrown out of or not, is a hand-over (or a take-over) of token.
+struct HandOverAtEnd {
+  const void* token;
+  ~HandOverAtEnd() { HandOver(token); }
+};
+struct TakeOverAtEnd {
+  const void* token;
+  ~TakeOverAtEnd() { TakeOver(token); }
+};
+
+}  // namespace
 
 struct WorkThreads::Arena final : PolygonMemory::Helper {
   explicit Arena(unsigned threads) : arena(static_cast<int>(threads)) {}
   ~Arena() noexcept override {
     // Work posted for slabs may still be queued: it ends before the arena.
     try {
+      const TakeOverAtEnd waited{&posted};
       arena.execute([this] { posted.wait(); });
     } catch (...) {
       // Posted work catches its own failures.
@@ -24,7 +61,12 @@ struct WorkThreads::Arena final : PolygonMemory::Helper {
 
   bool Post(void (*work)(void*), void* context) noexcept override {
     try {
-      arena.enqueue(posted.defer([work, context] { work(context); }));
+      HandOver(context);
+      arena.enqueue(posted.defer([this, work, context] {
+        TakeOver(context);
+        const HandOverAtEnd done{&posted};
+        work(context);
+      }));
       return true;
     } catch (...) {
       return false;
@@ -48,10 +90,15 @@ WorkThreads::WorkThreads(std::uint32_t budget) : count(Resolve(budget)) {
 WorkThreads::~WorkThreads() = default;
 
 void WorkThreads::ForEachIndex(std::size_t n, void (*run)(const void*, std::size_t), const void* context) {
+  const char token = 0;
+  HandOver(&token);
+  const TakeOverAtEnd joined{&token};
   arena->arena.execute([&] {
     tbb::parallel_for(
         tbb::blocked_range<std::size_t>(0, n, 1),
         [&](const tbb::blocked_range<std::size_t>& range) {
+          TakeOver(&token);
+          const HandOverAtEnd done{&token};
           for (std::size_t i = range.begin(); i != range.end(); ++i) run(context, i);
         },
         tbb::simple_partitioner());

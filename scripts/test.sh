@@ -63,7 +63,7 @@ cmake --build "$build/asan" -j "$jobs"
 ctest --test-dir "$build/asan" --output-on-failure -j "$jobs" --timeout 900
 
 echo "== thread sanitizer build and tests"
-export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan.supp
 cmake -S "$root" -B "$build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DOVRIN_WERROR=ON -DOVRIN_SANITIZE=thread
 cmake --build "$build/tsan" -j "$jobs"
