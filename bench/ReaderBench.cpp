@@ -28,6 +28,7 @@
 #include <tiny_obj_loader.h>
 
 #include "framework/UTF16String.h"
+#include "objects/OBJLibraryTable.h"
 #include "reader/OBJFileReader.h"
 
 namespace {
@@ -42,7 +43,8 @@ struct Outcome {
 };
 
 Outcome ReadOvrin(const std::string& path, Ovrin::OBJReadScope scope) {
-  Ovrin::OBJFileReader reader(scope);
+  Ovrin::OBJLibraryTable libraries;
+  Ovrin::OBJFileReader reader(scope, &libraries);
   if (!reader.Read(Ovrin::UTF16String::FromUTF8(path))) {
     std::fprintf(stderr, "cannot read %s\n", path.c_str());
     std::exit(1);

@@ -5,7 +5,7 @@
 #include <new>
 #include <utility>
 
-#include "framework/LargePages.h"
+#include "platform/MemoryPages.h"
 
 namespace Ovrin::PolygonMemory {
 
@@ -25,7 +25,7 @@ struct alignas(16) SlabHeader {
 constexpr std::size_t kFirstBlockOffset = (sizeof(SlabHeader) + 7) & ~std::size_t{7};
 static_assert(kLargestSlabBlock * 16 <= kSlabSize);
 
-static_assert(kSlabSize == LargePages::kHugePageSize);
+static_assert(kSlabSize == kHugePageSize);
 
 std::atomic<std::size_t> liveSlabs{0};
 // One slab freed is kept for the next one needed: a run of small imports
@@ -34,13 +34,13 @@ std::atomic<void*> spareSlab{nullptr};
 
 void* NewSlabMemory() {
   void* memory = spareSlab.exchange(nullptr, std::memory_order_acquire);
-  return memory != nullptr ? memory : LargePages::AllocateHugePage();
+  return memory != nullptr ? memory : AllocateHugePage();
 }
 
 void ReturnSlabMemory(void* memory) noexcept {
   void* expected = nullptr;
   if (!spareSlab.compare_exchange_strong(expected, memory, std::memory_order_release, std::memory_order_relaxed)) {
-    LargePages::ReleaseHugePage(memory);
+    ReleaseHugePage(memory);
   }
 }
 

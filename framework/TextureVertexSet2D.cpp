@@ -4,8 +4,8 @@
 
 #include "framework/GeneralException.h"
 #include "framework/IndexHashTable.h"
-#include "framework/LargePages.h"
 #include "framework/NumericConverter.h"
+#include "platform/MemoryPages.h"
 
 namespace Ovrin {
 
@@ -34,7 +34,7 @@ TextureVertexSet2D::~TextureVertexSet2D() = default;
 void TextureVertexSet2D::Reserve(std::size_t count) {
   if (count <= vertices.capacity()) return;
   vertices.reserve(count);
-  LargePages::Advise(vertices.data() + vertices.size(), (vertices.capacity() - vertices.size()) * sizeof(vertices[0]));
+  AdviseHugePages(vertices.data() + vertices.size(), (vertices.capacity() - vertices.size()) * sizeof(vertices[0]));
 }
 
 std::uint32_t TextureVertexSet2D::AddVertex(const MeshTextureVertex2D& vertex, bool checkDuplicate) {

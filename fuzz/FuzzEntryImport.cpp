@@ -22,11 +22,13 @@
 #include "framework/TextureVertexSet2D.h"
 #include "fuzz/FuzzEntry.h"
 #include "fuzz/FuzzScratch.h"
+#include "objects/OBJLibraryTable.h"
 #include "objects/OBJPart.h"
 #include "producer/OBJProducer.h"
 #include "producer/OBJProducerOptions.h"
 #include "producer/WorkThreads.h"
 #include "reader/OBJFileReader.h"
+#include "tests/support/ModelDifference.h"
 
 namespace Ovrin {
 
@@ -394,14 +396,16 @@ void RunImport(std::span<const std::uint8_t> input, FuzzOutcome& outcome) {
   // four threads, the text must give the model that one thread gives.
   {
     const OBJReadScope scope = ReadScopeFor(static_cast<OBJProducerOptions::HierarchyTypeEnum>(hierarchy));
-    OBJFileReader serial(scope);
+    OBJLibraryTable serialLibraries;
+    OBJFileReader serial(scope, &serialLibraries);
     WorkThreads threads(1 + static_cast<std::uint32_t>(objText.size() % 4));
-    OBJFileReader chunked(scope);
+    OBJLibraryTable chunkedLibraries;
+    OBJFileReader chunked(scope, &chunkedLibraries);
     chunked.SetThreads(&threads);
     chunked.SetChunkBytes(1 + (objText.size() / 4) % 64);
     const UTF16String path = UTF16String::FromUTF8(objPath);
     if (serial.Read(path) != chunked.Read(path)) outcome.Fault("reading in chunks succeeds differently");
-    const std::string difference = FirstModelDifference(*serial.ModelData(), *chunked.ModelData());
+    const std::string difference = TestSupport::FirstModelDifference(*serial.ModelData(), *chunked.ModelData());
     if (!difference.empty()) outcome.Fault("reading in chunks gives other " + difference);
   }
   const bool withEvents = (settings & 0x08) == 0;

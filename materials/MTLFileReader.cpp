@@ -1,6 +1,8 @@
 #include "materials/MTLFileReader.h"
 
 #include <algorithm>
+#include <array>
+#include <string_view>
 
 #include "framework/StringUtil.h"
 #include "framework/UnicodeConversion.h"
@@ -11,11 +13,15 @@
 namespace Ovrin {
 namespace {
 
-void Store(MTLMaterialTable& table, const std::string& name, const MTLMaterial& material) {
-  if (!name.empty()) {
-    table.try_emplace(name, material);  // the first definition of a name stays
-  }
+// False when the name was defined before: the first definition stays.
+bool Store(MTLMaterialTable& table, const std::string& name, const MTLMaterial& material) {
+  return name.empty() || table.try_emplace(name, material).second;
 }
+
+constexpr std::array<std::string_view, 5> kOtherMaps = {"bump", "disp", "decal", "refl", "norm"};
+constexpr std::array<std::string_view, 21> kKnownStatements = {
+    "newmtl", "Ns",        "d",  "Tr", "Tf", "Ka", "Kd",  "Ks",    "map_Kd", "Ke", "Ni",
+    "illum",  "sharpness", "Pr", "Pm", "Ps", "Pc", "Pcr", "aniso", "anisor", "Tw"};
 
 void Assign(float (&target)[3], const std::array<float, 3>& color) noexcept {
   std::copy(color.begin(), color.end(), target);
@@ -68,9 +74,11 @@ bool MTLFileReader::Read(const UTF16String& path) {
   if (readPaths.count(utf8Path) != 0) {
     return true;
   }
+  lines.CountLines(diagnostics != nullptr);
   if (!lines.Open(utf8Path)) {
     return false;
   }
+  const std::uint32_t file = diagnostics != nullptr ? diagnostics->FileNumber(utf8Path) : 0;
   readPaths.insert(std::move(utf8Path));
   struct CloseLines {
     TextLineReader& source;
@@ -78,14 +86,21 @@ bool MTLFileReader::Read(const UTF16String& path) {
   } closing{lines};
   std::string name;
   MTLMaterial material;
+  std::uint64_t nameLine = 0;
+  const auto store = [&] {
+    if (Store(*materialTable, name, material) || diagnostics == nullptr) return;
+    diagnostics->Note(DiagnosticKind::kMaterialDefinedTwice, file, nameLine,
+                      [&] { return "material " + Quoted(name) + " is defined again; the first definition stays"; });
+  };
   std::string_view trimmed;
   while (lines.Next(trimmed)) {
     const std::string_view line = lines.Normalized();
     if (IsStatement(line, "newmtl")) {
-      Store(*materialTable, name, material);
+      store();
       name = ParseNewMtlLine(line);
       Unicode::MakeReadableUTF8(name);
       material = MTLMaterial();
+      if (diagnostics != nullptr) nameLine = lines.LineNumber();
     } else if (IsStatement(line, "Ns")) {
       material.shininess = ParseScalarLine(line, 3);
     } else if (IsStatement(line, "d")) {
@@ -102,10 +117,31 @@ bool MTLFileReader::Read(const UTF16String& path) {
       Assign(material.specular, ParseColorLine(line, "Ks"));
     } else if (IsStatement(line, "map_Kd")) {
       ParseMapKdLine(line, material);
+    } else if (diagnostics != nullptr) {
+      NoteNotRead(line, file);
     }
   }
-  Store(*materialTable, name, material);
+  store();
   return true;
+}
+
+void MTLFileReader::NoteNotRead(std::string_view line, std::uint32_t file) {
+  const std::string_view keyword = line.substr(0, std::min(line.find(' '), line.size()));
+  const auto known = [](std::string_view word, const auto& words) {
+    return std::find(words.begin(), words.end(), word) != words.end();
+  };
+  if (known(keyword, kKnownStatements)) {
+    diagnostics->Note(DiagnosticKind::kMtlStatementNotRead, file, lines.LineNumber(), [&] {
+      if (keyword == line) return Quoted(keyword) + " with nothing after it; the line is ignored";
+      return Quoted(keyword) + " statement not read: only Ns, d, Tr, Tf, Ka, Kd, Ks and map_Kd are imported";
+    });
+  } else if (keyword.substr(0, 4) == "map_" || known(keyword, kOtherMaps)) {
+    diagnostics->Note(DiagnosticKind::kMtlMapNotRead, file, lines.LineNumber(),
+                      [&] { return Quoted(keyword) + " not read: of the texture maps only map_Kd is imported"; });
+  } else {
+    diagnostics->Note(DiagnosticKind::kMtlUnknownStatement, file, lines.LineNumber(),
+                      [&] { return Quoted(keyword) + " is no MTL statement; the line is ignored"; });
+  }
 }
 
 std::string MTLFileReader::ParseNewMtlLine(std::string_view line) {
@@ -171,17 +207,22 @@ void MTLFileReader::ParseMapKdLine(std::string_view line, MTLMaterial& material)
   material.diffuseMap.assign(line.substr(stream.Position() - token.size()));
 }
 
-bool MTLFileReader::ReadNamed(const UTF16String& directory, std::string_view name) {
-  if (Read(directory + UTF16String::FromUTF8(name))) {
-    return true;
-  }
+std::vector<UTF16String> MTLFileReader::NamedPaths(const UTF16String& directory, std::string_view name) {
+  std::vector<UTF16String> paths{directory + UTF16String::FromUTF8(name)};
   // Unpacked by a tool that converted the names from the code page.
-  if (Unicode::IsValidUTF8(name)) {
-    return false;
+  if (!Unicode::IsValidUTF8(name)) {
+    std::string readable;
+    Unicode::AppendWindows1252AsUTF8(name, readable);
+    paths.push_back(directory + UTF16String::FromUTF8(readable));
   }
-  std::string readable;
-  Unicode::AppendWindows1252AsUTF8(name, readable);
-  return Read(directory + UTF16String::FromUTF8(readable));
+  return paths;
+}
+
+bool MTLFileReader::ReadNamed(const UTF16String& directory, std::string_view name) {
+  for (const UTF16String& path : NamedPaths(directory, name)) {
+    if (Read(path)) return true;
+  }
+  return false;
 }
 
 }  // namespace Ovrin

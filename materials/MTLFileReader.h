@@ -6,7 +6,9 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
+#include "diagnostics/DiagnosticLog.h"
 #include "framework/UTF16String.h"
 #include "materials/MTLMaterial.h"
 #include "text/TextLineReader.h"
@@ -20,7 +22,7 @@ namespace Ovrin {
 class MTLFileReader {
  public:
   MTLFileReader();
-  virtual ~MTLFileReader();
+  ~MTLFileReader();
   MTLFileReader(const MTLFileReader&) = delete;
   MTLFileReader& operator=(const MTLFileReader&) = delete;
 
@@ -29,13 +31,19 @@ class MTLFileReader {
   // The library a file names, in `directory`: by the bytes as written, and
   // when those are not found and not UTF-8, by their Windows-1252 spelling.
   bool ReadNamed(const UTF16String& directory, std::string_view name);
+  // The paths ReadNamed tries, in order.
+  static std::vector<UTF16String> NamedPaths(const UTF16String& directory, std::string_view name);
   const MTLMaterialTable* MaterialTable() const noexcept { return materialTable.get(); }
+  // With a log, the reads that follow note there, with file and line, the
+  // statements they do not read and the names defined again.
+  void SetDiagnostics(DiagnosticLog* log) noexcept { diagnostics = log; }
 
  private:
   static std::string ParseNewMtlLine(std::string_view line);
   static double ParseScalarLine(std::string_view line, std::size_t keywordLength) noexcept;
   static std::array<float, 3> ParseColorLine(std::string_view line, std::string_view keyword) noexcept;
   static void ParseMapKdLine(std::string_view line, MTLMaterial& material);
+  void NoteNotRead(std::string_view line, std::uint32_t file);
 
   std::unique_ptr<MTLMaterialTable> materialTable;
   // Libraries already read: reading one again could add nothing, since the
@@ -43,6 +51,7 @@ class MTLFileReader {
   // every line costs one read of it.
   std::unordered_set<std::string> readPaths;
   TextLineReader lines;
+  DiagnosticLog* diagnostics = nullptr;
 };
 
 }  // namespace Ovrin

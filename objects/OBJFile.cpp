@@ -6,8 +6,9 @@
 #include "framework/GeneralException.h"
 #include "framework/ObjectCollector.h"
 #include "framework/StringUtil.h"
-#include "objects/OBJFileId.h"
+#include "objects/OBJFileNames.h"
 #include "objects/OBJPart.h"
+#include "objects/OBJTreeRegistration.h"
 #include "producer/OBJProducerImpl.h"
 
 namespace Ovrin {

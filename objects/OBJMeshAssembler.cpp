@@ -151,20 +151,33 @@ void OBJMeshAssembler::AddFileFaces(std::uint32_t first, std::uint32_t end, bool
     std::uint32_t* const normals = cornerNormals.data();
     std::uint32_t* const textures = cornerTextures.data();
     std::size_t kept = 0;
+    std::size_t repeats = 0;
     for (const OBJFaceVertex& corner : face) {
       const std::uint32_t position = InRangeOrUnresolved(corner.position, positionCount);
       // Left out: a corner that designates no vertex, such as the "#" of a
       // comment behind a face, or an index past the last vertex.
       if (position == kUnresolved) continue;
       // Degenerate edges from repeated consecutive corners are dropped.
-      if (kept > 0 && positions[kept - 1] == position) continue;
+      if (kept > 0 && positions[kept - 1] == position) {
+        ++repeats;
+        continue;
+      }
       positions[kept] = position;
       if (hasNormals) normals[kept] = InRangeOrUnresolved(corner.normal, normalCount);
       if (hasTextureVertices) textures[kept] = InRangeOrUnresolved(corner.texture, textureCount);
       ++kept;
     }
     // The corner that closes the loop on the first is the first again.
-    if (kept >= 2 && positions[kept - 1] == positions[0]) --kept;
+    if (kept >= 2 && positions[kept - 1] == positions[0]) {
+      --kept;
+      ++repeats;
+    }
+    if (repeats != 0 && diagnostics != nullptr) {
+      diagnostics->Note(DiagnosticKind::kRepeatedCornersDropped, 0, diagnostics->LineOfFace(faceIndex), [&] {
+        return "face with " + Counted(repeats, "corner", "corners") +
+               " repeating the one before; the repeats are dropped";
+      });
+    }
     AddPolygon(faceIndex, kept, hasNormals, hasTextureVertices);
   }
 }
@@ -205,6 +218,9 @@ void OBJMeshAssembler::AddPolygon(std::uint32_t faceIndex, std::size_t kept, boo
   };
   const bool usesNormals = hasNormals && allResolved(normals);
   const bool usesTextureVertices = hasTextureVertices && allResolved(textures);
+  if (diagnostics != nullptr && (kept < 3 || usesNormals != hasNormals || usesTextureVertices != hasTextureVertices)) {
+    NoteGivenUp(faceIndex, kept, hasNormals, usesNormals, hasTextureVertices, usesTextureVertices);
+  }
 
   const std::uint32_t cornerCount = NumericConverter::SizeToUInt(kept);
   if (cornerCount < 3) return;
@@ -220,6 +236,34 @@ void OBJMeshAssembler::AddPolygon(std::uint32_t faceIndex, std::size_t kept, boo
   }
   content->polygons.push_back(std::move(polygon));
   AssignPolygonStyle(faceIndex, NumericConverter::SizeToULong(content->polygons.size() - 1));
+}
+
+void OBJMeshAssembler::NoteGivenUp(std::uint32_t faceIndex, std::size_t kept, bool hasNormals, bool usesNormals,
+                                   bool hasTextureVertices, bool usesTextureVertices) {
+  const std::uint64_t line = diagnostics->LineOfFace(faceIndex);
+  if (kept < 3) {
+    diagnostics->Note(DiagnosticKind::kFaceTooFewCorners, 0, line, [&] {
+      return "face left with " + std::to_string(kept) + " of its " +
+             Counted(model.faces[faceIndex].size(), "corner", "corners") +
+             "; at least 3 are needed, the face is left out";
+    });
+    return;
+  }
+  // A face none of whose corners has one was written without: nothing is lost.
+  const auto someResolved = [kept](const std::vector<std::uint32_t>& indices) {
+    return std::find_if(indices.begin(), indices.begin() + static_cast<std::ptrdiff_t>(kept), [](std::uint32_t index) {
+             return index != kUnresolved;
+           }) != indices.begin() + static_cast<std::ptrdiff_t>(kept);
+  };
+  if (hasNormals && !usesNormals && someResolved(cornerNormals)) {
+    diagnostics->Note(DiagnosticKind::kNormalsGivenUp, 0, line,
+                      [] { return std::string("face whose corners do not all have a normal; its polygon has none"); });
+  }
+  if (hasTextureVertices && !usesTextureVertices && someResolved(cornerTextures)) {
+    diagnostics->Note(DiagnosticKind::kTexturesGivenUp, 0, line, [] {
+      return std::string("face whose corners do not all have texture coordinates; its polygon has none");
+    });
+  }
 }
 
 void OBJMeshAssembler::AssignPolygonStyle(std::uint32_t faceIndex, std::uint32_t polygonIndex) {

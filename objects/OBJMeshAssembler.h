@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "diagnostics/DiagnosticLog.h"
 #include "framework/UTF16String.h"
 #include "materials/MTLMaterial.h"
 #include "objects/OBJIndexMaps.h"
@@ -53,6 +54,11 @@ class OBJMeshAssembler {
   // the model, and these are the model elements it uses.
   OBJMeshSources FinishMesh();
 
+  // With a log (the reader's, which names the lines of the faces that may
+  // be noted), notes the faces whose polygons lose corners, normals or
+  // texture vertices, and those left out. Without one, nothing is looked at.
+  void SetDiagnostics(DiagnosticLog* log) noexcept { diagnostics = log; }
+
   // Gives the scratch memory back, before the coordinates are copied.
   void ReleaseScratch() noexcept;
 
@@ -80,6 +86,10 @@ class OBJMeshAssembler {
   // than 3.
   void AddPolygon(std::uint32_t faceIndex, std::size_t kept, bool hasNormals, bool hasTextureVertices);
   void AssignPolygonStyle(std::uint32_t faceIndex, std::uint32_t polygonIndex);
+  // What a polygon gave up that its face had: normals, texture vertices, or
+  // itself, when fewer than 3 corners were kept.
+  void NoteGivenUp(std::uint32_t faceIndex, std::size_t kept, bool hasNormals, bool usesNormals,
+                   bool hasTextureVertices, bool usesTextureVertices);
   std::uint32_t StyleEntry(std::uint32_t nameIndex);
 
   OBJProducerImpl& run;
@@ -94,6 +104,8 @@ class OBJMeshAssembler {
   StyleCache styles;
   OBJIndexMaps maps;
   std::vector<std::int32_t> textureSources;
+
+  DiagnosticLog* diagnostics = nullptr;
 
   std::vector<std::uint32_t> cornerPositions;
   std::vector<std::uint32_t> cornerNormals;

@@ -3,14 +3,17 @@
 #include <memory>
 #include <utility>
 
+#include "diagnostics/DiagnosticLog.h"
 #include "framework/GeneralException.h"
 #include "framework/ObjectCollector.h"
 #include "framework/StringUtil.h"
 #include "objects/OBJFaceRelease.h"
-#include "objects/OBJFileId.h"
+#include "objects/OBJFileNames.h"
+#include "objects/OBJLibraryTable.h"
 #include "objects/OBJMeshAssembler.h"
 #include "objects/OBJSharedCoordinates.h"
 #include "objects/OBJTreeIds.h"
+#include "objects/OBJTreeRegistration.h"
 #include "platform/MemoryPages.h"
 #include "producer/OBJProducerImpl.h"
 #include "producer/WorkThreads.h"
@@ -76,12 +79,28 @@ PartChildId OBJPart::ChildIdAt(std::uint64_t index) const {
 
 bool OBJPart::Load() {
   WorkThreads threads(run.options->ThreadBudget());
-  auto reader = std::make_unique<OBJFileReader>(ReadScopeFor(run.options->RespectHierarchy()));
+  // The account of what the load did not take as written, on request: told
+  // to the host once the load has ended without failing.
+  std::unique_ptr<DiagnosticLog> diagnostics;
+  if (run.options->ReportDiagnostics()) diagnostics = std::make_unique<DiagnosticLog>();
+  const auto report = [&] {
+    if (diagnostics != nullptr && run.eventManager != nullptr) diagnostics->Report(*run.eventManager);
+  };
+  auto libraries = std::make_unique<OBJLibraryTable>();
+  auto reader = std::make_unique<OBJFileReader>(ReadScopeFor(run.options->RespectHierarchy()), libraries.get());
   reader->SetThreads(&threads);
-  if (!reader->Read(path)) return false;
+  reader->SetDiagnostics(diagnostics.get());
+  if (!reader->Read(path)) {
+    report();
+    return false;
+  }
+  const MTLMaterialTable* materials = libraries->MaterialsOf(*reader);
   const WorkThreads::SlabHelping helping(threads);
   OBJModelData* model = reader->ModelData();
-  if (model == nullptr || model->faces.empty()) return false;
+  if (model == nullptr || model->faces.empty()) {
+    report();
+    return false;
+  }
 
   const Layout layout = ChooseLayout(hierarchy, *model);
   OBJMeshContent fileMesh;
@@ -90,8 +109,9 @@ bool OBJPart::Load() {
                            layout == Layout::kGroups    ? OBJTreeIds::Meshes::kPerGroup
                            : layout == Layout::kObjects ? OBJTreeIds::Meshes::kPerObject
                                                         : OBJTreeIds::Meshes::kOne,
-                           fileMesh.id.Str(), reader->Materials());
-  OBJMeshAssembler assembler(run, *model, reader->Materials(), StringUtil::ExtractBranchPath(path), &treeIds);
+                           fileMesh.id.Str(), materials);
+  OBJMeshAssembler assembler(run, *model, materials, StringUtil::ExtractBranchPath(path), &treeIds);
+  assembler.SetDiagnostics(diagnostics.get());
   OBJSharedCoordinates shared(*run.collector);
   try {
     switch (layout) {
@@ -121,6 +141,7 @@ bool OBJPart::Load() {
   // The index maps go before the coordinates are copied.
   assembler.ReleaseScratch();
   shared.Complete(*model);
+  report();
   return true;
 }
 

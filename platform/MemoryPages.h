@@ -5,11 +5,20 @@
 
 namespace Ovrin {
 
+// The size of the system's transparent huge pages on the usual 4 KiB base
+// pages; a region advised on these bounds elsewhere is still valid.
+inline constexpr std::size_t kHugePageSize = std::size_t{2} << 20;
+
 // Asks the system to back the whole huge pages (2 MiB) inside
 // [data, data + bytes) with transparent huge pages: an array filled from end
 // to end then costs one page fault per 2 MiB instead of 512, and fewer TLB
 // misses when read. A hint only, for memory that is about to be written.
 void AdviseHugePages(const void* data, std::size_t bytes) noexcept;
+
+// kHugePageSize bytes aligned to kHugePageSize, backed by huge pages where the
+// system has them; throws std::bad_alloc.
+void* AllocateHugePage();
+void ReleaseHugePage(void* page) noexcept;
 
 // Gives the whole pages inside [data, data + bytes) back to the system at
 // once, for memory of a live allocation that will never be read again (the

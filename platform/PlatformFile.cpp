@@ -29,6 +29,26 @@ PlatformFileHandle OpenFileForReading(const std::string& utf8Path) noexcept {
 
 bool CloseFile(PlatformFileHandle file) noexcept { return file >= 0 && ::close(file) == 0; }
 
+bool QueryFileSize(PlatformFileHandle file, std::uint64_t& size) noexcept {
+  struct stat status {};
+  if (file < 0 || ::fstat(file, &status) != 0) {
+    return false;
+  }
+  size = static_cast<std::uint64_t>(status.st_size);
+  return true;
+}
+
+std::int64_t ReadFileAt(PlatformFileHandle file, void* data, std::size_t size, std::uint64_t offset) noexcept {
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+    return -1;
+  }
+  ssize_t n;
+  do {
+    n = ::pread(file, data, size, static_cast<off_t>(offset));
+  } while (n < 0 && errno == EINTR);
+  return n;
+}
+
 const void* MapFileRegion(PlatformFileHandle file, std::uint64_t offset, std::uint64_t size) noexcept {
   if (file < 0 || size == 0 || size > std::numeric_limits<std::size_t>::max() ||
       offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {

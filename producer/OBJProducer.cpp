@@ -6,7 +6,8 @@
 #include "framework/GeneralException.h"
 #include "modelsize/ModelSizeScan.h"
 #include "objects/OBJFile.h"
-#include "objects/OBJFileId.h"
+#include "objects/OBJFileNames.h"
+#include "objects/OBJTreeRegistration.h"
 #include "producer/OBJProducerImpl.h"
 
 namespace Ovrin {

@@ -5,6 +5,8 @@ namespace Ovrin {
 struct OBJProducerOptions::Data {
   HierarchyTypeEnum hierarchy = kNoHierarchy;
   UnitTypeEnum unit = kUnitUnknown;
+  bool diagnostics = false;
+
   std::uint32_t threads = 1;
 };
 
@@ -23,6 +25,10 @@ void OBJProducerOptions::SetSplitGroups(bool split) { data->hierarchy = split ? 
 UnitTypeEnum OBJProducerOptions::UnitType() const { return data->unit; }
 
 void OBJProducerOptions::SetUnitType(UnitTypeEnum value) { data->unit = value; }
+
+bool OBJProducerOptions::ReportDiagnostics() const { return data->diagnostics; }
+
+void OBJProducerOptions::SetReportDiagnostics(bool report) { data->diagnostics = report; }
 
 std::uint32_t OBJProducerOptions::ThreadBudget() const { return data->threads; }
 

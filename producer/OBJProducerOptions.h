@@ -10,8 +10,9 @@
 namespace Ovrin {
 
 // What the host sets before BeginProcess: how groups and objects of the file
-// become meshes, the length unit every mesh reports, and how many threads the
-// import may use. Values are stored as given, unvalidated.
+// become meshes, the length unit every mesh reports, how many threads the
+// import may use, and whether it gives an account of the content it did not
+// take as written. Values are stored as given, unvalidated.
 class OVRIN_OBJ_API OBJProducerOptions : public BaseOptions {
  public:
   enum HierarchyTypeEnum : std::int32_t {
@@ -32,6 +33,14 @@ class OVRIN_OBJ_API OBJProducerOptions : public BaseOptions {
   void SetSplitGroups(bool split);
   UnitTypeEnum UnitType() const;
   void SetUnitType(UnitTypeEnum value);
+  // Off by default. On, BeginProcess reports through the host's event
+  // manager, as DiagnosticEvent warnings naming file and line, what it did
+  // not take as written: statements not read, numbers read as 0, corners
+  // and faces left out, undefined materials, unreadable libraries, a file
+  // without faces and why. At most 20 events per kind, then one with the
+  // kind's count. Off, the events are only those of the objects themselves.
+  bool ReportDiagnostics() const;
+  void SetReportDiagnostics(bool report);
 
   // The threads an import may keep busy. 1, the default: the thread that calls
   // the producer alone, and no thread is started. 0: as many as the process may

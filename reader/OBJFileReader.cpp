@@ -3,16 +3,17 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include <boost/format.hpp>
 
+#include "diagnostics/FileDiagnostics.h"
 #include "framework/LocaleHelper.h"
 #include "framework/UTF8String.h"
 #include "framework/UnicodeConversion.h"
-#include "materials/MTLFileReader.h"
 #include "platform/MemoryPages.h"
 #include "producer/WorkThreads.h"
 #include "reader/ParseVertexLine.h"
@@ -111,6 +112,24 @@ std::size_t CountCorners(std::string_view line, bool padded) noexcept {
 struct CountMismatchError {};
 [[noreturn]] void CountMismatch() { throw CountMismatchError{}; }
 
+// The first word of a trimmed line: its keyword.
+std::string_view Keyword(std::string_view line) noexcept {
+  std::size_t length = 0;
+  while (length < line.size() && !IsCSpace(line[length])) ++length;
+  return line.substr(0, length);
+}
+
+template <std::size_t N>
+bool OneOf(std::string_view word, const std::array<std::string_view, N>& words) noexcept {
+  return std::find(words.begin(), words.end(), word) != words.end();
+}
+
+constexpr std::array<std::string_view, 14> kFreeFormKeywords = {
+    "cstype", "deg", "bmat", "step", "curv", "curv2", "surf", "parm", "trim", "hole", "scrv", "sp", "end", "con"};
+constexpr std::array<std::string_view, 11> kAttributeKeywords = {
+    "mg", "bevel", "c_interp", "d_interp", "lod", "usemap", "maplib", "shadow_obj", "trace_obj", "ctech", "stech"};
+constexpr std::array<std::string_view, 8> kReadKeywords = {"v", "vn", "vt", "f", "g", "o", "mtllib", "usemtl"};
+
 const std::string& DefaultGroupName() {
   static const std::string name = boost::str(boost::format("Group: %1%") % 0);
   return name;
@@ -118,17 +137,14 @@ const std::string& DefaultGroupName() {
 
 }  // namespace
 
-OBJFileReader::OBJFileReader(OBJReadScope readScope)
+OBJFileReader::OBJFileReader(OBJReadScope readScope, OBJMaterialLibraries* materialLibraries)
     : modelData(std::make_unique<OBJModelData>()),
       scope(readScope),
       groupsHonoured(scope == OBJReadScope::kGroups || scope == OBJReadScope::kObjects),
-      objectsHonoured(scope == OBJReadScope::kObjects) {}
+      objectsHonoured(scope == OBJReadScope::kObjects),
+      libraries(materialLibraries) {}
 
 OBJFileReader::~OBJFileReader() = default;
-
-const MTLMaterialTable* OBJFileReader::Materials() const noexcept {
-  return mtlReader ? mtlReader->MaterialTable() : nullptr;
-}
 
 bool OBJFileReader::Read(const UTF16String& path) {
   if (path.IsEmpty()) {
@@ -145,29 +161,40 @@ bool OBJFileReader::Read(const UTF16String& path) {
     std::vector<Chunk>& chunks;
     ~ReleaseChunks() { std::vector<Chunk>().swap(chunks); }
   } release{chunks};
-  if (!CountElements(utf8Path) || !ParseElements(utf8Path)) {
-    return false;
+  if (diagnostics != nullptr) {
+    diagnostics->FileNumber(utf8Path);  // the file comes first in the account
+    if (libraries != nullptr) libraries->SetDiagnostics(diagnostics);
   }
-  ResolveMaterialNames();
-  return true;
+  const bool read = CountElements(utf8Path) && ParseElements(utf8Path);
+  if (read) {
+    ResolveMaterialNames();
+  }
+  if (diagnostics != nullptr) {
+    const std::uint32_t file = diagnostics->FileNumber(utf8Path);
+    if (!read) {
+      NoteUnopenedFile(*diagnostics, file, utf8Path);
+    } else if (modelData->faces.empty()) {
+      NoteFileWithoutFaces(*diagnostics, file, utf8Path);
+    }
+  }
+  return read;
 }
 
 // A "usemtl" name that no library defines selects by its first word, as in
 // "usemtl red # paint"; decided once every library is read.
 void OBJFileReader::ResolveMaterialNames() {
-  const MTLMaterialTable* table = Materials();
-  if (table == nullptr) {
+  if (libraries == nullptr || !namesLibraries) {
     return;
   }
   OBJFaceMaterials& faceMaterials = modelData->faceMaterials;
   for (std::uint32_t index = 0; index < faceMaterials.Names().size(); ++index) {
     const std::string& name = faceMaterials.Names()[index];
     const std::size_t blank = name.find(' ');
-    if (blank == std::string::npos || table->count(name) != 0) {
+    if (blank == std::string::npos || libraries->Defines(name)) {
       continue;
     }
     const std::string firstWord = name.substr(0, blank);
-    if (table->count(firstWord) != 0) {
+    if (libraries->Defines(firstWord)) {
       faceMaterials.Rename(index, firstWord);
     }
   }
@@ -223,7 +250,7 @@ bool OBJFileReader::CountElements(const std::string& utf8Path) {
   if (std::find(opened.begin(), opened.end(), 0) != opened.end()) {
     return false;
   }
-  Tally total;
+  Counts total;
   for (Chunk& chunk : chunks) {
     chunk.first = total;
     total.elements.positions += chunk.counted.elements.positions;
@@ -250,8 +277,8 @@ bool OBJFileReader::CountElements(const std::string& utf8Path) {
   return true;
 }
 
-OBJFileReader::Tally OBJFileReader::CountChunk(TextLineReader& source) const {
-  Tally tally;
+OBJFileReader::Counts OBJFileReader::CountChunk(TextLineReader& source) const {
+  Counts counts;
   std::string_view line;
   while (source.Next(line)) {
     if (line[0] == 'f') {
@@ -259,8 +286,8 @@ OBJFileReader::Tally OBJFileReader::CountChunk(TextLineReader& source) const {
         // Lines that will be dropped take no room.
         const std::size_t count = CountCorners(line, source.Padded());
         if (count >= 3) {
-          ++tally.faces;
-          tally.corners += count;
+          ++counts.faces;
+          counts.corners += count;
         }
       }
       continue;
@@ -269,15 +296,15 @@ OBJFileReader::Tally OBJFileReader::CountChunk(TextLineReader& source) const {
       continue;
     }
     if (IsStatement(line, "v")) {
-      ++tally.elements.positions;
+      ++counts.elements.positions;
     } else if (IsStatement(line, "vn")) {
-      ++tally.elements.normals;
+      ++counts.elements.normals;
     } else if (IsStatement(line, "vt")) {
-      ++tally.elements.textureVertices;
+      ++counts.elements.textureVertices;
     }
   }
   source.Close();
-  return tally;
+  return counts;
 }
 
 bool OBJFileReader::ParseElements(const std::string& utf8Path) {
@@ -285,6 +312,16 @@ bool OBJFileReader::ParseElements(const std::string& utf8Path) {
   Each(chunks.size(), [&](std::size_t i) { read[i] = ParseChunk(chunks[i], utf8Path) ? 1 : 0; });
   if (std::find(read.begin(), read.end(), 0) != read.end()) {
     return false;
+  }
+  if (diagnostics != nullptr) {
+    // Each chunk counted its lines from its start.
+    std::uint64_t lines = 0;
+    for (Chunk& chunk : chunks) {
+      chunk.linesBefore = lines;
+      lines += chunk.lineFeeds;
+      diagnostics->Merge(*chunk.notes, chunk.linesBefore, static_cast<std::uint32_t>(chunk.first.faces));
+      chunk.notes.reset();
+    }
   }
   Merge();
   return true;
@@ -294,22 +331,36 @@ bool OBJFileReader::ParseElements(const std::string& utf8Path) {
 // and keeps its organising statements for the merge.
 bool OBJFileReader::ParseChunk(Chunk& chunk, const std::string& utf8Path) {
   try {
-    return ParseChunkLines(chunk, utf8Path);
+    if (diagnostics == nullptr) {
+      return ParseChunkLines<false>(chunk, utf8Path);
+    }
+    chunk.notes = std::make_unique<DiagnosticLog>();
+    chunk.notes->FileNumber(utf8Path);
+    return ParseChunkLines<true>(chunk, utf8Path);
   } catch (const CountMismatchError&) {
     return false;
   }
 }
 
+template <bool kDiagnose>
 bool OBJFileReader::ParseChunkLines(Chunk& chunk, const std::string& utf8Path) {
   TextLineReader source(BlockSizeFor(chunk));
+  source.CountLines(kDiagnose);
   if (!source.Open(utf8Path, chunk.from, chunk.to)) {
     return false;
   }
+  [[maybe_unused]] DiagnosticLog* const log = chunk.notes.get();
+  [[maybe_unused]] LineNotes* notes = nullptr;
+  std::optional<LineNotes> chunkNotes;
+  if constexpr (kDiagnose) notes = &chunkNotes.emplace(LineNotes{*log, source});
+  const auto notRead = [&](std::string_view ignored) {
+    if constexpr (kDiagnose) NoteNotRead(ignored, *notes);
+  };
   OBJModelData& model = *modelData;
   PolygonVertex* const positions = model.positions.data() + chunk.first.elements.positions;
   Normal* const normals = model.normals.data() + chunk.first.elements.normals;
   MeshTextureVertex2D* const textureVertices = model.textureVertices.data() + chunk.first.elements.textureVertices;
-  const Tally& counted = chunk.counted;
+  const Counts& counted = chunk.counted;
   // Every coordinate line adds one element: the faces count their relative
   // indices against these.
   ElementCounts read = chunk.first.elements;
@@ -319,55 +370,101 @@ bool OBJFileReader::ParseChunkLines(Chunk& chunk, const std::string& utf8Path) {
   std::vector<OBJFaceVertex> corners;
   std::string_view line;
   const auto keep = [&](Statement::Kind kind, std::string_view text) {
-    chunk.statements.push_back({kind, faces, std::string(text)});
+    std::uint64_t lineNumber = 0;
+    if constexpr (kDiagnose) lineNumber = notes->Line();
+    chunk.statements.push_back({kind, faces, std::string(text), lineNumber});
   };
   while (source.Next(line)) {
     switch (line[0]) {
       case 'v':
         if (IsStatement(line, "v")) {
           if (local.positions == counted.elements.positions) CountMismatch();
-          positions[local.positions++] = ParseVertexLine<PolygonVertex>(line, "v ");
+          if constexpr (kDiagnose) {
+            positions[local.positions++] = ParseNotedVertexLine<PolygonVertex>(line, "v ", *notes);
+          } else {
+            positions[local.positions++] = ParseVertexLine<PolygonVertex>(line, "v ");
+          }
           ++read.positions;
         } else if (IsStatement(line, "vn")) {
           if (local.normals == counted.elements.normals) CountMismatch();
-          normals[local.normals++] = ParseVertexLine<Normal>(line, "vn ");
+          if constexpr (kDiagnose) {
+            normals[local.normals++] = ParseNotedVertexLine<Normal>(line, "vn ", *notes);
+          } else {
+            normals[local.normals++] = ParseVertexLine<Normal>(line, "vn ");
+          }
           ++read.normals;
         } else if (IsStatement(line, "vt")) {
           if (local.textureVertices == counted.elements.textureVertices) CountMismatch();
-          textureVertices[local.textureVertices++] = ParseVertexLine<MeshTextureVertex2D>(line, "vt ");
+          if constexpr (kDiagnose) {
+            textureVertices[local.textureVertices++] = ParseNotedVertexLine<MeshTextureVertex2D>(line, "vt ", *notes);
+          } else {
+            textureVertices[local.textureVertices++] = ParseVertexLine<MeshTextureVertex2D>(line, "vt ");
+          }
           ++read.textureVertices;
+        } else {
+          notRead(line);
         }
         break;
       case 'f':
         if (IsStatement(line, "f")) {
-          ParseFaceLine(line, read, corners);
+          FaceReading face;
+          ParseFaceLine<kDiagnose>(line, read, corners, &face, notes);
           if (corners.size() >= 3) {
             if (faces == counted.faces || cornerOffset + corners.size() > chunk.first.corners + counted.corners) {
               CountMismatch();
             }
             model.faces.Put(chunk.first.faces + faces, cornerOffset, corners);
+            if constexpr (kDiagnose) {
+              // A face whose polygon may lose corners, normals or texture
+              // vertices.
+              const bool loop = corners.front().position == corners.back().position;
+              if (face.leftOut || face.repeated || loop || (face.withNormal && face.withoutNormal) ||
+                  (face.withTexture && face.withoutTexture)) {
+                log->NoteFaceLine(static_cast<std::uint32_t>(faces), notes->Line());
+              }
+            }
             cornerOffset += corners.size();
             ++faces;
           }
+        } else {
+          notRead(line);
         }
         break;
       case 'g':
-        if (groupsHonoured && IsStatement(line, "g")) keep(Statement::kGroup, line);
+        if (groupsHonoured && IsStatement(line, "g")) {
+          keep(Statement::kGroup, line);
+        } else {
+          notRead(line);
+        }
         break;
       case 'o':
-        if (objectsHonoured && IsStatement(line, "o")) keep(Statement::kObject, line);
+        if (objectsHonoured && IsStatement(line, "o")) {
+          keep(Statement::kObject, line);
+        } else {
+          notRead(line);
+        }
         break;
       case 'm':
         // The second attempt at the file name keeps the line's blanks.
-        if (IsStatement(line, "mtllib")) keep(Statement::kMtlLib, source.Normalized());
+        if (IsStatement(line, "mtllib")) {
+          keep(Statement::kMtlLib, source.Normalized());
+        } else {
+          notRead(line);
+        }
         break;
       case 'u':
-        if (IsStatement(line, "usemtl")) keep(Statement::kUseMtl, line);
+        if (IsStatement(line, "usemtl")) {
+          keep(Statement::kUseMtl, line);
+        } else {
+          notRead(line);
+        }
         break;
       default:
+        notRead(line);
         break;
     }
   }
+  if constexpr (kDiagnose) chunk.lineFeeds = source.LineFeedsRead();
   source.Close();
   if (faces != counted.faces || cornerOffset != chunk.first.corners + counted.corners ||
       local.positions != counted.elements.positions || local.normals != counted.elements.normals ||
@@ -411,15 +508,17 @@ void OBJFileReader::Merge() {
           break;
         case Statement::kUseMtl:
           ParseUseMtlLine(statement.line);
+          if (diagnostics != nullptr) NoteMaterialUse(chunk.linesBefore + statement.lineNumber);
           break;
         case Statement::kMtlLib:
-          ParseMtlLibLine(statement.line);
+          ParseMtlLibLine(statement.line, chunk.linesBefore + statement.lineNumber);
           break;
       }
     }
     endRun(chunk.first.faces + chunk.counted.faces);
     std::vector<Statement>().swap(chunk.statements);
   }
+  if (diagnostics != nullptr) NoteUndefinedMaterials();
   FillFaceLists(runs);
 }
 
@@ -472,8 +571,10 @@ void OBJFileReader::FillFaceLists(const std::vector<FaceRun>& runs) {
 // The words of the line as a string stream reads them, one corner per read:
 // a read that reaches the end of the line is the last, and a read that
 // finds only white space still adds a corner, which has no indices.
+template <bool kDiagnose>
 void OBJFileReader::ParseFaceLine(std::string_view line, const ElementCounts& counts,
-                                  std::vector<OBJFaceVertex>& corners) const {
+                                  std::vector<OBJFaceVertex>& corners, [[maybe_unused]] FaceReading* face,
+                                  [[maybe_unused]] LineNotes* notes) const {
   const char* p = line.data() + 2;
   const char* const end = line.data() + line.size();
   corners.clear();
@@ -481,38 +582,74 @@ void OBJFileReader::ParseFaceLine(std::string_view line, const ElementCounts& co
     while (p != end && IsCSpace(*p)) {
       ++p;
     }
-    corners.push_back(ParseFaceVertex(p, line.data(), end, counts));
+    [[maybe_unused]] const char* const word = p;
+    CornerReading reading;
+    corners.push_back(ParseFaceVertex<kDiagnose>(p, line.data(), end, counts, &reading));
+    if constexpr (kDiagnose) {
+      NoteCorner(std::string_view(word, static_cast<std::size_t>(p - word)), corners.back(), reading, corners, *face,
+                 *notes);
+    }
     if (p == end) {
       break;
+    }
+  }
+  if constexpr (kDiagnose) {
+    if (corners.size() < 3) {
+      notes->log.Note(DiagnosticKind::kFaceTooFewCorners, 0, notes->Line(), [&] {
+        return "face with " + Counted(corners.size(), "corner", "corners") +
+               "; at least 3 are needed, the face is left out";
+      });
     }
   }
 }
 
 // p, p/t, p//n or p/t/n; the word ends at white space or the end of the line,
 // and what follows the last index read is ignored.
+template <bool kDiagnose>
 OBJFaceVertex OBJFileReader::ParseFaceVertex(const char*& p, const char* begin, const char* end,
-                                             const ElementCounts& read) const noexcept {
+                                             const ElementCounts& read,
+                                             [[maybe_unused]] CornerReading* reading) const noexcept {
   OBJFaceVertex corner;
   std::int32_t index = 0;
+  [[maybe_unused]] const auto readIndex = [&](bool& which) {
+    if constexpr (kDiagnose) {
+      which = true;
+      reading->zero = reading->zero || index == 0;
+    }
+  };
+  [[maybe_unused]] const auto missing = [&] {
+    if constexpr (kDiagnose) reading->partial = true;
+  };
   if (ParseIndex(p, begin, end, index)) {
     corner.position = Resolve(index, read.positions);
+    readIndex(reading->position);
     if (p != end && *p == '/') {
       ++p;
       if (p != end && *p == '/') {
         ++p;
         if (ParseIndex(p, begin, end, index)) {
           corner.normal = Resolve(index, read.normals);
+          readIndex(reading->normal);
+        } else {
+          missing();
         }
       } else if (ParseIndex(p, begin, end, index)) {
         corner.texture = Resolve(index, read.textureVertices);
+        readIndex(reading->texture);
         if (p != end && *p == '/') {
           ++p;
           if (ParseIndex(p, begin, end, index)) {
             corner.normal = Resolve(index, read.normals);
+            readIndex(reading->normal);
+          } else {
+            missing();
           }
         }
+      } else {
+        missing();
       }
     }
+    if (p != end && !IsCSpace(*p)) missing();
   }
   while (p != end && !IsCSpace(*p)) {
     ++p;
@@ -525,6 +662,226 @@ OBJFaceVertex OBJFileReader::ParseFaceVertex(const char*& p, const char* begin, 
     corner.texture = -1;
   }
   return corner;
+}
+
+template <class Value>
+Value OBJFileReader::ParseNotedVertexLine(std::string_view line, std::string_view keyword, LineNotes& notes) {
+  VertexLineReading reading;
+  const Value value = ParseVertexLine<Value, true>(line, keyword, &reading);
+  NoteVertexLine(keyword, reading, notes);
+  return value;
+}
+
+void OBJFileReader::NoteVertexLine(std::string_view keyword, const VertexLineReading& reading, LineNotes& notes) {
+  const std::string name(keyword.substr(0, keyword.size() - 1));
+  const bool texture = name == "vt";
+  const int wanted = texture ? 2 : 3;
+  std::string_view rest = reading.rest;
+  const auto skipSpace = [&] {
+    while (!rest.empty() && IsCSpace(rest.front())) rest.remove_prefix(1);
+  };
+  skipSpace();
+  if (reading.read < wanted) {
+    // "vt u" is complete: v defaults to 0.
+    if (rest.empty() && texture) return;
+    notes.log.Note(DiagnosticKind::kNumberNotRead, 0, notes.Line(), [&] {
+      const std::string ordinal = std::to_string(reading.read + 1);
+      if (rest.empty()) {
+        return "'" + name + "' line with " + std::to_string(reading.read) + " of " + std::to_string(wanted) +
+               " coordinates; the missing ones count as 0";
+      }
+      const std::string why = reading.failure == ScanStatus::kOutOfRange ? " is out of range" : " is not a number";
+      return "'" + name + "' coordinate " + ordinal + " " + Quoted(Keyword(rest)) + why +
+             "; it and those after it count as 0";
+    });
+    return;
+  }
+  // What follows the coordinates read: numbers, then perhaps other text. A
+  // comment is no content.
+  int extra = 0;
+  double firstValue = 0.0;
+  std::string_view firstWord;
+  std::string_view text;
+  for (;;) {
+    skipSpace();
+    if (rest.empty() || rest.front() == '#') break;
+    const DoubleScan scan = ScanDouble(rest);
+    if (scan.status == ScanStatus::kInvalid || (scan.used < rest.size() && !IsCSpace(rest[scan.used]))) {
+      text = Keyword(rest);
+      break;
+    }
+    if (extra == 0) {
+      firstValue = scan.value;
+      firstWord = rest.substr(0, scan.used);
+    }
+    ++extra;
+    rest.remove_prefix(scan.used);
+  }
+  // A weight of 1 and a third texture coordinate of 0 are what the model
+  // holds anyway.
+  if (text.empty() && extra == 1 && firstValue == (texture ? 0.0 : 1.0) && name != "vn") return;
+  if (text.empty() && extra == 0) return;
+  notes.log.Note(DiagnosticKind::kExtraCoordinates, 0, notes.Line(), [&] {
+    if (extra == 0) return "'" + name + "' line: text after the coordinates not read: " + Quoted(text);
+    std::string said = "'" + name + "' line: ";
+    if (name == "v" && extra == 1) {
+      said += "vertex weight " + Quoted(firstWord) + " not imported";
+    } else if (texture && extra == 1) {
+      said += "third texture coordinate " + Quoted(firstWord) + " not imported";
+    } else {
+      said += std::to_string(extra) + (extra == 1 ? " number" : " numbers") + " after the coordinates not imported";
+      if (name == "v" && extra >= 3) said += " (vertex colours are not imported)";
+    }
+    if (!text.empty()) said += ", nor the text " + Quoted(text);
+    return said;
+  });
+}
+
+void OBJFileReader::NoteCorner(std::string_view word, const OBJFaceVertex& corner, const CornerReading& reading,
+                               const std::vector<OBJFaceVertex>& corners, FaceReading& face, LineNotes& notes) const {
+  const std::int64_t positionCount = static_cast<std::int64_t>(modelData->positions.size());
+  if (face.comment) return;  // a word of the comment
+  DiagnosticLog& log = notes.log;
+  if (!word.empty() && word.front() == '#') {
+    face.comment = true;
+    face.leftOut = true;
+    log.Note(DiagnosticKind::kCornerComment, 0, notes.Line(),
+             [] { return std::string("comment behind the face corners; its words are read as corners and left out"); });
+    return;
+  }
+  if (!reading.position) {
+    face.leftOut = true;
+    log.Note(DiagnosticKind::kCornerNotIndex, 0, notes.Line(),
+             [&] { return Quoted(word) + " is not a face corner index; the corner is left out"; });
+    return;
+  }
+  if (reading.partial) {
+    log.Note(DiagnosticKind::kCornerIndexNotRead, 0, notes.Line(), [&] {
+      return "face corner " + Quoted(word) + " is not read in full; what follows its last index is ignored";
+    });
+  }
+  if (reading.zero) {
+    log.Note(DiagnosticKind::kCornerIndexZero, 0, notes.Line(), [&] {
+      return "face corner " + Quoted(word) +
+             " has an index 0, which designates no element; it counts as the element after those read so far";
+    });
+  }
+  if (corner.position >= positionCount) {
+    face.leftOut = true;
+    log.Note(DiagnosticKind::kCornerPastLastVertex, 0, notes.Line(), [&] {
+      return "face corner " + Quoted(word) + " is past the last vertex (the file has " +
+             Counted(positionCount, "vertex", "vertices") + "); the corner is left out";
+    });
+  } else if (corner.position < 0) {
+    face.leftOut = true;
+    log.Note(DiagnosticKind::kCornerBeforeFirstVertex, 0, notes.Line(),
+             [&] { return "face corner " + Quoted(word) + " is before the first vertex; the corner is left out"; });
+  }
+  if (reading.normal && corner.normal < 0) {
+    log.Note(DiagnosticKind::kNormalIndexOutside, 0, notes.Line(), [&] {
+      return "face corner " + Quoted(word) + ": its normal index is outside the file's " +
+             Counted(normalCount, "normal", "normals") + "; the corner has no normal";
+    });
+  }
+  if (reading.texture && corner.texture < 0) {
+    log.Note(DiagnosticKind::kTextureIndexOutside, 0, notes.Line(), [&] {
+      return "face corner " + Quoted(word) + ": its texture index is outside the file's " +
+             Counted(textureVertexCount, "texture vertex", "texture vertices") +
+             "; the corner has no texture coordinates";
+    });
+  }
+  if (corner.position < 0 || corner.position >= positionCount) return;
+  (corner.normal >= 0 ? face.withNormal : face.withoutNormal) = true;
+  (corner.texture >= 0 ? face.withTexture : face.withoutTexture) = true;
+  // The corner before, if it was kept, is the last of the list but this one.
+  if (corners.size() >= 2 && corners[corners.size() - 2].position == corner.position) face.repeated = true;
+}
+
+void OBJFileReader::NoteNotRead(std::string_view line, LineNotes& notes) const {
+  const std::string_view keyword = Keyword(line);
+  if (OneOf(keyword, kReadKeywords)) {
+    // Groups and objects the hierarchy option leaves out are the host's choice.
+    if ((keyword == "g" && !groupsHonoured) || (keyword == "o" && !objectsHonoured)) return;
+    notes.log.Note(DiagnosticKind::kEmptyStatement, 0, notes.Line(),
+                   [&] { return Quoted(keyword) + " with nothing after it; the line is ignored"; });
+    return;
+  }
+  DiagnosticKind kind = DiagnosticKind::kUnknownStatement;
+  std::string_view what;
+  if (keyword == "p") {
+    kind = DiagnosticKind::kPointStatement;
+    what = "points are not imported";
+  } else if (keyword == "l") {
+    kind = DiagnosticKind::kLineStatement;
+    what = "lines are not imported";
+  } else if (keyword == "s") {
+    kind = DiagnosticKind::kSmoothingStatement;
+    what = "smoothing groups are not imported";
+  } else if (keyword == "vp") {
+    kind = DiagnosticKind::kParameterVertexStatement;
+    what = "parameter-space vertices are not imported";
+  } else if (OneOf(keyword, kFreeFormKeywords)) {
+    kind = DiagnosticKind::kFreeFormStatement;
+    what = "free-form curves and surfaces are not imported";
+  } else if (OneOf(keyword, kAttributeKeywords)) {
+    kind = DiagnosticKind::kOtherStatement;
+    what = "display and render attributes are not imported";
+  } else if (keyword == "call" || keyword == "csh") {
+    kind = DiagnosticKind::kOtherStatement;
+    what = "other files and commands are not run";
+  }
+  notes.log.Note(kind, 0, notes.Line(), [&] {
+    if (kind == DiagnosticKind::kUnknownStatement) return Quoted(keyword) + " is no OBJ statement; the line is ignored";
+    return Quoted(keyword) + " statement not read: " + std::string(what);
+  });
+}
+
+void OBJFileReader::NoteMaterialUse(std::uint64_t line) {
+  // A name defined once stays defined; the others are judged at the end,
+  // when every library has been read.
+  if (Selects(currentMaterial)) return;
+  auto found = materialUses.find(std::string_view(currentMaterial));
+  if (found == materialUses.end()) found = materialUses.try_emplace(currentMaterial).first;
+  MaterialUse& use = found->second;
+  ++use.count;
+  if (use.lines.size() < DiagnosticLog::kShownPerKind) use.lines.push_back(line);
+}
+
+// As ResolveMaterialNames decides: by the name, or by its first word.
+bool OBJFileReader::Selects(const std::string& name) const {
+  if (libraries == nullptr) return false;
+  if (libraries->Defines(name)) return true;
+  const std::size_t blank = name.find(' ');
+  return blank != std::string::npos && libraries->Defines(name.substr(0, blank));
+}
+
+void OBJFileReader::NoteUndefinedMaterials() {
+  for (const auto& [name, use] : materialUses) {
+    if (Selects(name)) continue;
+    for (const std::uint64_t line : use.lines) {
+      diagnostics->Note(DiagnosticKind::kUndefinedMaterial, 0, line, [&] {
+        return "'usemtl' names " + Quoted(name) + ", which no material library defines; its faces have no style";
+      });
+    }
+    diagnostics->CountMore(DiagnosticKind::kUndefinedMaterial, 0, use.count - use.lines.size());
+  }
+  materialUses = {};
+}
+
+void OBJFileReader::NoteLibraryNotRead(std::string_view name, std::string_view wholeName, std::uint64_t line) {
+  diagnostics->Note(DiagnosticKind::kLibraryNotRead, 0, line, [&] {
+    constexpr std::size_t kPathBytes = 400;
+    std::vector<UTF16String> tried = libraries->PathsTried(directory, name);
+    if (!wholeName.empty()) {
+      for (UTF16String& path : libraries->PathsTried(directory, wholeName)) tried.push_back(std::move(path));
+    }
+    std::string said = "'mtllib' library " + Quoted(name) + " cannot be read; tried ";
+    for (std::size_t i = 0; i < tried.size(); ++i) {
+      if (i != 0) said += i + 1 == tried.size() ? " and " : ", ";
+      said += Quoted(tried[i].ToUTF8(), kPathBytes);
+    }
+    return said;
+  });
 }
 
 std::string_view OBJFileReader::ReadKey(std::string_view line) {
@@ -612,19 +969,25 @@ void OBJFileReader::ParseUseMtlLine(std::string_view line) {
   Unicode::MakeReadableUTF8(currentMaterial);
 }
 
-void OBJFileReader::ParseMtlLibLine(std::string_view line) {
-  if (!mtlReader) {
-    mtlReader = std::make_unique<MTLFileReader>();
+void OBJFileReader::ParseMtlLibLine(std::string_view line, std::uint64_t lineNumber) {
+  namesLibraries = true;
+  if (libraries == nullptr) {
+    return;
   }
   WordStream stream(line, 7);
   std::string_view word;
   bool first = true;
   while (stream.ReadWord(word)) {
-    // The first word not found may be the start of one name with blanks in
-    // it: the whole rest of the line.
-    if (!mtlReader->ReadNamed(directory, word) && first && stream.Good() &&
-        mtlReader->ReadNamed(directory, line.substr(7))) {
-      return;
+    if (!libraries->ReadLibrary(directory, word)) {
+      // The first word not found may be the start of one name with blanks
+      // in it: the whole rest of the line.
+      const bool whole = first && stream.Good();
+      if (whole && libraries->ReadLibrary(directory, line.substr(7))) {
+        return;
+      }
+      if (diagnostics != nullptr) {
+        NoteLibraryNotRead(word, whole ? line.substr(7) : std::string_view(), lineNumber);
+      }
     }
     first = false;
   }

@@ -1,7 +1,5 @@
 #pragma once
 
-// Public surface fixed for the rest of the plug-in; the reading itself is
-// declared and built in this folder.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -10,21 +8,30 @@
 #include <unordered_map>
 #include <vector>
 
+#include "diagnostics/DiagnosticLog.h"
 #include "framework/UTF16String.h"
-#include "materials/MTLMaterial.h"
+#include "reader/OBJMaterialLibraries.h"
 #include "reader/OBJModelData.h"
 #include "reader/OBJReadScope.h"
 #include "text/TextLineReader.h"
 
 namespace Ovrin {
 
-class MTLFileReader;
 class WorkThreads;
+struct VertexLineReading;
 
+// Reads one OBJ file into an OBJModelData: the vertices, normals, texture
+// vertices and faces, and, as far as the scope asks, the groups and objects,
+// with each face's material name. A first pass counts what the file holds so
+// that the second writes into arrays of their final size; malformed content
+// never fails the read. The material libraries it names are handed to an
+// OBJMaterialLibraries as they are met.
 class OBJFileReader {
  public:
-  explicit OBJFileReader(OBJReadScope readScope);
-  virtual ~OBJFileReader();
+  // The libraries an "mtllib" line names go to materialLibraries; without
+  // it they are not read.
+  explicit OBJFileReader(OBJReadScope readScope, OBJMaterialLibraries* materialLibraries = nullptr);
+  ~OBJFileReader();
   OBJFileReader(const OBJFileReader&) = delete;
   OBJFileReader& operator=(const OBJFileReader&) = delete;
 
@@ -45,11 +52,15 @@ class OBJFileReader {
   // chunk borders everywhere.
   void SetChunkBytes(std::uint64_t bytes) noexcept { forcedChunkBytes = bytes; }
 
+  // With a log, the read notes there, with file and line, what it does not
+  // take as written, and names the faces that may be noted once they are
+  // polygons. Without one (the default) it looks at nothing of the kind.
+  void SetDiagnostics(DiagnosticLog* log) noexcept { diagnostics = log; }
+
   // Consumers may move sequences out of the model once they own copies.
   OBJModelData* ModelData() const noexcept { return modelData.get(); }
-  // The materials of every library the "mtllib " lines name, or null without
-  // such a line.
-  const MTLMaterialTable* Materials() const noexcept;
+  // Whether the file has an "mtllib" line.
+  bool NamesMaterialLibraries() const noexcept { return namesLibraries; }
 
  private:
   struct KeyHash {
@@ -65,9 +76,9 @@ class OBJFileReader {
     std::int64_t normals = 0;
   };
 
-  // What the counting pass finds in a chunk: exactly what the parsing will
-  // write there.
-  struct Tally {
+  // What the counting pass finds in a chunk, exactly what the parsing will
+  // write there: elements, faces and corners.
+  struct Counts {
     ElementCounts elements;
     std::size_t faces = 0;
     std::size_t corners = 0;
@@ -78,13 +89,47 @@ class OBJFileReader {
     enum Kind : char { kGroup, kObject, kUseMtl, kMtlLib } kind;
     std::size_t facesBefore;
     std::string line;
+    std::uint64_t lineNumber;  // in the chunk; 0 without diagnostics
   };
   struct Chunk {
     std::uint64_t from = 0;
     std::uint64_t to = 0;
-    Tally counted;
-    Tally first;  // the elements, faces and corners of the chunks before
+    Counts counted;
+    Counts first;  // the elements, faces and corners of the chunks before
     std::vector<Statement> statements;
+    // With diagnostics: what the chunk notes, with its line numbers counted
+    // from its start, and the line feeds it holds.
+    std::unique_ptr<DiagnosticLog> notes;
+    std::uint64_t lineFeeds = 0;
+    std::uint64_t linesBefore = 0;
+  };
+  // Where a chunk notes, when it notes.
+  struct LineNotes {
+    DiagnosticLog& log;
+    TextLineReader& source;
+    std::uint64_t Line() noexcept { return source.LineNumber(); }
+  };
+  // How the word of a face corner was read.
+  struct CornerReading {
+    bool position = false;  // an index was read for each of these
+    bool texture = false;
+    bool normal = false;
+    bool zero = false;     // one of them was written 0
+    bool partial = false;  // a slash without an index after it, or text after the last index
+  };
+  // What the corners of one face line had, so far.
+  struct FaceReading {
+    bool comment = false;
+    bool leftOut = false;  // a corner designates no vertex
+    bool withNormal = false;
+    bool withoutNormal = false;
+    bool withTexture = false;
+    bool withoutTexture = false;
+    bool repeated = false;
+  };
+  struct MaterialUse {
+    std::uint64_t count = 0;
+    std::vector<std::uint64_t> lines;  // the first ones
   };
   // Faces [first, end) of one group and object (-1: none).
   struct FaceRun {
@@ -94,9 +139,10 @@ class OBJFileReader {
     std::int32_t object;
   };
   bool CountElements(const std::string& utf8Path);
-  Tally CountChunk(TextLineReader& source) const;
+  Counts CountChunk(TextLineReader& source) const;
   bool ParseElements(const std::string& utf8Path);
   bool ParseChunk(Chunk& chunk, const std::string& utf8Path);
+  template <bool kDiagnose>
   bool ParseChunkLines(Chunk& chunk, const std::string& utf8Path);
   void Merge();
   void FillFaceLists(const std::vector<FaceRun>& runs);
@@ -104,15 +150,34 @@ class OBJFileReader {
   void Each(std::size_t n, const std::function<void(std::size_t)>& work);
   std::size_t BlockSizeFor(const Chunk& chunk) const noexcept;
 
-  void ParseFaceLine(std::string_view line, const ElementCounts& read, std::vector<OBJFaceVertex>& corners) const;
+  // With kDiagnose, notes what the corners lose and says in face what
+  // they have.
+  template <bool kDiagnose>
+  void ParseFaceLine(std::string_view line, const ElementCounts& read, std::vector<OBJFaceVertex>& corners,
+                     FaceReading* face, LineNotes* notes) const;
   // One corner from the word at p, which is left at the word's end; the line
-  // runs from begin to end.
-  OBJFaceVertex ParseFaceVertex(const char*& p, const char* begin, const char* end,
-                                const ElementCounts& read) const noexcept;
+  // runs from begin to end. With kDiagnose, says how the word was read.
+  template <bool kDiagnose>
+  OBJFaceVertex ParseFaceVertex(const char*& p, const char* begin, const char* end, const ElementCounts& read,
+                                CornerReading* reading) const noexcept;
+  // A coordinate line read with an account of what was not taken.
+  template <class Value>
+  static Value ParseNotedVertexLine(std::string_view line, std::string_view keyword, LineNotes& notes);
+  static void NoteVertexLine(std::string_view keyword, const VertexLineReading& reading, LineNotes& notes);
+  void NoteCorner(std::string_view word, const OBJFaceVertex& corner, const CornerReading& reading,
+                  const std::vector<OBJFaceVertex>& corners, FaceReading& face, LineNotes& notes) const;
+  // A line of a kind that is not read.
+  void NoteNotRead(std::string_view line, LineNotes& notes) const;
+  void NoteMaterialUse(std::uint64_t line);
+  void NoteUndefinedMaterials();
+  bool Selects(const std::string& materialName) const;
+  // A library of an "mtllib " line that could not be read under any name.
+  void NoteLibraryNotRead(std::string_view name, std::string_view wholeName, std::uint64_t line);
   void ParseGroupLine(std::string_view line);
   void ParseObjectLine(std::string_view line);
   void ParseUseMtlLine(std::string_view line);
-  void ParseMtlLibLine(std::string_view line);
+  // line: its number, for the diagnostics.
+  void ParseMtlLibLine(std::string_view line, std::uint64_t lineNumber);
   // The words after a "g " or "o " keyword joined by single blanks into
   // `key`; returns the last word. Both are made readable UTF-8.
   std::string_view ReadKey(std::string_view line);
@@ -130,9 +195,13 @@ class OBJFileReader {
   std::uint64_t forcedChunkBytes = 0;
   std::uint64_t fileSize = 0;
   UTF16String directory;
-  std::unique_ptr<MTLFileReader> mtlReader;
+  OBJMaterialLibraries* libraries;
+  bool namesLibraries = false;
   std::string currentMaterial;
   std::vector<Chunk> chunks;
+  DiagnosticLog* diagnostics = nullptr;
+  // Materials named by "usemtl " lines before any library defined them.
+  std::unordered_map<std::string, MaterialUse, KeyHash, std::equal_to<>> materialUses;
 
   // Key -> index of the first group or object with that key.
   KeyIndex groupIndex;

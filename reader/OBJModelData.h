@@ -24,8 +24,4 @@ struct OBJModelData {
   OBJFaceMaterials faceMaterials;                    // usemtl
 };
 
-// Where two models differ, for tests and fuzzing that read one file two ways;
-// empty when they are the same bit for bit (NaN coordinates included).
-std::string FirstModelDifference(const OBJModelData& expected, const OBJModelData& actual);
-
 }  // namespace Ovrin

@@ -8,14 +8,22 @@
 
 namespace Ovrin {
 
+// How a coordinate line was read, for an account of what it did not take.
+struct VertexLineReading {
+  int read = 0;                          // components read
+  ScanStatus failure = ScanStatus::kOk;  // of the first one not read
+  std::string_view rest;                 // the text after the last one read
+};
+
 // The value of a "v ", "vn " or "vt " line: up to three numbers after the
 // keyword, each read where the previous one stopped. Whatever cannot be read
 // is 0, and the first unreadable or out-of-range number ends the reading, so
 // every coordinate line still yields one element and the indices of later
 // faces stay aligned with the file. A "vt " line reads two numbers; its third
 // component is always 0, and a two-component Value leaves it out. Values within MathUtil::kZEROTOLERANCE of 0 become 0.
-template <class Value>
-Value ParseVertexLine(std::string_view line, std::string_view keyword) noexcept {
+// With kRead, also says how the line was read.
+template <class Value, bool kRead = false>
+Value ParseVertexLine(std::string_view line, std::string_view keyword, VertexLineReading* reading = nullptr) noexcept {
   double components[3] = {0.0, 0.0, 0.0};
   // As keyword.find("vt") would say, without a library search per line.
   bool texture = false;
@@ -25,11 +33,14 @@ Value ParseVertexLine(std::string_view line, std::string_view keyword) noexcept 
   for (int i = 0; i < count; ++i) {
     const DoubleScan scan = ScanDouble(rest);
     if (scan.status != ScanStatus::kOk) {
+      if constexpr (kRead) reading->failure = scan.status;
       break;
     }
     components[i] = MathUtil::IsEqual(scan.value, 0.0, MathUtil::kZEROTOLERANCE) ? 0.0 : scan.value;
     rest.remove_prefix(scan.used);
+    if constexpr (kRead) reading->read = i + 1;
   }
+  if constexpr (kRead) reading->rest = rest;
   if constexpr (std::is_constructible_v<Value, double, double, double>) {
     return Value(components[0], components[1], components[2]);
   } else {

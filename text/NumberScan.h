@@ -31,12 +31,6 @@ struct FloatScan {
   ScanStatus status = ScanStatus::kInvalid;
 };
 
-struct Int32Scan {
-  std::int32_t value = 0;
-  std::size_t used = 0;
-  ScanStatus status = ScanStatus::kInvalid;
-};
-
 // `stream >> value` of an std::istream in the classic locale (num_get, which
 // hands what it gathered to strtod or strtof):
 //   space* [+-]? digit* ( "." digit* )? ( [eE] [+-]? digit* )?
@@ -159,45 +153,6 @@ DoubleScan ScanDoubleSlow(const char* begin, const char* afterSign, const char* 
     return detail::ScanDoubleSlow(begin, afterSign, end, negative);
   }
   return {negative ? -value : value, static_cast<std::size_t>(p - begin), ScanStatus::kOk};
-}
-
-// strtol in base 10 narrowed to 32 bits, as std::stoi does it:
-//   space* [+-]? digit+
-// Out of range when the value does not fit a signed 32-bit integer.
-inline Int32Scan ScanInt32(std::string_view text) noexcept {
-  const char* const begin = text.data();
-  const char* const end = begin + text.size();
-  const char* p = begin;
-  while (p != end && IsCSpace(*p)) {
-    ++p;
-  }
-  bool negative = false;
-  if (p != end && (*p == '+' || *p == '-')) {
-    negative = *p == '-';
-    ++p;
-  }
-  if (p == end || !IsDecimalDigit(*p)) {
-    return {};
-  }
-  // Saturates well above the 32-bit range, so any number of digits is fine.
-  constexpr std::int64_t kCap = std::int64_t{1} << 40;
-  std::int64_t magnitude = 0;
-  while (p != end && IsDecimalDigit(*p)) {
-    if (magnitude < kCap) {
-      magnitude = magnitude * 10 + (*p - '0');
-    }
-    ++p;
-  }
-  const std::int64_t value = negative ? -magnitude : magnitude;
-  Int32Scan result;
-  result.used = static_cast<std::size_t>(p - begin);
-  if (value < INT32_MIN || value > INT32_MAX) {
-    result.status = ScanStatus::kOutOfRange;
-    return result;
-  }
-  result.value = static_cast<std::int32_t>(value);
-  result.status = ScanStatus::kOk;
-  return result;
 }
 
 }  // namespace Ovrin

@@ -1,17 +1,13 @@
 #include "text/TextLineReader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "platform/PlatformFile.h"
 #include "text/NormalizeLine.h"
 
 namespace Ovrin {
@@ -22,22 +18,16 @@ TextLineReader::~TextLineReader() { Close(); }
 
 bool TextLineReader::Open(const std::string& utf8Path, std::uint64_t from, std::uint64_t to) {
   Close();
-  // Non-blocking, so that a pipe without a writer cannot stall the open.
-  const int fd = ::open(utf8Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
+  const PlatformFileHandle opened = OpenFileForReading(utf8Path);
+  if (opened == kNoPlatformFile) {
     return false;
   }
-  struct stat status;
-  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    ::close(fd);
+  if (!QueryFileSize(opened, fileSize)) {
+    CloseFile(opened);
     return false;
   }
-  fileSize = static_cast<std::uint64_t>(status.st_size);
-  if (from != 0 && ::lseek(fd, static_cast<off_t>(from), SEEK_SET) < 0) {
-    ::close(fd);
-    return false;
-  }
-  file = fd;
+  file = opened;
+  readFrom = from;
   unread = to > from ? to - from : 0;
   if (!buffer) {
     // Zeroed once, so that a search past the text reads defined bytes.
@@ -45,6 +35,8 @@ bool TextLineReader::Open(const std::string& utf8Path, std::uint64_t from, std::
     capacity = blockSize;
   }
   head = tail = scanFrom = 0;
+  lineFeeds = 0;
+  countedTo = 0;
   endOfFile = false;
   atStart = from == 0;
   physical = {};
@@ -53,12 +45,12 @@ bool TextLineReader::Open(const std::string& utf8Path, std::uint64_t from, std::
 }
 
 void TextLineReader::Close() noexcept {
-  if (file >= 0) {
-    ::close(file);
-    file = -1;
+  if (file != kNoPlatformFile) {
+    CloseFile(file);
+    file = kNoPlatformFile;
   }
   endOfFile = true;
-  head = tail = scanFrom = 0;
+  head = tail = scanFrom = countedTo = 0;
 }
 
 void TextLineReader::Release() noexcept {
@@ -72,9 +64,11 @@ void TextLineReader::Release() noexcept {
 
 void TextLineReader::Fill() {
   if (head != 0) {
+    if (countLines) LineFeedsBefore(head);
     std::memmove(buffer.get(), buffer.get() + head, tail - head);
     tail -= head;
     scanFrom -= head;
+    countedTo = countedTo > head ? countedTo - head : 0;
     head = 0;
   }
   if (tail == capacity) {
@@ -89,11 +83,12 @@ void TextLineReader::Fill() {
   // so that a byte-order mark is judged before any line is handed out.
   do {
     const std::size_t room = capacity - tail < unread ? capacity - tail : static_cast<std::size_t>(unread);
-    const ssize_t n = room == 0 ? 0 : ::read(file, buffer.get() + tail, room);
+    const std::int64_t n = room == 0 ? 0 : ReadFileAt(file, buffer.get() + tail, room, readFrom);
     if (n > 0) {
       tail += static_cast<std::size_t>(n);
       unread -= static_cast<std::uint64_t>(n);
-    } else if (n == 0 || errno != EINTR) {
+      readFrom += static_cast<std::uint64_t>(n);
+    } else {
       endOfFile = true;
     }
   } while (!endOfFile && (tail == head || (atStart && tail < 3)));
@@ -109,12 +104,12 @@ std::vector<std::uint64_t> TextLineReader::ChunkStarts(const std::string& utf8Pa
                                                        std::uint64_t chunkBytes) {
   std::vector<std::uint64_t> starts{0};
   if (chunkBytes == 0 || size <= chunkBytes) return starts;
-  const int fd = ::open(utf8Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return starts;
-  struct CloseFile {
-    int fd;
-    ~CloseFile() { ::close(fd); }
-  } closeFile{fd};
+  const PlatformFileHandle fd = OpenFileForReading(utf8Path);
+  if (fd == kNoPlatformFile) return starts;
+  struct Closing {
+    PlatformFileHandle fd;
+    ~Closing() { CloseFile(fd); }
+  } closing{fd};
   // A line that starts before the bytes read is judged by its visible end:
   // a little is read before each cut, so that a cut can fall on its target.
   constexpr std::uint64_t kLookBack = 256;
@@ -132,9 +127,8 @@ std::vector<std::uint64_t> TextLineReader::ChunkStarts(const std::string& utf8Pa
     char previous = 0;
     bool cut = false;
     while (!cut && at < size) {
-      const ssize_t n = ::pread(fd, window.get(), static_cast<std::size_t>(std::min<std::uint64_t>(kWindow, size - at)),
-                                static_cast<off_t>(at));
-      if (n < 0 && errno == EINTR) continue;
+      const std::int64_t n =
+          ReadFileAt(fd, window.get(), static_cast<std::size_t>(std::min<std::uint64_t>(kWindow, size - at)), at);
       if (n <= 0) return starts;
       for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
         const char c = window[i];
@@ -184,6 +178,22 @@ std::size_t TextLineReader::FindLineFeed(std::size_t from) const noexcept {
   const void* found = std::memchr(text + from, '\n', tail - from);
   return found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - text) : tail;
 #endif
+}
+
+std::uint64_t TextLineReader::LineFeedsBefore(std::size_t at) noexcept {
+  const char* const text = buffer.get();
+  std::size_t i = countedTo;
+#if defined(__SSE2__)
+  const __m128i lineFeed = _mm_set1_epi8('\n');
+  for (; i + 16 <= at; i += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    lineFeeds +=
+        static_cast<unsigned>(std::popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lineFeed)))));
+  }
+#endif
+  for (; i < at; ++i) lineFeeds += text[i] == '\n' ? 1 : 0;
+  if (at > countedTo) countedTo = at;
+  return lineFeeds;
 }
 
 // NextPhysical found no line feed in the text read so far.

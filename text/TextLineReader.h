@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/PlatformFile.h"
 #include "text/CharacterClasses.h"
 
 namespace Ovrin {
@@ -72,6 +73,7 @@ class TextLineReader {
         continue;  // blank, or a comment
       }
       if (trimmed.back() == '\\' && IsContinued(trimmed)) {
+        if (countLines) joinedFrom = LineFeedsBefore(PhysicalOffset()) + 1;
         Join();
         if (joined.empty()) {
           continue;  // only a backslash before the end of the file
@@ -88,6 +90,15 @@ class TextLineReader {
   // Whether sixteen bytes past the end of the line Next() gave may be read:
   // true for every line but a joined one.
   bool Padded() const noexcept { return !joinedLine; }
+
+  // Line numbers, on request, at no cost without: with counting on (set
+  // before Open), LineNumber() gives the 1-based physical line, counted from
+  // the start of the part read, on which the line Next() gave begins.
+  void CountLines(bool on) noexcept { countLines = on; }
+  // With counting on, once Next() has said the end: the line feeds of the
+  // whole part.
+  std::uint64_t LineFeedsRead() noexcept { return LineFeedsBefore(tail); }
+  std::uint64_t LineNumber() noexcept { return joinedLine ? joinedFrom : LineFeedsBefore(PhysicalOffset()) + 1; }
 
  private:
   // Room read past the text when searching it sixteen bytes at a time.
@@ -113,11 +124,16 @@ class TextLineReader {
   bool NextPhysicalSlow(std::string_view& line);
   void Fill();
   void Join();
+  // Line feeds in the part before buffer offset `at`, which does not go
+  // back: counted lazily, and before Fill drops the text.
+  std::uint64_t LineFeedsBefore(std::size_t at) noexcept;
+  std::size_t PhysicalOffset() const noexcept { return static_cast<std::size_t>(physical.data() - buffer.get()); }
 
   std::size_t blockSize;
-  int file = -1;
+  PlatformFileHandle file = kNoPlatformFile;
   std::uint64_t fileSize = 0;
-  std::uint64_t unread = 0;  // bytes of the part still to read
+  std::uint64_t readFrom = 0;  // the offset of the next read
+  std::uint64_t unread = 0;    // bytes of the part still to read
   std::unique_ptr<char[]> buffer;
   std::size_t capacity = 0;
   std::size_t head = 0;      // start of the unread text
@@ -127,6 +143,10 @@ class TextLineReader {
   bool atStart = true;
   std::string_view physical;  // the current line's first physical line
   bool joinedLine = false;
+  bool countLines = false;
+  std::uint64_t lineFeeds = 0;  // counted before countedTo
+  std::size_t countedTo = 0;
+  std::uint64_t joinedFrom = 0;  // the line number of the joined line
   std::string joined;
   std::string normalized;
 };

@@ -40,7 +40,7 @@ constexpr const char* kDescription =
     "Exit status: 0 success; 1 the file does not exist, is not a regular file or cannot be read\n"
     "(what the plug-in made of a missing or unreadable file is still shown); 2 bad use; 3 the\n"
     "plug-in threw an exception (reported with the rest); 4 the output could not be written in\n"
-    "full (a full disk, a closed pipe), said on standard error.";
+    "full (a full disk; a pipe its reader closed, when SIGPIPE is ignored), said on standard error.";
 
 }  // namespace
 
@@ -79,7 +79,10 @@ std::optional<InspectOptions> ParseCommandLine(int argc, const char* const* argv
       ->excludes(detail);
   app.add_flag("--size", options.size, "Also report OBJProducer::ModelSize");
   app.add_flag("--size-only", options.sizeOnly, "Report only OBJProducer::ModelSize, without an import");
-  app.add_option("FILE", options.file, "The OBJ file")->type_name("FILE.obj");
+  app.add_option("FILE", options.file,
+                 "The OBJ file, or - for standard input (read through a temporary copy, so without its material "
+                 "libraries)")
+      ->type_name("FILE.obj");
 
   try {
     app.parse(argc, argv);

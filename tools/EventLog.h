@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,20 @@ struct LoggedEvent {
   std::string message;
 };
 
+// A diagnostic event: what the import did not take as written.
+struct LoggedDiagnostic {
+  std::string kind;
+  std::string file;    // empty for a summary over several files
+  std::uint64_t line;  // 0: the whole file, or a summary
+  std::uint64_t count;
+  std::string message;
+  bool summary;
+};
+
 // The host's event manager of an inspection: keeps a copy of every event it
-// is handed, in order, since events live only for the report call.
+// is handed, in order, since events live only for the report call. The
+// diagnostics, which a host gets only when it asks for them, are kept apart:
+// the other events are those of a host with the default options.
 class EventLog {
  public:
   EventLog();
@@ -24,10 +37,12 @@ class EventLog {
 
   const EventManager& Manager() const noexcept { return manager; }
   const std::vector<LoggedEvent>& Events() const noexcept { return events; }
+  const std::vector<LoggedDiagnostic>& Diagnostics() const noexcept { return diagnostics; }
 
  private:
   EventManager manager;
   std::vector<LoggedEvent> events;
+  std::vector<LoggedDiagnostic> diagnostics;
 };
 
 }  // namespace Ovrin

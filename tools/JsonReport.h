@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "tools/Output.h"
@@ -12,7 +13,9 @@ namespace Ovrin {
 // so that memory stays that of the import. The writer library does the
 // escaping and the numbers; strings that are not UTF-8 are escaped first
 // (ValidUtf8), infinities and NaN are the strings "inf", "-inf" and "nan".
-std::unique_ptr<ReportSink> MakeJsonReport(Output& out);
+// The element lists of --detail are formatted with up to threads threads (0:
+// as many as the process may use, 1: the calling thread only).
+std::unique_ptr<ReportSink> MakeJsonReport(Output& out, std::uint32_t threads);
 
 // Only the model size: {"modelSize": ...}.
 std::unique_ptr<ReportSink> MakeJsonModelSizeReport(Output& out);

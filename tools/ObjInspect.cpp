@@ -16,6 +16,7 @@
 #include <system_error>
 #include <vector>
 
+#include <stdlib.h>
 #include <sys/resource.h>
 
 #include "framework/Exception.h"
@@ -51,6 +52,38 @@ Readability CheckFile(const std::string& file) {
   if (!std::ifstream(file, std::ios::binary)) return {"cannot be read"};
   return {};
 }
+
+// Standard input copied to a file of its own, for "-": the plug-in maps
+// the file it reads. Material libraries are looked for beside the copy, so
+// none is found. Removed with the object.
+class StandardInputCopy {
+ public:
+  StandardInputCopy() {
+    std::error_code error;
+    std::string pattern = (std::filesystem::temp_directory_path(error) / "obj-inspect.XXXXXX").string();
+    if (error || mkdtemp(pattern.data()) == nullptr) return;
+    directory = pattern;
+    const std::filesystem::path copy = directory / "stdin.obj";
+    std::ofstream file(copy, std::ios::binary);
+    file << std::cin.rdbuf();
+    file.flush();
+    // An empty input makes the copy fail while it is a file all the same.
+    if (file || std::filesystem::file_size(copy, error) == 0) path = copy.string();
+  }
+  StandardInputCopy(const StandardInputCopy&) = delete;
+  StandardInputCopy& operator=(const StandardInputCopy&) = delete;
+  ~StandardInputCopy() {
+    std::error_code error;
+    if (!directory.empty()) std::filesystem::remove_all(directory, error);
+  }
+
+  // Empty when the copy could not be made.
+  const std::string& Path() const noexcept { return path; }
+
+ private:
+  std::filesystem::path directory;
+  std::string path;
+};
 
 // Error codes of a file exception, in words, for a message the plug-in left
 // empty.
@@ -122,6 +155,7 @@ void NoTree(ReportSink& sink) {
   sink.BeginTextures(0);
   sink.EndTextures();
   sink.Events({}, {});
+  sink.Diagnostics({});
 }
 
 void Import(const InspectOptions& options, const UTF16String& path, ReportSink& sink, std::vector<ErrorInfo>& errors) {
@@ -129,6 +163,7 @@ void Import(const InspectOptions& options, const UTF16String& path, ReportSink& 
   OBJProducerOptions producerOptions;
   producerOptions.SetRespectHierarchy(static_cast<OBJProducerOptions::HierarchyTypeEnum>(options.hierarchy));
   producerOptions.SetUnitType(static_cast<UnitTypeEnum>(options.unit));
+  producerOptions.SetReportDiagnostics(true);
   producerOptions.SetThreadBudget(options.threads);
   OBJProducer producer(path, &producerOptions);
   const auto start = std::chrono::steady_clock::now();
@@ -139,22 +174,30 @@ void Import(const InspectOptions& options, const UTF16String& path, ReportSink& 
   inspector.Inspect(sink, errors);
   producer.EndProcess();
   sink.Events(events.Events(), inspector.TextureOfEvent());
+  sink.Diagnostics(events.Diagnostics());
 }
 
 int Inspect(const InspectOptions& options, Output& out, std::ostream& err) {
   int status = kStatusSuccess;
-  const Readability readability = CheckFile(options.file);
+  std::optional<StandardInputCopy> input;
+  std::string file = options.file;
+  if (file == "-") {
+    input.emplace();
+    file = input->Path();
+  }
+  const Readability readability =
+      file.empty() ? Readability{"standard input could not be copied to a temporary file", false} : CheckFile(file);
   if (readability.reason) {
     err << "obj-inspect: " << TerminalText(options.file) << ": " << *readability.reason << '\n';
     status = kStatusUnreadableFile;
   }
   // The argument's bytes as they are, UTF-8 or not: they come back unchanged
   // on the way to the system.
-  const UTF16String path = UTF16String::FromUTF8(options.file);
+  const UTF16String path = UTF16String::FromUTF8(file);
 
   std::unique_ptr<ReportSink> sink;
   if (options.json) {
-    sink = options.sizeOnly ? MakeJsonModelSizeReport(out) : MakeJsonReport(out);
+    sink = options.sizeOnly ? MakeJsonModelSizeReport(out) : MakeJsonReport(out, options.threads);
   } else {
     sink = MakeSummaryReport(out, options.quiet    ? SummaryLength::kCounts
                                   : options.detail ? SummaryLength::kComplete

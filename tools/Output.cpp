@@ -28,6 +28,12 @@ void Output::Write(std::string_view text) {
 
 void Output::Flush() { Drain(); }
 
+void Output::Grow(std::size_t count) {
+  Drain();
+  // A string longer than the buffer, with room for its escapes.
+  if (buffer.size() < count) buffer.resize(count);
+}
+
 void Output::Drain() {
   const char* data = buffer.data();
   std::size_t left = used;

@@ -23,6 +23,11 @@ class Output {
     if (used == buffer.size()) Drain();
     buffer[used++] = c;
   }
+  // Room for count characters to be put unchecked.
+  void Reserve(std::size_t count) {
+    if (buffer.size() - used < count) Grow(count);
+  }
+  void PutUnsafe(char c) { buffer[used++] = c; }
   void Write(std::string_view text);
   // Writes out what is buffered.
   void Flush();
@@ -32,11 +37,17 @@ class Output {
 
  private:
   void Drain();
+  void Grow(std::size_t count);
 
   int descriptor;
   std::vector<char> buffer;
   std::size_t used = 0;
   std::string failure;
 };
+
+// The JSON writer reserves room before it puts a number or a string: found
+// by argument-dependent lookup in place of its checked defaults.
+inline void PutReserve(Output& out, std::size_t count) { out.Reserve(count); }
+inline void PutUnsafe(Output& out, char c) { out.PutUnsafe(c); }
 
 }  // namespace Ovrin

@@ -90,7 +90,7 @@ struct InputInfo {
 // Receives the report piece by piece, in this order, as the walk goes:
 // Begin, then (after an import) Import, Root, File, Part, BeginMeshes, Mesh
 // for each, EndMeshes, BeginStyles, Style for each, EndStyles, the same for
-// textures, Events; then ModelSize when asked; End last. Nothing of the tree
+// textures, Events, Diagnostics; then ModelSize when asked; End last. Nothing of the tree
 // is kept beyond the call that hands it over, so a writer writes as it goes.
 class ReportSink {
  public:
@@ -111,8 +111,11 @@ class ReportSink {
   virtual void Texture(const TextureInfo& texture) = 0;
   virtual void EndTextures() = 0;
   virtual void Events(const std::vector<LoggedEvent>& events, const std::vector<std::string>& textureOfEvent) = 0;
+  virtual void Diagnostics(const std::vector<LoggedDiagnostic>& diagnostics) = 0;
   virtual void ModelSize(const std::optional<std::array<float, 3>>& extents) = 0;
   virtual void End(const std::vector<ErrorInfo>& errors) = 0;
+  // True once the output has failed: the walk need not go on.
+  virtual bool Stopped() const = 0;
 };
 
 }  // namespace Ovrin

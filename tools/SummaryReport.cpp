@@ -284,6 +284,13 @@ class SummaryReport final : public ReportSink {
     }
   }
 
+  void Diagnostics(const std::vector<LoggedDiagnostic>& diagnostics) override {
+    if (length == SummaryLength::kCounts) return;
+    Line("");
+    Line("diagnostics (" + std::to_string(diagnostics.size()) + ")");
+    for (const LoggedDiagnostic& diagnostic : diagnostics) Line("  " + Shown(diagnostic.message));
+  }
+
   void ModelSize(const std::optional<std::array<float, 3>>& extents) override {
     if (imported) Line("");
     Line("model size: " + Numbers(extents));
@@ -295,6 +302,8 @@ class SummaryReport final : public ReportSink {
     Line("errors (" + std::to_string(errors.size()) + ")");
     for (const ErrorInfo& error : errors) Line("  " + Shown(error.object) + ": " + Shown(error.message));
   }
+
+  bool Stopped() const override { return !out.Failure().empty(); }
 
  private:
   bool Shortened() const { return length == SummaryLength::kShortened; }

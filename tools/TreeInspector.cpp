@@ -117,6 +117,7 @@ void TreeInspector::Inspect(ReportSink& sink, std::vector<ErrorInfo>& errors) {
   sink.BeginMeshes(part ? part->children.size() : 0);
   if (part) {
     for (const std::string& child : part->children) {
+      if (sink.Stopped()) break;
       const UTF8String meshId(child);
       if (const IPolygonMesh* mesh = LoadAs<IPolygonMesh>(meshId, "polygon mesh", errors)) {
         Attempt(errors, child, [&] {

@@ -1,12 +1,14 @@
 #include "tests/bounds/ModelFootprint.h"
 
+#include "objects/OBJLibraryTable.h"
 #include "objects/OBJPart.h"
 #include "reader/OBJFileReader.h"
 
 namespace Ovrin {
 
 std::uint64_t ModelFootprint(const UTF16String& objPath, OBJProducerOptions::HierarchyTypeEnum hierarchy) {
-  OBJFileReader reader(ReadScopeFor(hierarchy));
+  OBJLibraryTable libraries;
+  OBJFileReader reader(ReadScopeFor(hierarchy), &libraries);
   if (!reader.Read(objPath)) return 0;
   const OBJModelData& model = *reader.ModelData();
   std::uint64_t bytes = 24 * (model.positions.size() + model.normals.size() + model.textureVertices.size());
@@ -19,7 +21,7 @@ std::uint64_t ModelFootprint(const UTF16String& objPath, OBJProducerOptions::Hie
              8 * object.groupIndices.size();
   }
   for (const std::string& name : model.faceMaterials.Names()) bytes += sizeof(std::string) + name.size();
-  if (const MTLMaterialTable* materials = reader.Materials()) {
+  if (const MTLMaterialTable* materials = libraries.MaterialsOf(reader)) {
     for (const auto& [name, material] : *materials) {
       bytes += sizeof(MTLMaterial) + name.size() + material.diffuseMap.size();
     }

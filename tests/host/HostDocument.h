@@ -4,10 +4,8 @@
 // manager of its own. Only what the shared libraries export is used.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -18,30 +16,19 @@
 #include "framework/IFile.h"
 #include "producer/OBJProducer.h"
 #include "producer/OBJProducerOptions.h"
+#include "tests/support/TemporaryDirectory.h"
 
 namespace Ovrin::host {
 
-// A fresh directory of the test's own, removed afterwards; the process id
-// keeps apart the same test run by two programs at once.
+// A fresh directory of the test's own, removed afterwards.
 class ScratchDirectory : public ::testing::Test {
  protected:
-  ScratchDirectory() {
-    directory = std::filesystem::temp_directory_path() /
-                ("ovrin-host-" + std::to_string(::getpid()) + "-" + Info().test_suite_name() + "-" + Info().name());
-    std::filesystem::remove_all(directory);
-    std::filesystem::create_directories(directory);
-  }
-  ~ScratchDirectory() override { std::filesystem::remove_all(directory); }
-
-  void Write(const std::string& name, const std::string& text) const {
-    std::ofstream(directory / name, std::ios::binary) << text;
-  }
-  UTF16String PathOf(const std::string& name) const { return UTF16String::FromUTF8((directory / name).string()); }
-
-  std::filesystem::path directory;
+  void Write(const std::string& name, const std::string& text) const { temporary.Write(name, text); }
+  UTF16String PathOf(const std::string& name) const { return TestSupport::PathOf(temporary.Path(name)); }
+  const std::filesystem::path& Directory() const { return temporary.Path(); }
 
  private:
-  static const ::testing::TestInfo& Info() { return *::testing::UnitTest::GetInstance()->current_test_info(); }
+  TestSupport::TemporaryDirectory temporary;
 };
 
 // One host document: a producer with options and an event manager of its

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -23,6 +22,7 @@
 #include "framework/UnicodeConversion.h"
 #include "producer/OBJProducer.h"
 #include "producer/OBJProducerOptions.h"
+#include "tests/support/TemporaryDirectory.h"
 
 namespace Ovrin {
 namespace {
@@ -60,18 +60,12 @@ class Host : public ::testing::Test {
   std::vector<std::string> messages;
 };
 
-// A fresh directory of the test's own, removed afterwards; the process id
-// keeps it apart from the leak check's run of the same test.
+// A fresh directory of the test's own, removed afterwards.
 class HostWithFiles : public Host {
  protected:
-  HostWithFiles() {
-    directory = fs::temp_directory_path() / ("ovrin-host-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(directory);
-    fs::create_directories(directory);
-  }
-  ~HostWithFiles() override { fs::remove_all(directory); }
+  HostWithFiles() : directory(temporary.Path()) {}
 
+  TestSupport::TemporaryDirectory temporary;
   fs::path directory;
 };
 

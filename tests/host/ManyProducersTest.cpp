@@ -299,7 +299,7 @@ TEST_F(ManyProducers, EightFilesOnEightThreadsGiveTheTreesOfSingleThreadedImport
     for (std::uint32_t other = 0; other < k; ++other) EXPECT_NE(expected[k], expected[other]);
   }
   for (const char* large : {"model0.obj", "model1.obj"}) {
-    EXPECT_GT(std::filesystem::file_size(directory / large), std::uintmax_t{1} << 20) << large;
+    EXPECT_GT(std::filesystem::file_size(Directory() / large), std::uintmax_t{1} << 20) << large;
   }
 
   for (std::uint32_t round = 0; round < kRounds; ++round) {

@@ -15,7 +15,7 @@ class MTLFileReaderTest : public testing::Test {
   // Writes the text as a library, reads it with the shared reader and
   // returns its table.
   const MTLMaterialTable& Read(std::string_view text, const std::string& name = "lib.mtl") {
-    EXPECT_TRUE(reader.Read(Testing::PathOf(files.Write(name, text))));
+    EXPECT_TRUE(reader.Read(TestSupport::PathOf(files.Write(name, text))));
     return *reader.MaterialTable();
   }
 
@@ -27,7 +27,7 @@ class MTLFileReaderTest : public testing::Test {
     return table.empty() ? kMissing : table.begin()->second;
   }
 
-  Testing::TemporaryDirectory files;
+  TestSupport::TemporaryDirectory files;
   MTLFileReader reader;
 };
 
@@ -38,8 +38,8 @@ void ExpectColor(float r, float g, float b, const float (&color)[3]) {
 }
 
 TEST_F(MTLFileReaderTest, FailsOnlyWhenTheFileCannotBeOpened) {
-  EXPECT_FALSE(reader.Read(Testing::PathOf(files.Path() / "missing.mtl")));
-  EXPECT_FALSE(reader.Read(Testing::PathOf(files.Path())));  // a directory
+  EXPECT_FALSE(reader.Read(TestSupport::PathOf(files.Path() / "missing.mtl")));
+  EXPECT_FALSE(reader.Read(TestSupport::PathOf(files.Path())));  // a directory
   EXPECT_FALSE(reader.Read(UTF16String()));
   ASSERT_NE(nullptr, reader.MaterialTable());
   EXPECT_TRUE(reader.MaterialTable()->empty());
@@ -139,7 +139,7 @@ TEST_F(MTLFileReaderTest, ReadsScalarsAsAStreamDoes) {
     SCOPED_TRACE(c.line);
     MTLFileReader single;
     const std::filesystem::path path = files.Write("scalar.mtl", std::string("newmtl m\n") + c.line + "\n");
-    ASSERT_TRUE(single.Read(Testing::PathOf(path)));
+    ASSERT_TRUE(single.Read(TestSupport::PathOf(path)));
     ASSERT_EQ(1u, single.MaterialTable()->count("m"));
     EXPECT_EQ(c.value, single.MaterialTable()->at("m").shininess);
   }
@@ -288,7 +288,7 @@ TEST_F(MTLFileReaderTest, ReadsEveryPrefixOfALibrary) {
   for (std::size_t length = 0; length <= library.size(); ++length) {
     SCOPED_TRACE(length);
     MTLFileReader prefix;
-    ASSERT_TRUE(prefix.Read(Testing::PathOf(files.Write("prefix.mtl", library.substr(0, length)))));
+    ASSERT_TRUE(prefix.Read(TestSupport::PathOf(files.Write("prefix.mtl", library.substr(0, length)))));
     EXPECT_LE(prefix.MaterialTable()->size(), 1u);
   }
 }

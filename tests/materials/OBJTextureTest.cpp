@@ -14,6 +14,7 @@
 #include "framework/ExceptionEvent.h"
 #include "framework/ObjectCollector.h"
 #include "producer/OBJProducerImpl.h"
+#include "tests/support/TemporaryDirectory.h"
 
 namespace Ovrin {
 namespace {
@@ -143,10 +144,7 @@ class OBJTextureRun : public testing::Test {
                           exceptionEvent ? exceptionEvent->GetException().Reporter() : kRoleUnknown, event.Severity()});
     });
     run.eventManager = &events;
-    directory = fs::temp_directory_path() / fs::unique_path("obj-texture-%%%%-%%%%-%%%%");
-    fs::create_directories(directory);
   }
-  void TearDown() override { fs::remove_all(directory); }
 
   void WriteImage(const std::string& name) const { std::ofstream(directory / name, std::ios::binary) << "PNG"; }
   UTF16String Directory() const { return UTF16String::FromUTF8(directory.string()); }
@@ -168,7 +166,8 @@ class OBJTextureRun : public testing::Test {
   EventManager events;
   std::vector<RecordedEvent> received;
   OBJProducerImpl run{UTF16String(u"/models/car.obj"), nullptr};
-  fs::path directory;
+  TestSupport::TemporaryDirectory temporary;
+  fs::path directory{temporary.Path().string()};
 };
 
 // Runs in the test's directory, so that relative OBJ directories (a Windows

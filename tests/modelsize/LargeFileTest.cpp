@@ -18,9 +18,9 @@
 namespace Ovrin {
 namespace {
 
-using Testing::kGiB;
-using Testing::kMiB;
-using Testing::WidePath;
+using TestSupport::kGiB;
+using TestSupport::kMiB;
+using TestSupport::PathOf;
 
 constexpr std::uint64_t kFileSize = 5 * kGiB;
 constexpr std::string_view kMarker = "past four gibibytes";
@@ -70,14 +70,14 @@ class SparseFiveGibibyteFileTest : public testing::Test {
 
 TEST_F(SparseFiveGibibyteFileTest, ModelSizeSamplesWholeLength) {
   float out[3] = {};
-  ScanModelSize(WidePath(path), out);
+  ScanModelSize(PathOf(path), out);
   EXPECT_EQ(out[0], 15.0F);
   EXPECT_EQ(out[1], 26.0F);
   EXPECT_EQ(out[2], 37.0F);
 
   BoundingBox box;
   ModelSizeStatistics statistics;
-  ASSERT_TRUE(ScanBoundingBox(WidePath(path), box, kModelSizeSampleBudget, kModelSizePagesPerWindow, &statistics));
+  ASSERT_TRUE(ScanBoundingBox(PathOf(path), box, kModelSizeSampleBudget, kModelSizePagesPerWindow, &statistics));
   EXPECT_TRUE(statistics.sampled);
   ASSERT_NE(statistics.windowSize, 0U);
   EXPECT_EQ(statistics.gap, 2559 * statistics.windowSize);
@@ -87,7 +87,7 @@ TEST_F(SparseFiveGibibyteFileTest, ModelSizeSamplesWholeLength) {
 
 TEST_F(SparseFiveGibibyteFileTest, MapsBeyondFourGibibytes) {
   MappedFileView view;
-  ASSERT_TRUE(view.Open(WidePath(path)));
+  ASSERT_TRUE(view.Open(PathOf(path)));
   EXPECT_EQ(view.FileSize(), kFileSize);
   view.SetWindowSize(1);
   const std::uint64_t granularity = view.WindowSize();

@@ -17,10 +17,10 @@
 namespace Ovrin {
 namespace {
 
-using Testing::kMiB;
-using Testing::ScopedSystemMemoryInfo;
-using Testing::ScratchDirectory;
-using Testing::WidePath;
+using TestSupport::kMiB;
+using TestSupport::PathOf;
+using TestSupport::ScopedSystemMemoryInfo;
+using TestSupport::TemporaryDirectory;
 
 constexpr std::uint64_t kGranularity = 64 * 1024;
 
@@ -47,7 +47,7 @@ class MappedFileViewTest : public testing::Test {
   std::uint64_t FileSize() const { return content.size(); }
 
   ScopedSystemMemoryInfo memoryInfo{4096, kGranularity};
-  ScratchDirectory scratch;
+  TemporaryDirectory scratch;
   std::string content;
   std::filesystem::path path;
 };
@@ -103,7 +103,7 @@ TEST_F(MappedFileViewTest, MapsFromGranularityBoundary) {
   for (const MapCase& c : cases) {
     SCOPED_TRACE(c.name);
     MappedFileView view;
-    ASSERT_TRUE(view.Open(WidePath(path)));
+    ASSERT_TRUE(view.Open(PathOf(path)));
     EXPECT_EQ(view.FileSize(), size);
     if (c.windowSize != 0) {
       view.SetWindowSize(c.windowSize);
@@ -126,7 +126,7 @@ TEST_F(MappedFileViewTest, MapsFromGranularityBoundary) {
 
 TEST_F(MappedFileViewTest, MapAtOrPastEndFails) {
   MappedFileView view;
-  ASSERT_TRUE(view.Open(WidePath(path)));
+  ASSERT_TRUE(view.Open(PathOf(path)));
   view.SetWindowSize(kGranularity);
   for (const std::uint64_t offset : {FileSize(), FileSize() + 100, std::numeric_limits<std::uint64_t>::max()}) {
     SCOPED_TRACE(testing::Message() << "offset " << offset);
@@ -150,7 +150,7 @@ TEST_F(MappedFileViewTest, MapBeforeOpenFails) {
 
 TEST_F(MappedFileViewTest, CloseReleasesEveryWindow) {
   MappedFileView view;
-  ASSERT_TRUE(view.Open(WidePath(path)));
+  ASSERT_TRUE(view.Open(PathOf(path)));
   view.SetWindowSize(kGranularity);
   MappedWindow windows[3];
   for (std::uint64_t i = 0; i < 3; ++i) {
@@ -173,7 +173,7 @@ TEST_F(MappedFileViewTest, CloseReleasesEveryWindow) {
 
 TEST_F(MappedFileViewTest, UnmappingCopyOfWindowTwiceReleasesOnce) {
   MappedFileView view;
-  ASSERT_TRUE(view.Open(WidePath(path)));
+  ASSERT_TRUE(view.Open(PathOf(path)));
   view.SetWindowSize(kGranularity);
   MappedWindow window;
   MappedWindow other;
@@ -192,7 +192,7 @@ TEST_F(MappedFileViewTest, DestructorReleasesWindows) {
   MappedWindow window;
   {
     MappedFileView view;
-    ASSERT_TRUE(view.Open(WidePath(path)));
+    ASSERT_TRUE(view.Open(PathOf(path)));
     ASSERT_TRUE(view.Map(0, window));
     ASSERT_TRUE(IsMapped(window.base, FileSize()));
   }
@@ -203,12 +203,12 @@ TEST_F(MappedFileViewTest, EmptyFileThrowsWithErrorCodeFive) {
   const std::filesystem::path empty = scratch.Write("empty.obj", "");
   MappedFileView view;
   try {
-    view.Open(WidePath(empty));
+    view.Open(PathOf(empty));
     FAIL() << "no exception for an empty file";
   } catch (const FileException& error) {
     EXPECT_EQ(error.ErrorCode(), 5);
     EXPECT_EQ(error.Reporter(), kRoleProducer);
-    EXPECT_EQ(error.FileName(), WidePath(empty));
+    EXPECT_EQ(error.FileName(), PathOf(empty));
   }
   MappedWindow window;
   EXPECT_FALSE(view.Map(0, window));
@@ -232,12 +232,12 @@ TEST_F(MappedFileViewTest, OpenFailsOnWhatIsNoRegularFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MappedFileView view;
-    EXPECT_FALSE(view.Open(WidePath(c.path)));
+    EXPECT_FALSE(view.Open(PathOf(c.path)));
     EXPECT_EQ(view.FileSize(), 0U);
   }
   if (::geteuid() != 0) {
     MappedFileView view;
-    EXPECT_FALSE(view.Open(WidePath(unreadable)));
+    EXPECT_FALSE(view.Open(PathOf(unreadable)));
   }
 }
 
@@ -253,11 +253,11 @@ TEST_F(MappedFileViewTest, ReopeningClosesPreviousFile) {
   const std::filesystem::path second = scratch.Write("second.obj", "v 1 2 3\n");
   const std::size_t before = OpenDescriptorCount();
   MappedFileView view;
-  ASSERT_TRUE(view.Open(WidePath(path)));
+  ASSERT_TRUE(view.Open(PathOf(path)));
   MappedWindow window;
   ASSERT_TRUE(view.Map(0, window));
   const std::size_t withOne = OpenDescriptorCount();
-  ASSERT_TRUE(view.Open(WidePath(second)));
+  ASSERT_TRUE(view.Open(PathOf(second)));
   EXPECT_EQ(OpenDescriptorCount(), withOne);
   EXPECT_EQ(view.MappedWindowCount(), 0U);
   EXPECT_EQ(view.FileSize(), 8U);

@@ -16,11 +16,11 @@
 namespace Ovrin {
 namespace {
 
-using Testing::kKiB;
-using Testing::kMiB;
-using Testing::ScopedSystemMemoryInfo;
-using Testing::ScratchDirectory;
-using Testing::WidePath;
+using TestSupport::kKiB;
+using TestSupport::kMiB;
+using TestSupport::PathOf;
+using TestSupport::ScopedSystemMemoryInfo;
+using TestSupport::TemporaryDirectory;
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
@@ -34,13 +34,13 @@ void PrintTo(const ExtentsCase& c, std::ostream* os) { *os << c.name; }
 
 class ModelSizeExtentsTest : public testing::TestWithParam<ExtentsCase> {
  protected:
-  ScratchDirectory scratch;
+  TemporaryDirectory scratch;
 };
 
 TEST_P(ModelSizeExtentsTest, ReportsExtentsOfVertexBox) {
   const ExtentsCase& c = GetParam();
   float out[3] = {-1.0F, -1.0F, -1.0F};
-  ScanModelSize(WidePath(scratch.Write("model.obj", c.content)), out);
+  ScanModelSize(PathOf(scratch.Write("model.obj", c.content)), out);
   for (int axis = 0; axis < 3; ++axis) {
     SCOPED_TRACE(testing::Message() << "axis " << axis);
     EXPECT_EQ(out[axis], c.expected[axis]);
@@ -63,11 +63,11 @@ INSTANTIATE_TEST_SUITE_P(Files, ModelSizeExtentsTest, testing::ValuesIn(kExtents
                          [](const testing::TestParamInfo<ExtentsCase>& caseInfo) { return caseInfo.param.name; });
 
 TEST(ScanModelSize, UnopenableFileLeavesOutUntouched) {
-  ScratchDirectory scratch;
+  TemporaryDirectory scratch;
   for (const std::filesystem::path& path : {scratch.Path("missing.obj"), scratch.Path("")}) {
     SCOPED_TRACE(path.string());
     float out[3] = {7.0F, 8.0F, 9.0F};
-    ScanModelSize(WidePath(path), out);
+    ScanModelSize(PathOf(path), out);
     EXPECT_EQ(out[0], 7.0F);
     EXPECT_EQ(out[1], 8.0F);
     EXPECT_EQ(out[2], 9.0F);
@@ -75,8 +75,8 @@ TEST(ScanModelSize, UnopenableFileLeavesOutUntouched) {
 }
 
 TEST(ScanModelSize, EmptyFileThrowsWithErrorCodeFive) {
-  ScratchDirectory scratch;
-  const UTF16String path = WidePath(scratch.Write("empty.obj", ""));
+  TemporaryDirectory scratch;
+  const UTF16String path = PathOf(scratch.Write("empty.obj", ""));
   float out[3] = {7.0F, 8.0F, 9.0F};
   try {
     ScanModelSize(path, out);
@@ -90,9 +90,9 @@ TEST(ScanModelSize, EmptyFileThrowsWithErrorCodeFive) {
 }
 
 TEST(ScanModelSize, OpensFileWithNonAsciiName) {
-  ScratchDirectory scratch;
+  TemporaryDirectory scratch;
   float out[3] = {};
-  ScanModelSize(WidePath(scratch.Write("mod\xC3\xA8le \xE2\x82\xAC.obj", "v 0 0 0\nv 1 2 4\n")), out);
+  ScanModelSize(PathOf(scratch.Write("mod\xC3\xA8le \xE2\x82\xAC.obj", "v 0 0 0\nv 1 2 4\n")), out);
   EXPECT_EQ(out[0], 1.0F);
   EXPECT_EQ(out[1], 2.0F);
   EXPECT_EQ(out[2], 4.0F);
@@ -100,16 +100,16 @@ TEST(ScanModelSize, OpensFileWithNonAsciiName) {
 
 // The name's bytes reach the system unchanged, UTF-8 or not.
 TEST(ScanModelSize, OpensFileWithLatin1Name) {
-  ScratchDirectory scratch;
+  TemporaryDirectory scratch;
   float out[3] = {};
-  ScanModelSize(WidePath(scratch.Write("mod\xE8le.obj", "v 0 0 0\nv 1 2 4\n")), out);
+  ScanModelSize(PathOf(scratch.Write("mod\xE8le.obj", "v 0 0 0\nv 1 2 4\n")), out);
   EXPECT_EQ(out[0], 1.0F);
   EXPECT_EQ(out[2], 4.0F);
 }
 
 TEST(ScanModelSize, NullOutputIsIgnored) {
-  ScratchDirectory scratch;
-  EXPECT_NO_THROW(ScanModelSize(WidePath(scratch.Write("model.obj", "v 1 2 3\n")), nullptr));
+  TemporaryDirectory scratch;
+  EXPECT_NO_THROW(ScanModelSize(PathOf(scratch.Write("model.obj", "v 1 2 3\n")), nullptr));
 }
 
 // Lines of 32 bytes "v X -X 1" where X is the index of the 16 KiB block the
@@ -148,8 +148,8 @@ class ModelSizeSamplingTest : public testing::TestWithParam<SamplingCase> {};
 
 TEST_P(ModelSizeSamplingTest, ReadsSpreadWindows) {
   const SamplingCase& c = GetParam();
-  ScratchDirectory scratch;
-  const UTF16String path = WidePath(scratch.Write("blocks.obj", BlockIndexedVertices(c.fileSize)));
+  TemporaryDirectory scratch;
+  const UTF16String path = PathOf(scratch.Write("blocks.obj", BlockIndexedVertices(c.fileSize)));
   const ScopedSystemMemoryInfo memoryInfo(c.pageSize, c.granularity);
 
   BoundingBox box;
@@ -189,9 +189,9 @@ INSTANTIATE_TEST_SUITE_P(Files, ModelSizeSamplingTest, testing::ValuesIn(kSampli
 // 50 MiB window, and a second window from just after the last vertex reads the
 // rest once more.
 TEST(ScanBoundingBox, SlightlyOverBudgetIsReadWhole) {
-  ScratchDirectory scratch;
+  TemporaryDirectory scratch;
   const std::uint64_t size = 2 * kMiB + 100;
-  const UTF16String path = WidePath(scratch.Write("blocks.obj", BlockIndexedVertices(size)));
+  const UTF16String path = PathOf(scratch.Write("blocks.obj", BlockIndexedVertices(size)));
   const ScopedSystemMemoryInfo memoryInfo(4096, 64 * kKiB);
 
   BoundingBox box;
@@ -213,12 +213,12 @@ TEST(ScanBoundingBox, SlightlyOverBudgetIsReadWhole) {
 }
 
 TEST(ScanBoundingBox, UnopenableFileReturnsFalseWithStartBox) {
-  ScratchDirectory scratch;
+  TemporaryDirectory scratch;
   BoundingBox box;
   box.minimum[0] = 1.0F;
   ModelSizeStatistics statistics;
   statistics.windowsMapped = 99;
-  EXPECT_FALSE(ScanBoundingBox(WidePath(scratch.Path("missing.obj")), box, kModelSizeSampleBudget,
+  EXPECT_FALSE(ScanBoundingBox(PathOf(scratch.Path("missing.obj")), box, kModelSizeSampleBudget,
                                kModelSizePagesPerWindow, &statistics));
   EXPECT_EQ(box.minimum[0], FLT_MAX);
   EXPECT_EQ(box.maximum[0], -FLT_MAX);
@@ -263,9 +263,9 @@ TEST(ScanModelSize, AgreesWithExtentsOfWrittenVertices) {
       }
       text += line;
     }
-    ScratchDirectory scratch;
+    TemporaryDirectory scratch;
     float out[3] = {};
-    ScanModelSize(WidePath(scratch.Write("generated.obj", text)), out);
+    ScanModelSize(PathOf(scratch.Write("generated.obj", text)), out);
     for (int axis = 0; axis < 3; ++axis) {
       EXPECT_EQ(out[axis], std::fabs(maximum[axis] - minimum[axis])) << "axis " << axis;
     }

@@ -15,8 +15,9 @@
 #include "producer/OBJProducerOptions.h"
 #include "reader/OBJFaceVertex.h"
 #include "reader/OBJModelData.h"
+#include "tests/support/TemporaryDirectory.h"
 
-namespace Ovrin::testing {
+namespace Ovrin::TestSupport {
 
 // A run for objects built outside a producer.
 class ImportRunFixture : public ::testing::Test {
@@ -24,36 +25,17 @@ class ImportRunFixture : public ::testing::Test {
   ImportRunFixture() : run(std::make_unique<OBJProducerImpl>(UTF16String(u"test.obj"), &options)) {}
 
   // A fresh directory for the test's files, removed afterwards.
-  const std::filesystem::path& Directory() {
-    if (directory.empty()) {
-      const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-      std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-      for (char& c : name) {
-        if (c == '/') c = '-';
-      }
-      directory = std::filesystem::temp_directory_path() / ("ovrin-objects-" + name);
-      std::filesystem::remove_all(directory);
-      std::filesystem::create_directories(directory);
-    }
-    return directory;
-  }
-  std::filesystem::path WriteFile(const std::string& name, const std::string& text) {
-    const std::filesystem::path file = Directory() / name;
-    std::ofstream(file, std::ios::binary) << text;
-    return file;
-  }
-  void TearDown() override {
-    if (!directory.empty()) std::filesystem::remove_all(directory);
+  const std::filesystem::path& Directory() const noexcept { return directory.Path(); }
+  std::filesystem::path WriteFile(const std::string& name, const std::string& text) const {
+    return directory.Write(name, text);
   }
 
   OBJProducerOptions options;
   std::unique_ptr<OBJProducerImpl> run;
 
  private:
-  std::filesystem::path directory;
+  TemporaryDirectory directory;
 };
-
-inline UTF16String ToPath(const std::filesystem::path& file) { return UTF16String::FromUTF8(file.string()); }
 
 // A corner as the reader stores it, 0-based, in the file's p/t/n order; -1
 // for none (and, as a position, for a word that was not a number).
@@ -86,4 +68,4 @@ inline std::vector<std::uint32_t> TextureIndices(const EditablePolygon& polygon)
   return {polygon.TextureVertexIndices(), polygon.TextureVertexIndices() + polygon.VertexCount()};
 }
 
-}  // namespace Ovrin::testing
+}  // namespace Ovrin::TestSupport

@@ -9,7 +9,7 @@
 #include "objects/OBJFile.h"
 #include "objects/OBJPart.h"
 
-namespace Ovrin::testing {
+namespace Ovrin::TestSupport {
 namespace {
 
 using OBJFileTest = ImportRunFixture;
@@ -39,7 +39,7 @@ TEST_F(OBJFileTest, IdentifierIsTheLowerCasedFileNameAndNameDropsTheExtension) {
 }
 
 TEST_F(OBJFileTest, FileThatCannotBeReadHasNoChild) {
-  run->path = ToPath(Directory() / "missing.obj");
+  run->path = PathOf(Directory() / "missing.obj");
   OBJFile file(*run);
   file.LoadPart();
   EXPECT_EQ(file.ChildCount(), 0u);
@@ -53,7 +53,7 @@ TEST_F(OBJFileTest, FileThatCannotBeReadHasNoChild) {
 }
 
 TEST_F(OBJFileTest, FileWithAFaceHasItsRegisteredPartAsOnlyChild) {
-  run->path = ToPath(WriteFile("Chair.OBJ", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"));
+  run->path = PathOf(WriteFile("Chair.OBJ", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"));
   OBJFile file(*run);
   file.LoadPart();
   ASSERT_EQ(file.ChildCount(), 1u);
@@ -78,4 +78,4 @@ TEST_F(OBJFileTest, StyleAndTextureSetsAreTheRunsAtTheTimeOfAsking) {
 }
 
 }  // namespace
-}  // namespace Ovrin::testing
+}  // namespace Ovrin::TestSupport

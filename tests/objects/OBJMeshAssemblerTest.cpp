@@ -16,7 +16,7 @@
 #include "objects/OBJPolygonMesh.h"
 #include "objects/OBJSharedCoordinates.h"
 
-namespace Ovrin::testing {
+namespace Ovrin::TestSupport {
 namespace {
 
 using Indices = std::vector<std::uint32_t>;
@@ -482,4 +482,4 @@ TEST_F(OBJMeshAssemblyStyles, NoLibraryLeavesEveryPolygonWithoutEntry) {
 }
 
 }  // namespace
-}  // namespace Ovrin::testing
+}  // namespace Ovrin::TestSupport

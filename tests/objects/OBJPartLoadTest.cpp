@@ -10,7 +10,7 @@
 #include "objects/OBJPart.h"
 #include "objects/OBJPolygonMesh.h"
 
-namespace Ovrin::testing {
+namespace Ovrin::TestSupport {
 namespace {
 
 struct ExpectedMesh {
@@ -91,7 +91,7 @@ TEST_P(OBJPartLoad, MakesTheMeshesTheHierarchyAsksFor) {
   const LoadCase& c = GetParam();
   options.SetRespectHierarchy(c.hierarchy);
   options.SetUnitType(kUnitInch);
-  OBJPart part(*run, ToPath(WriteFile("Model.OBJ", c.text)));
+  OBJPart part(*run, PathOf(WriteFile("Model.OBJ", c.text)));
   ASSERT_TRUE(part.Load());
 
   ASSERT_EQ(part.ChildCount(), c.meshes.size());
@@ -122,9 +122,9 @@ using OBJPartLoadTest = ImportRunFixture;
 
 TEST_F(OBJPartLoadTest, FileWithoutFacesOrUnreadableLoadsNothing) {
   const std::vector<std::pair<const char*, UTF16String>> cases = {
-      {"missing file", ToPath(Directory() / "missing.obj")},
-      {"vertices only", ToPath(WriteFile("points.obj", kVertices))},
-      {"only short faces", ToPath(WriteFile("short.obj", kVertices + "f 1 2\n"))},
+      {"missing file", PathOf(Directory() / "missing.obj")},
+      {"vertices only", PathOf(WriteFile("points.obj", kVertices))},
+      {"only short faces", PathOf(WriteFile("short.obj", kVertices + "f 1 2\n"))},
       {"empty path", UTF16String()},
   };
   for (const auto& [label, path] : cases) {
@@ -137,7 +137,7 @@ TEST_F(OBJPartLoadTest, FileWithoutFacesOrUnreadableLoadsNothing) {
 }
 
 TEST_F(OBJPartLoadTest, IdentifiersFollowTheFileNameAndChildIndexIsChecked) {
-  OBJPart part(*run, ToPath(WriteFile("Chair.OBJ", kVertices + kFace)));
+  OBJPart part(*run, PathOf(WriteFile("Chair.OBJ", kVertices + kFace)));
   ASSERT_TRUE(part.Load());
   EXPECT_EQ(part.ObjectId(), UTF8String("Part.chair.obj"));
   EXPECT_EQ(part.ObjectName(), UTF16String(u"Chair"));
@@ -152,7 +152,7 @@ TEST_F(OBJPartLoadTest, IdentifiersFollowTheFileNameAndChildIndexIsChecked) {
 }
 
 TEST_F(OBJPartLoadTest, WholeFileMeshKeepsTheFilesNumberingAndTextureVertices) {
-  OBJPart part(*run, ToPath(WriteFile(
+  OBJPart part(*run, PathOf(WriteFile(
                          "t.obj", kVertices + "vn 0 0 1\nvt 0.5 0.25 0.75\nvt 1 1\nf 4/2/1 2/1/1 3/2/1\nf 1 1 2 3\n")));
   ASSERT_TRUE(part.Load());
   const auto* mesh = dynamic_cast<const OBJPolygonMesh*>(run->collector->QueryObject("Mesh.t.obj"));
@@ -175,7 +175,7 @@ TEST_F(OBJPartLoadTest, WholeFileMeshKeepsTheFilesNumberingAndTextureVertices) {
 }
 
 TEST_F(OBJPartLoadTest, WholeFileMeshWithoutTextureLinesHasNoTextureSet) {
-  OBJPart part(*run, ToPath(WriteFile("plain.obj", kVertices + kFace)));
+  OBJPart part(*run, PathOf(WriteFile("plain.obj", kVertices + kFace)));
   ASSERT_TRUE(part.Load());
   const auto* mesh = dynamic_cast<const OBJPolygonMesh*>(run->collector->QueryObject("Mesh.plain.obj"));
   ASSERT_NE(mesh, nullptr);
@@ -198,7 +198,7 @@ TEST_F(OBJPartLoadTest, MalformedCornersImportCompletelyUnderEveryHierarchy) {
     options.SetRespectHierarchy(hierarchy);
     run->collector->Dispose("Mesh.notes.obj");
     run->collector->Dispose("Mesh.body");
-    OBJPart part(*run, ToPath(WriteFile("notes.obj", text)));
+    OBJPart part(*run, PathOf(WriteFile("notes.obj", text)));
     ASSERT_TRUE(part.Load());
     ASSERT_EQ(part.ChildCount(), 1u);
     const auto* mesh = dynamic_cast<const OBJPolygonMesh*>(run->collector->QueryObject(part.ChildIdAt(0).Id()));
@@ -219,4 +219,4 @@ TEST_F(OBJPartLoadTest, MalformedCornersImportCompletelyUnderEveryHierarchy) {
 }
 
 }  // namespace
-}  // namespace Ovrin::testing
+}  // namespace Ovrin::TestSupport

@@ -15,6 +15,7 @@
 #include "framework/IPart.h"
 #include "framework/IPolygonMesh.h"
 #include "producer/OBJProducer.h"
+#include "tests/support/TemporaryDirectory.h"
 
 namespace Ovrin {
 namespace {
@@ -32,23 +33,18 @@ const char* const kLibrary = "newmtl red\nKd 1 0 0\nmap_Kd lost.png\n";
 
 class OBJProducerTest : public ::testing::Test {
  protected:
-  OBJProducerTest() {
-    directory = fs::temp_directory_path() /
-                ("ovrin-producer-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(directory);
-    fs::create_directories(directory);
+  OBJProducerTest() : directory(temporary.Path()) {
     std::ofstream(directory / "Model.obj") << kModel;
     std::ofstream(directory / "paint.mtl") << kLibrary;
     events.AddListener([this](const Event& event) { messages.push_back(event.Message().Str()); });
   }
-  ~OBJProducerTest() override { fs::remove_all(directory); }
-
   UTF16String PathOf(const char* name) const { return UTF16String::FromUTF8((directory / name).string()); }
   template <typename T>
   T* LoadAs(OBJProducer& producer, const UTF8String& id) {
     return dynamic_cast<T*>(producer.Load(id));
   }
 
+  TestSupport::TemporaryDirectory temporary;
   fs::path directory;
   OBJProducerOptions options;
   EventManager events;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "objects/OBJLibraryTable.h"
 #include "producer/WorkThreads.h"
 #include "reader/OBJFileReader.h"
 #include "reader/ReaderTestFiles.h"
@@ -48,27 +49,31 @@ constexpr std::string_view kLibrary = "newmtl red\nKd 1 0 0\nnewmtl blue\nKd 0 0
 // A border at every byte: each chunk size from one byte to the whole file,
 // with one thread and with several, gives the model of the one-thread read.
 TEST(ChunkedRead, BordersAtEveryByteGiveTheOneThreadModel) {
-  Testing::TemporaryDirectory files;
+  TestSupport::TemporaryDirectory files;
   files.Write("m.mtl", kLibrary);
-  const UTF16String path = Testing::PathOf(files.Write("model.obj", kModel));
+  const UTF16String path = TestSupport::PathOf(files.Write("model.obj", kModel));
   for (const auto scope : {OBJReadScope::kWholeFile, OBJReadScope::kGroups, OBJReadScope::kObjects}) {
-    OBJFileReader whole(scope);
+    OBJLibraryTable wholeLibraries;
+    OBJFileReader whole(scope, &wholeLibraries);
     ASSERT_TRUE(whole.Read(path));
     const OBJModelData& expected = *whole.ModelData();
     ASSERT_EQ(7u, expected.faces.size());
-    ASSERT_NE(nullptr, whole.Materials());
+    const MTLMaterialTable* materials = wholeLibraries.MaterialsOf(whole);
+    ASSERT_NE(nullptr, materials);
     for (const unsigned threadCount : {1u, 3u}) {
       WorkThreads threads(threadCount);
       for (std::uint64_t chunkBytes = 1; chunkBytes <= kModel.size(); ++chunkBytes) {
         SCOPED_TRACE("scope " + std::to_string(static_cast<int>(scope)) + ", " + std::to_string(threadCount) +
                      " threads, chunks of " + std::to_string(chunkBytes));
-        OBJFileReader chunked(scope);
+        OBJLibraryTable chunkedLibraries;
+        OBJFileReader chunked(scope, &chunkedLibraries);
         chunked.SetThreads(&threads);
         chunked.SetChunkBytes(chunkBytes);
         ASSERT_TRUE(chunked.Read(path));
-        ASSERT_EQ("", FirstModelDifference(expected, *chunked.ModelData()));
-        ASSERT_NE(nullptr, chunked.Materials());
-        EXPECT_EQ(whole.Materials()->size(), chunked.Materials()->size());
+        ASSERT_EQ("", TestSupport::FirstModelDifference(expected, *chunked.ModelData()));
+        const MTLMaterialTable* chunkedMaterials = chunkedLibraries.MaterialsOf(chunked);
+        ASSERT_NE(nullptr, chunkedMaterials);
+        EXPECT_EQ(materials->size(), chunkedMaterials->size());
       }
     }
   }
@@ -77,10 +82,11 @@ TEST(ChunkedRead, BordersAtEveryByteGiveTheOneThreadModel) {
 // The one-thread read of the same text, for what the comparison above rests
 // on: relative indices across the continuation, runs of materials and groups.
 TEST(ChunkedRead, TheOneThreadModelOfTheFixture) {
-  Testing::TemporaryDirectory files;
+  TestSupport::TemporaryDirectory files;
   files.Write("m.mtl", kLibrary);
-  OBJFileReader reader(OBJReadScope::kObjects);
-  ASSERT_TRUE(reader.Read(Testing::PathOf(files.Write("model.obj", kModel))));
+  OBJLibraryTable libraries;
+  OBJFileReader reader(OBJReadScope::kObjects, &libraries);
+  ASSERT_TRUE(reader.Read(TestSupport::PathOf(files.Write("model.obj", kModel))));
   const OBJModelData& model = *reader.ModelData();
   ASSERT_EQ(5u, model.positions.size());
   ASSERT_EQ(7u, model.faces.size());

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "materials/MTLFileReader.h"
+#include "objects/OBJLibraryTable.h"
 #include "reader/OBJFileReader.h"
 #include "reader/ReaderTestFiles.h"
 
@@ -80,7 +81,7 @@ class CommaLocaleTest : public testing::Test {
     std::locale::global(std::locale::classic());
   }
 
-  Testing::TemporaryDirectory files;
+  TestSupport::TemporaryDirectory files;
 };
 
 TEST_F(CommaLocaleTest, ReadsNumbersAsInTheCLocale) {
@@ -96,15 +97,17 @@ TEST_F(CommaLocaleTest, ReadsNumbersAsInTheCLocale) {
                                                 "v 0x1.8p1 1,5 2\n"
                                                 "vn 0.5 0.5 0.5\n"
                                                 "vt 0.75 0.125\n");
-  OBJFileReader reader(OBJReadScope::kWholeFile);
-  ASSERT_TRUE(reader.Read(Testing::PathOf(obj)));
+  OBJLibraryTable libraries;
+  OBJFileReader reader(OBJReadScope::kWholeFile, &libraries);
+  ASSERT_TRUE(reader.Read(TestSupport::PathOf(obj)));
   const OBJModelData& model = *reader.ModelData();
   EXPECT_EQ((std::vector<PolygonVertex>{{1.5, -2.25, 0.3}, {3, 1, 0}}), model.positions);
   EXPECT_EQ((std::vector<Normal>{{0.5, 0.5, 0.5}}), model.normals);
   EXPECT_EQ((std::vector<MeshTextureVertex2D>{{0.75, 0.125}}), model.textureVertices);
-  ASSERT_NE(nullptr, reader.Materials());
-  ASSERT_EQ(1u, reader.Materials()->count("m"));
-  const MTLMaterial& m = reader.Materials()->at("m");
+  const MTLMaterialTable* materials = libraries.MaterialsOf(reader);
+  ASSERT_NE(nullptr, materials);
+  ASSERT_EQ(1u, materials->count("m"));
+  const MTLMaterial& m = materials->at("m");
   EXPECT_EQ(0.5f, m.diffuse[0]);
   EXPECT_EQ(0.25f, m.diffuse[1]);
   EXPECT_EQ(0.125f, m.diffuse[2]);
@@ -120,15 +123,17 @@ TEST_F(CommaLocaleTest, LeavesTheHostsLocalesAlone) {
   const std::string globalBefore = std::locale().name();
   const locale_t threadBefore = ::uselocale(static_cast<locale_t>(nullptr));
   files.Write("m.mtl", "newmtl m\nKd 1 1 1\n");
-  OBJFileReader reader(OBJReadScope::kWholeFile);
-  ASSERT_TRUE(reader.Read(Testing::PathOf(files.Write("model.obj", "mtllib m.mtl\nv 1.5 2 3\n"))));
+  OBJLibraryTable libraries;
+  OBJFileReader reader(OBJReadScope::kWholeFile, &libraries);
+  ASSERT_TRUE(reader.Read(TestSupport::PathOf(files.Write("model.obj", "mtllib m.mtl\nv 1.5 2 3\n"))));
   EXPECT_EQ(before, std::setlocale(LC_ALL, nullptr));
   EXPECT_EQ(globalBefore, std::locale().name());
   EXPECT_EQ(threadBefore, ::uselocale(static_cast<locale_t>(nullptr)));
   EXPECT_STREQ(",", std::localeconv()->decimal_point);
   // Also after a read that failed to open its file.
-  OBJFileReader missing(OBJReadScope::kWholeFile);
-  EXPECT_FALSE(missing.Read(Testing::PathOf(files.Path() / "missing.obj")));
+  OBJLibraryTable missingLibraries;
+  OBJFileReader missing(OBJReadScope::kWholeFile, &missingLibraries);
+  EXPECT_FALSE(missing.Read(TestSupport::PathOf(files.Path() / "missing.obj")));
   EXPECT_EQ(before, std::setlocale(LC_ALL, nullptr));
   EXPECT_EQ(threadBefore, ::uselocale(static_cast<locale_t>(nullptr)));
 }

@@ -16,13 +16,19 @@ namespace {
 class HostileInputTest : public testing::Test {
  protected:
   const OBJModelData& Read(std::string_view text, OBJReadScope scope = OBJReadScope::kGroups) {
-    reader = std::make_unique<OBJFileReader>(scope);
-    const bool read = Testing::ReadBothWays(*reader, Testing::PathOf(files.Write("hostile.obj", text)), scope);
+    libraries = std::make_unique<OBJLibraryTable>();
+    reader = std::make_unique<OBJFileReader>(scope, libraries.get());
+    const bool read =
+        TestSupport::ReadBothWays(*reader, *libraries, TestSupport::PathOf(files.Write("hostile.obj", text)), scope);
     EXPECT_TRUE(read);
     return *reader->ModelData();
   }
 
-  Testing::TemporaryDirectory files;
+  // The materials of the file read last.
+  const MTLMaterialTable* Materials() const { return libraries->MaterialsOf(*reader); }
+
+  TestSupport::TemporaryDirectory files;
+  std::unique_ptr<OBJLibraryTable> libraries;
   std::unique_ptr<OBJFileReader> reader;
 };
 
@@ -127,7 +133,7 @@ TEST_F(HostileInputTest, BinaryGarbage) {
   EXPECT_EQ(PolygonVertex(1, 2, 3), model.positions.back());
   EXPECT_TRUE(model.faces.empty());
   EXPECT_TRUE(model.groups.empty());
-  EXPECT_EQ(nullptr, reader->Materials());
+  EXPECT_EQ(nullptr, Materials());
 }
 
 TEST_F(HostileInputTest, RawRandomBytesReadWithoutFailing) {
@@ -206,9 +212,10 @@ TEST_F(HostileInputTest, SameLargeLibraryOnEveryLine) {
     text += i % 2 == 0 ? "mtllib big.mtl\n" : "mtllib missing.mtl\n";
   }
   Read(text);
-  ASSERT_NE(nullptr, reader->Materials());
-  EXPECT_EQ(50000u, reader->Materials()->size());
-  EXPECT_EQ(10.0, reader->Materials()->at("m49999").shininess);
+  const MTLMaterialTable* materials = Materials();
+  ASSERT_NE(nullptr, materials);
+  EXPECT_EQ(50000u, materials->size());
+  EXPECT_EQ(10.0, materials->at("m49999").shininess);
 }
 
 TEST_F(HostileInputTest, MaterialChangingOnEveryFace) {

@@ -39,13 +39,19 @@ class OBJFileReaderTest : public testing::Test {
   // Writes the text as an OBJ file, reads it and returns the model.
   const OBJModelData& Read(std::string_view text, OBJReadScope scope = OBJReadScope::kWholeFile,
                            const std::string& name = "model.obj") {
-    reader = std::make_unique<OBJFileReader>(scope);
-    const bool read = Testing::ReadBothWays(*reader, Testing::PathOf(files.Write(name, text)), scope);
+    libraries = std::make_unique<OBJLibraryTable>();
+    reader = std::make_unique<OBJFileReader>(scope, libraries.get());
+    const bool read =
+        TestSupport::ReadBothWays(*reader, *libraries, TestSupport::PathOf(files.Write(name, text)), scope);
     EXPECT_TRUE(read);
     return *reader->ModelData();
   }
 
-  Testing::TemporaryDirectory files;
+  // The materials of the file read last.
+  const MTLMaterialTable* Materials() const { return libraries->MaterialsOf(*reader); }
+
+  TestSupport::TemporaryDirectory files;
+  std::unique_ptr<OBJLibraryTable> libraries;
   std::unique_ptr<OBJFileReader> reader;
 };
 
@@ -53,14 +59,15 @@ TEST_F(OBJFileReaderTest, FailsWithoutAFileToRead) {
   const std::filesystem::path directory = files.Path() / "sub";
   std::filesystem::create_directory(directory);
   for (const UTF16String& path :
-       {UTF16String(), Testing::PathOf(files.Path() / "missing.obj"), Testing::PathOf(directory)}) {
+       {UTF16String(), TestSupport::PathOf(files.Path() / "missing.obj"), TestSupport::PathOf(directory)}) {
     SCOPED_TRACE(path.ToUTF8());
-    OBJFileReader failing(OBJReadScope::kObjects);
+    OBJLibraryTable failingLibraries;
+    OBJFileReader failing(OBJReadScope::kObjects, &failingLibraries);
     EXPECT_FALSE(failing.Read(path));
     ASSERT_NE(nullptr, failing.ModelData());
     EXPECT_TRUE(failing.ModelData()->positions.empty());
     EXPECT_TRUE(failing.ModelData()->faces.empty());
-    EXPECT_EQ(nullptr, failing.Materials());
+    EXPECT_EQ(nullptr, failingLibraries.MaterialsOf(failing));
   }
 }
 
@@ -396,7 +403,7 @@ TEST_F(OBJFileReaderTest, ReadsMaterialLibrariesBesideTheFile) {
   files.Write("my materials.mtl", "newmtl blue\nKd 0 0 1\n");
   files.Write("c.mtl", "newmtl red\nKd 0.5 0.5 0.5\nnewmtl white\nKd 1 1 1\n");
   Read("mtllib a.mtl b.mtl\nmtllib my  materials.mtl\nmtllib c.mtl\nusemtl red\n");
-  const MTLMaterialTable* materials = reader->Materials();
+  const MTLMaterialTable* materials = Materials();
   ASSERT_NE(nullptr, materials);
   ASSERT_EQ(4u, materials->size());
   EXPECT_FLOAT_EQ(1.0f, materials->at("red").diffuse[0]);  // the first definition stays
@@ -427,9 +434,10 @@ TEST_F(OBJFileReaderTest, ReadsEveryLibraryOfAnMtllibLine) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
     Read(std::string(c.line) + "\n");
-    ASSERT_NE(nullptr, reader->Materials());
+    const MTLMaterialTable* materials = Materials();
+    ASSERT_NE(nullptr, materials);
     std::vector<std::string> names;
-    for (const auto& [name, material] : *reader->Materials()) names.push_back(name);
+    for (const auto& [name, material] : *materials) names.push_back(name);
     std::vector<std::string> expected = c.materials;
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(expected, names);
@@ -458,8 +466,9 @@ TEST_F(OBJFileReaderTest, NamesThatAreNotUTF8ReadAsWindows1252) {
   ASSERT_EQ(1u, model.objects.size());
   EXPECT_EQ("Bj\xC3\xB6rn", model.objects[0].key);
   EXPECT_EQ("Bj\xC3\xB6rn", model.objects[0].name);
-  ASSERT_NE(nullptr, reader->Materials());
-  ASSERT_EQ(1u, reader->Materials()->count("Terraind\xC3\xA6k"));
+  const MTLMaterialTable* materials = Materials();
+  ASSERT_NE(nullptr, materials);
+  ASSERT_EQ(1u, materials->count("Terraind\xC3\xA6k"));
   for (std::uint32_t face = 0; face < 2; ++face) {
     ASSERT_NE(nullptr, model.faceMaterials.Find(face));
     EXPECT_EQ("Terraind\xC3\xA6k", *model.faceMaterials.Find(face));
@@ -480,24 +489,27 @@ TEST_F(OBJFileReaderTest, FindsALatin1LibraryUnderEitherSpelling) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fileName);
-    Testing::TemporaryDirectory directory;
+    TestSupport::TemporaryDirectory directory;
     const std::filesystem::path library = directory.Write(c.fileName, "newmtl found\n");
-    reader = std::make_unique<OBJFileReader>(OBJReadScope::kWholeFile);
-    ASSERT_TRUE(reader->Read(Testing::PathOf(directory.Write("model.obj", c.line))));
-    ASSERT_NE(nullptr, reader->Materials());
-    EXPECT_EQ(1u, reader->Materials()->count("found"));
+    libraries = std::make_unique<OBJLibraryTable>();
+    reader = std::make_unique<OBJFileReader>(OBJReadScope::kWholeFile, libraries.get());
+    ASSERT_TRUE(reader->Read(TestSupport::PathOf(directory.Write("model.obj", c.line))));
+    const MTLMaterialTable* materials = Materials();
+    ASSERT_NE(nullptr, materials);
+    EXPECT_EQ(1u, materials->count("found"));
   }
 }
 
 TEST_F(OBJFileReaderTest, WithoutMaterialLibraryHasNoTable) {
   Read("usemtl red\nv 0 0 0\nf 1 1 1\n");
-  EXPECT_EQ(nullptr, reader->Materials());
+  EXPECT_EQ(nullptr, Materials());
 }
 
 TEST_F(OBJFileReaderTest, MissingMaterialLibraryLeavesAnEmptyTable) {
   const OBJModelData& model = Read("mtllib none.mtl\nusemtl red\nv 0 0 0\nf 1 1 1\n");
-  ASSERT_NE(nullptr, reader->Materials());
-  EXPECT_TRUE(reader->Materials()->empty());
+  const MTLMaterialTable* materials = Materials();
+  ASSERT_NE(nullptr, materials);
+  EXPECT_TRUE(materials->empty());
   ASSERT_NE(nullptr, model.faceMaterials.Find(0));
   EXPECT_EQ("red", *model.faceMaterials.Find(0));
 }
@@ -520,8 +532,9 @@ TEST_F(OBJFileReaderTest, FindsLibrariesInTheDirectoryOfThePath) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.objName);
     Read(text, OBJReadScope::kWholeFile, c.objName);
-    ASSERT_NE(nullptr, reader->Materials());
-    EXPECT_EQ(1u, reader->Materials()->count(c.material));
+    const MTLMaterialTable* materials = Materials();
+    ASSERT_NE(nullptr, materials);
+    EXPECT_EQ(1u, materials->count(c.material));
   }
 }
 
@@ -529,8 +542,9 @@ TEST_F(OBJFileReaderTest, AppendsEvenAnAbsoluteLibraryPath) {
   std::filesystem::create_directories(files.Path() / "sub" / "abs");
   files.Write("sub/abs/lib.mtl", "newmtl appended\n");
   Read("mtllib /abs/lib.mtl\n", OBJReadScope::kWholeFile, "sub/model.obj");
-  ASSERT_NE(nullptr, reader->Materials());
-  EXPECT_EQ(1u, reader->Materials()->count("appended"));
+  const MTLMaterialTable* materials = Materials();
+  ASSERT_NE(nullptr, materials);
+  EXPECT_EQ(1u, materials->count("appended"));
 }
 
 TEST_F(OBJFileReaderTest, PathWithoutSeparatorFindsLibrariesInTheWorkingDirectory) {
@@ -538,17 +552,20 @@ TEST_F(OBJFileReaderTest, PathWithoutSeparatorFindsLibrariesInTheWorkingDirector
   files.Write("lib.mtl", "newmtl here\n");
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(files.Path());
-  OBJFileReader relative(OBJReadScope::kWholeFile);
+  OBJLibraryTable relativeLibraries;
+  OBJFileReader relative(OBJReadScope::kWholeFile, &relativeLibraries);
   const bool read = relative.Read(UTF16String(u"model.obj"));
   std::filesystem::current_path(previous);
   ASSERT_TRUE(read);
-  ASSERT_NE(nullptr, relative.Materials());
-  EXPECT_EQ(1u, relative.Materials()->count("here"));
+  const MTLMaterialTable* materials = relativeLibraries.MaterialsOf(relative);
+  ASSERT_NE(nullptr, materials);
+  EXPECT_EQ(1u, materials->count("here"));
 }
 
 TEST_F(OBJFileReaderTest, ReadsLargerFixtures) {
   const std::string dataDirectory = std::string(OVRIN_TEST_DATA_DIR) + "/reader/";
-  OBJFileReader fixture(OBJReadScope::kObjects);
+  OBJLibraryTable fixtureLibraries;
+  OBJFileReader fixture(OBJReadScope::kObjects, &fixtureLibraries);
   ASSERT_TRUE(fixture.Read(UTF16String::FromUTF8(dataDirectory + "cube-groups-materials.obj")));
   const OBJModelData& model = *fixture.ModelData();
   EXPECT_EQ(8u, model.positions.size());
@@ -561,8 +578,9 @@ TEST_F(OBJFileReaderTest, ReadsLargerFixtures) {
   ASSERT_EQ(2u, model.groups.size());
   EXPECT_EQ((std::vector<std::int32_t>{0, 1, 2, 3}), model.groups[0].faceIndices);
   EXPECT_EQ((std::vector<std::int32_t>{4, 5}), model.groups[1].faceIndices);
-  ASSERT_NE(nullptr, fixture.Materials());
-  EXPECT_EQ(2u, fixture.Materials()->size());
+  const MTLMaterialTable* materials = fixtureLibraries.MaterialsOf(fixture);
+  ASSERT_NE(nullptr, materials);
+  EXPECT_EQ(2u, materials->size());
   ASSERT_NE(nullptr, model.faceMaterials.Find(5));
   EXPECT_EQ("lid", *model.faceMaterials.Find(5));
 }

@@ -17,9 +17,12 @@
 #include "framework/Normal.h"
 #include "framework/PolygonVertex.h"
 #include "framework/UTF16String.h"
+#include "objects/OBJLibraryTable.h"
 #include "producer/WorkThreads.h"
 #include "reader/OBJFaceVertex.h"
 #include "reader/OBJFileReader.h"
+#include "tests/support/ModelDifference.h"
+#include "tests/support/TemporaryDirectory.h"
 
 namespace Ovrin {
 
@@ -40,51 +43,14 @@ inline void PrintTo(const MeshTextureVertex3D& v, std::ostream* out) {
 
 }  // namespace Ovrin
 
-namespace Ovrin::Testing {
+namespace Ovrin::TestSupport {
 
-// A fresh directory under the system's temporary directory, removed with
-// everything in it when the object goes.
-class TemporaryDirectory {
- public:
-  TemporaryDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ovrin-reader-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      throw std::runtime_error("cannot create a temporary directory");
-    }
-    root = pattern;
-  }
-  ~TemporaryDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
-  }
-  TemporaryDirectory(const TemporaryDirectory&) = delete;
-  TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-
-  const std::filesystem::path& Path() const noexcept { return root; }
-
-  // Writes the bytes as they are (no line-end translation) and returns the
-  // full path.
-  std::filesystem::path Write(const std::string& name, std::string_view bytes) const {
-    const std::filesystem::path path = root / name;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-      throw std::runtime_error("cannot write " + path.string());
-    }
-    return path;
-  }
-
- private:
-  std::filesystem::path root;
-};
-
-inline UTF16String PathOf(const std::filesystem::path& path) { return UTF16String::FromUTF8(path.string()); }
-
-// Reads the file with one thread into `reader`, then again with 1, 2, 3 and 8
-// threads and the file cut into chunks of a few bytes, so that chunk borders
-// fall on every line (a large file into some dozens of chunks); each must give
-// the same model.
-inline bool ReadBothWays(OBJFileReader& reader, const UTF16String& path, OBJReadScope scope) {
+// Reads the file with one thread into `reader`, whose libraries go to
+// `libraries`, then again with 1, 2, 3 and 8 threads and the file cut into
+// chunks of a few bytes, so that chunk borders fall on every line (a large
+// file into some dozens of chunks); each must give the same model.
+inline bool ReadBothWays(OBJFileReader& reader, const OBJLibraryTable& libraries, const UTF16String& path,
+                         OBJReadScope scope) {
   const bool read = reader.Read(path);
   std::error_code unknownSize;
   const std::uintmax_t bytes = std::filesystem::file_size(std::filesystem::path(path.ToUTF8()), unknownSize);
@@ -94,18 +60,21 @@ inline bool ReadBothWays(OBJFileReader& reader, const UTF16String& path, OBJRead
     WorkThreads threads(threadCount);
     for (const std::uint64_t chunkBytes : chunkSizes) {
       SCOPED_TRACE(std::to_string(threadCount) + " threads, chunks of " + std::to_string(chunkBytes) + " bytes");
-      OBJFileReader chunked(scope);
+      OBJLibraryTable chunkedLibraries;
+      OBJFileReader chunked(scope, &chunkedLibraries);
       chunked.SetThreads(&threads);
       chunked.SetChunkBytes(chunkBytes);
       EXPECT_EQ(read, chunked.Read(path));
-      EXPECT_EQ("", FirstModelDifference(*reader.ModelData(), *chunked.ModelData()));
-      EXPECT_EQ(reader.Materials() == nullptr, chunked.Materials() == nullptr);
-      if (reader.Materials() != nullptr && chunked.Materials() != nullptr) {
-        EXPECT_EQ(reader.Materials()->size(), chunked.Materials()->size());
+      EXPECT_EQ("", TestSupport::FirstModelDifference(*reader.ModelData(), *chunked.ModelData()));
+      const MTLMaterialTable* materials = libraries.MaterialsOf(reader);
+      const MTLMaterialTable* chunkedMaterials = chunkedLibraries.MaterialsOf(chunked);
+      EXPECT_EQ(materials == nullptr, chunkedMaterials == nullptr);
+      if (materials != nullptr && chunkedMaterials != nullptr) {
+        EXPECT_EQ(materials->size(), chunkedMaterials->size());
       }
     }
   }
   return read;
 }
 
-}  // namespace Ovrin::Testing
+}  // namespace Ovrin::TestSupport

@@ -29,19 +29,6 @@ DoubleScan ReferenceDouble(const std::string& text) {
   return result;
 }
 
-Int32Scan ReferenceInt32(const std::string& text) {
-  Int32Scan result;
-  try {
-    result.value = std::stoi(text, &result.used);
-    result.status = ScanStatus::kOk;
-  } catch (const std::invalid_argument&) {
-    result.status = ScanStatus::kInvalid;
-  } catch (const std::out_of_range&) {
-    result.status = ScanStatus::kOutOfRange;
-  }
-  return result;
-}
-
 // Failures carry no value or length; a success must match bit for bit, so
 // signed zeros and NaN payloads count.
 void ExpectSameAsStod(const std::string& text) {
@@ -53,17 +40,6 @@ void ExpectSameAsStod(const std::string& text) {
     EXPECT_EQ(expected.used, actual.used);
     EXPECT_EQ(std::bit_cast<std::uint64_t>(expected.value), std::bit_cast<std::uint64_t>(actual.value))
         << "expected " << expected.value << ", got " << actual.value;
-  }
-}
-
-void ExpectSameAsStoi(const std::string& text) {
-  SCOPED_TRACE("text: \"" + text + "\"");
-  const Int32Scan expected = ReferenceInt32(text);
-  const Int32Scan actual = ScanInt32(text);
-  ASSERT_EQ(static_cast<int>(expected.status), static_cast<int>(actual.status));
-  if (expected.status == ScanStatus::kOk) {
-    EXPECT_EQ(expected.used, actual.used);
-    EXPECT_EQ(expected.value, actual.value);
   }
 }
 
@@ -288,60 +264,6 @@ TEST(ScanDouble, MatchesStodOnGeneratedTexts) {
     }
     ExpectSameAsStod(text);
     if (HasFatalFailure() || HasNonfatalFailure()) {
-      return;
-    }
-  }
-}
-
-TEST(ScanInt32, GivesTheValueLengthAndStatusOfStoi) {
-  const struct {
-    const char* text;
-    std::int32_t value;
-    std::size_t used;
-    ScanStatus status;
-  } cases[] = {
-      {"12", 12, 2, ScanStatus::kOk},
-      {" \t-7/3", -7, 4, ScanStatus::kOk},
-      {"+5", 5, 2, ScanStatus::kOk},
-      {"-0", 0, 2, ScanStatus::kOk},
-      {"0x10", 0, 1, ScanStatus::kOk},
-      {"2147483647", INT32_MAX, 10, ScanStatus::kOk},
-      {"-2147483648", INT32_MIN, 11, ScanStatus::kOk},
-      {"0000000000000000000000000000001", 1, 31, ScanStatus::kOk},
-      {"2147483648", 0, 0, ScanStatus::kOutOfRange},
-      {"-2147483649", 0, 0, ScanStatus::kOutOfRange},
-      {"99999999999999999999999", 0, 0, ScanStatus::kOutOfRange},
-      {"", 0, 0, ScanStatus::kInvalid},
-      {"-", 0, 0, ScanStatus::kInvalid},
-      {"+-1", 0, 0, ScanStatus::kInvalid},
-      {"/2", 0, 0, ScanStatus::kInvalid},
-      {"#", 0, 0, ScanStatus::kInvalid},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string("text: \"") + c.text + "\"");
-    const Int32Scan scan = ScanInt32(c.text);
-    ASSERT_EQ(static_cast<int>(c.status), static_cast<int>(scan.status));
-    if (c.status == ScanStatus::kOk) {
-      EXPECT_EQ(c.value, scan.value);
-      EXPECT_EQ(c.used, scan.used);
-    }
-    ExpectSameAsStoi(c.text);
-  }
-}
-
-TEST(ScanInt32, MatchesStoiOnGeneratedTexts) {
-  std::mt19937_64 random(7);
-  const std::string alphabet = "0123456789+-/ x";
-  for (int i = 0; i < 100000; ++i) {
-    std::string text;
-    for (int n = static_cast<int>(random() % 14); n > 0; --n) {
-      text += alphabet[random() % alphabet.size()];
-    }
-    if (i % 3 == 0) {
-      text = std::to_string(static_cast<std::int64_t>(random() % 8589934592u) - 4294967296) + text;
-    }
-    ExpectSameAsStoi(text);
-    if (HasFailure()) {
       return;
     }
   }

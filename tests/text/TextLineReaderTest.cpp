@@ -24,7 +24,7 @@ std::vector<std::string> LinesOf(const std::string& path, std::uint64_t from = 0
 using Lines = std::vector<std::string>;
 
 TEST(TextLineReader, APartGivesTheLinesOfItsBytesOnly) {
-  Testing::TemporaryDirectory files;
+  TestSupport::TemporaryDirectory files;
   const std::string bom = "\xEF\xBB\xBF";
   const std::string path = files.Write("part.obj", bom + "v 1\nv 2\n" + bom + "v 3\nv 4").string();
   EXPECT_EQ((Lines{"v 1", "v 2", bom + "v 3", "v 4"}), LinesOf(path));
@@ -38,7 +38,7 @@ TEST(TextLineReader, APartGivesTheLinesOfItsBytesOnly) {
 // Whatever the text and the chunk size, the chunks at the offsets found read,
 // one after the other, exactly the lines of the whole: no continuation is cut.
 TEST(TextLineReader, ChunkStartsCutNoLogicalLine) {
-  Testing::TemporaryDirectory files;
+  TestSupport::TemporaryDirectory files;
   std::mt19937 random(20261222);
   const char alphabet[] = {'v', ' ', '\t', '\\', '\\', '\n', '\n', '\n', '\r', '#', '1', 'f'};
   int cuts = 0;
@@ -72,7 +72,7 @@ TEST(TextLineReader, ChunkStartsCutNoLogicalLine) {
 // line with text and no final backslash: right after a carriage return and
 // line feed, never after a blank line or inside a continuation.
 TEST(TextLineReader, ChunkStartsFallOnTheFirstFreshLine) {
-  Testing::TemporaryDirectory files;
+  TestSupport::TemporaryDirectory files;
   struct Case {
     std::string text;
     std::uint64_t chunkBytes;
@@ -94,6 +94,48 @@ TEST(TextLineReader, ChunkStartsFallOnTheFirstFreshLine) {
               TextLineReader::ChunkStarts(files.Write("cut.obj", c.text).string(), c.text.size(), c.chunkBytes));
   }
   EXPECT_EQ(std::vector<std::uint64_t>{0}, TextLineReader::ChunkStarts(files.Path().string() + "/missing.obj", 100, 4));
+}
+
+// Each statement holds the number of the physical line it starts on; long
+// lines, blank lines, comments, CR LF and continuations between them, read in
+// blocks smaller than many lines, must not lose count.
+TEST(TextLineReader, LineNumbersCountPhysicalLines) {
+  TestSupport::TemporaryDirectory files;
+  std::mt19937 random(16);
+  std::string text;
+  std::uint64_t physical = 0;
+  for (int statement = 0; statement < 3000; ++statement) {
+    const unsigned shape = random() % 8;
+    const std::string end = random() % 3 == 0 ? "\r\n" : "\n";
+    ++physical;
+    if (shape == 0) {
+      text += end;  // blank
+    } else if (shape == 1) {
+      text += "  # comment " + std::string(random() % 100, 'c') + end;
+    } else if (shape == 2) {
+      // Continued over a blank line and one more.
+      text += "v " + std::to_string(physical) + " \\" + end + end + "  7 \\" + end + "8" + end;
+      physical += 3;
+    } else {
+      text += "\tv " + std::to_string(physical) + " " + std::string(random() % 200, '1') + end;
+    }
+  }
+  text += "v " + std::to_string(physical + 1);  // no line end
+  const std::string path = files.Write("numbered.obj", text).string();
+
+  TextLineReader reader(64);
+  reader.CountLines(true);
+  ASSERT_TRUE(reader.Open(path));
+  std::string_view line;
+  std::size_t lines = 0;
+  while (reader.Next(line)) {
+    ++lines;
+    const std::size_t v = line.find("v ");
+    ASSERT_NE(std::string_view::npos, v) << line;
+    const std::string_view number = line.substr(v + 2, line.find(' ', v + 2) - (v + 2));
+    ASSERT_EQ(std::string(number), std::to_string(reader.LineNumber())) << line;
+  }
+  EXPECT_GT(lines, 2000u);
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include <boost/process.hpp>
 #include <nlohmann/json.hpp>
 
+#include "tests/support/TemporaryDirectory.h"
+
 namespace {
 
 namespace fs = boost::filesystem;
@@ -84,14 +86,11 @@ constexpr const char* kWoodsMtl =
 class ObjInspect : public testing::Test {
  protected:
   void SetUp() override {
-    directory = fs::temp_directory_path() / fs::unique_path("obj-inspect-%%%%-%%%%-%%%%");
-    fs::create_directories(directory);
     WriteFile(directory / "bench.obj", kBenchObj);
     WriteFile(directory / "paints.mtl", kPaintsMtl);
     WriteFile(directory / "woods.mtl", kWoodsMtl);
     WriteFile(directory / "oak.png", "\x89PNG");
   }
-  void TearDown() override { fs::remove_all(directory); }
 
   std::string PathOf(const std::string& name) const { return (directory / name).string(); }
 
@@ -129,7 +128,8 @@ class ObjInspect : public testing::Test {
     return Report(result);
   }
 
-  fs::path directory;
+  Ovrin::TestSupport::TemporaryDirectory temporary;
+  fs::path directory{temporary.Path().string()};
 };
 
 // Colour components are single-precision values widened by the producer.
@@ -254,6 +254,46 @@ TEST_F(ObjInspect, DetailListsEveryElementOfEveryMesh) {
   EXPECT_EQ(leg["polygonStyleIndex"], Json::parse("[0, null]"));
 }
 
+// The element lists are formatted on several threads in batches; the
+// document is the same as with one thread, across the batch boundaries.
+TEST_F(ObjInspect, DetailIsTheSameWhateverTheThreads) {
+  std::string obj = "vn 0 0 1\nvt 0.5 0.25\nusemtl none\n";
+  constexpr int kTriangles = 6000;  // 18000 vertices: more than one batch
+  for (int t = 0; t < kTriangles; ++t) {
+    const std::string x = std::to_string(t) + ".125";
+    obj += "v " + x + " 0 0.1\nv " + x + " 1 -0.2\nv " + x + " 0.5 1e-7\n";
+  }
+  for (int t = 0; t < kTriangles; ++t) {
+    const std::string a = std::to_string(3 * t + 1);
+    const std::string b = std::to_string(3 * t + 2);
+    const std::string c = std::to_string(3 * t + 3);
+    // Corners with texture vertices and normals, with neither, with texture
+    // vertices alone.
+    switch (t % 3) {
+      case 0:
+        obj += "f " + a + "/1/1 " + b + "/1/1 " + c + "/1/1\n";
+        break;
+      case 1:
+        obj += "f " + a + " " + b + " " + c + "\n";
+        break;
+      default:
+        obj += "f " + a + "/1 " + b + "/1 " + c + "/1\n";
+        break;
+    }
+  }
+  WriteFile(directory / "long.obj", obj);
+  Json one = RunJson({"--json", "--detail", "--threads", "1", PathOf("long.obj")});
+  Json many = RunJson({"--json", "--detail", "--threads", "4", PathOf("long.obj")});
+  for (Json* report : {&one, &many}) report->erase("import");
+  EXPECT_EQ(one, many);
+  const Json& mesh = one["meshes"][0];
+  ASSERT_EQ(mesh["vertices"].size(), 3u * kTriangles);
+  EXPECT_EQ(mesh["vertices"][16384], Json::parse("[5461.125, 1.0, -0.2]"));
+  EXPECT_EQ(mesh["polygons"][kTriangles - 2], Json::parse(R"({"v": [17994, 17995, 17996], "n": null, "t": null})"));
+  EXPECT_EQ(mesh["polygons"][1023], Json::parse(R"({"v": [3069, 3070, 3071], "n": [0, 0, 0], "t": [0, 0, 0]})"));
+  EXPECT_EQ(mesh["polygons"][5000], Json::parse(R"({"v": [15000, 15001, 15002], "n": null, "t": [0, 0, 0]})"));
+}
+
 TEST_F(ObjInspect, UnansweredQueriesAreNull) {
   // Non-finite coordinates, no style on any polygon, a texture without
   // options whose extension names no image type.
@@ -265,6 +305,8 @@ TEST_F(ObjInspect, UnansweredQueriesAreNull) {
   ASSERT_EQ(odd["meshes"].size(), 1u);
   const Json& mesh = odd["meshes"][0];
   EXPECT_EQ(mesh["vertices"], Json::parse(R"([["inf", "-inf", "nan"], [0, 0, 0], [1, 1, 1]])"));
+  // The box keeps the infinities and leaves the NaN out.
+  EXPECT_EQ(mesh["boundingBox"], Json::parse(R"({"min": [0, "-inf", 0], "max": ["inf", 1, 1]})"));
   EXPECT_EQ(mesh["polygonStyles"], nullptr);
   EXPECT_EQ(mesh["polygonStyleIndex"], Json::parse("[null]"));
   EXPECT_FALSE(odd.contains("modelSize"));
@@ -500,6 +542,38 @@ TEST_F(ObjInspect, SummaryShowsTreeStylesTexturesEventsAndSize) {
   }
 }
 
+// The tool asks for the diagnostics and keeps them out of events, which stay
+// those of a host with the default options.
+TEST_F(ObjInspect, DiagnosticsHaveTheirOwnKeyAndSection) {
+  const Json report = RunJson({"--json", "--hierarchy", "group", PathOf("bench.obj")});
+  EXPECT_EQ(report["events"].size(), 1u);
+  EXPECT_EQ(report["diagnostics"],
+            Json::array({Json{
+                {"kind", "material-undefined"},
+                {"file", PathOf("bench.obj")},
+                {"line", 20},
+                {"text", PathOf("bench.obj") + ":20: 'usemtl' names 'nowhere', which no material library defines; its "
+                                               "faces have no style"},
+                {"count", 1},
+                {"summary", false}}}));
+
+  std::string many = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+  for (int i = 0; i < 25; ++i) many += "f 1 2 3 7\n";
+  WriteFile(directory / "many.obj", many);
+  const Json bounded = RunJson({"--json", PathOf("many.obj")});
+  ASSERT_EQ(bounded["diagnostics"].size(), 21u);
+  EXPECT_EQ(bounded["diagnostics"][19]["line"], 23);
+  const Json& summary = bounded["diagnostics"][20];
+  EXPECT_EQ(summary["kind"], "face-corner-past-last-vertex");
+  EXPECT_EQ(summary["line"], nullptr);
+  EXPECT_EQ(summary["count"], 25);
+  EXPECT_EQ(summary["summary"], true);
+
+  const RunResult shown = Run({"--hierarchy", "group", PathOf("bench.obj")});
+  EXPECT_THAT(shown.out, HasSubstr("\nevents (1)\n"));
+  EXPECT_THAT(shown.out, HasSubstr("\ndiagnostics (1)\n  " + PathOf("bench.obj") + ":20: 'usemtl' names 'nowhere'"));
+}
+
 TEST_F(ObjInspect, DetailSummaryListsElements) {
   const RunResult result = Run({"--detail", "--hierarchy", "group", PathOf("bench.obj")});
   EXPECT_EQ(result.status, 0);
@@ -614,6 +688,21 @@ TEST_F(ObjInspect, PipeOrDeviceIsNotARegularFile) {
     EXPECT_EQ(report["meshes"], Json::array());
     EXPECT_EQ(report["modelSize"], nullptr);
   }
+}
+
+TEST_F(ObjInspect, DashReadsStandardInput) {
+  const fs::path out = directory / "stdout.txt";
+  const fs::path err = directory / "stderr.txt";
+  const int status = bp::system(bp::exe = OBJ_INSPECT_PATH, bp::args = {"--json", "-"},
+                                bp::std_in<PathOf("bench.obj"), bp::std_out> out, bp::std_err > err);
+  EXPECT_EQ(status, 0) << ReadFile(err);
+  const Json report = Report({status, ReadFile(out), ReadFile(err)});
+  EXPECT_EQ(report["input"]["path"], "-");
+  EXPECT_EQ(report["root"], "stdin.obj");
+  ASSERT_EQ(report["meshes"].size(), 1u);
+  EXPECT_EQ(report["meshes"][0]["polygonCount"], 5);
+  // The material libraries stay behind: nothing is looked for beside the copy.
+  EXPECT_EQ(report["styles"], Json::array());
 }
 
 // A triangle, a quadrilateral and a pentagon; then polygons without area:

@@ -4,19 +4,8 @@
 
 #include "framework/IObject.h"
 #include "framework/ObjectCollector.h"
-#include "framework/UTF16String.h"
-#include "framework/UTF8String.h"
 
 namespace Ovrin {
-
-// The file name of path with extension, lower-cased: the identifier of the
-// file object and the tail of the part's. Valid UTF-8 whatever the name's
-// bytes, read as ReadableName reads them.
-UTF8String LowerCaseFileName(const UTF16String& path);
-
-// A name taken from a path, for showing: as it is when its bytes are UTF-8,
-// read as Windows-1252 when they are not.
-UTF16String ReadableName(const UTF16String& name);
 
 // Registers the file, the part or a mesh. Styles and textures are registered
 // first and are named by the file's materials; a style named like a tree

@@ -1,9 +1,9 @@
-#include "reader/OBJModelData.h"
+#include "tests/support/ModelDifference.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace Ovrin {
+namespace Ovrin::TestSupport {
 
 namespace {
 
@@ -50,4 +50,4 @@ std::string FirstModelDifference(const OBJModelData& a, const OBJModelData& b) {
   return FirstRecordDifference("object", a.objects, b.objects);
 }
 
-}  // namespace Ovrin
+}  // namespace Ovrin::TestSupport

@@ -1,9 +1,7 @@
-#include "objects/OBJFileId.h"
+#include "objects/OBJFileNames.h"
 
 #include <boost/filesystem/path.hpp>
 
-#include "framework/IMaterialTexture.h"
-#include "framework/IRenderStyle.h"
 #include "framework/UnicodeConversion.h"
 
 namespace Ovrin {
@@ -22,16 +20,6 @@ UTF16String ReadableName(const UTF16String& name) {
   std::string bytes = name.ToUTF8();
   Unicode::MakeReadableUTF8(bytes);
   return UTF16String::FromUTF8(bytes);
-}
-
-void RegisterTreeObject(ObjectCollector& collector, std::unique_ptr<IObject> object) {
-  const UTF8String id = object->ObjectId();
-  const IObject* holder = collector.QueryObject(id);
-  if (dynamic_cast<const IRenderStyle*>(holder) != nullptr ||
-      dynamic_cast<const IMaterialTexture*>(holder) != nullptr) {
-    collector.Dispose(id);
-  }
-  collector.AddObject(object.release());
 }
 
 }  // namespace Ovrin
