@@ -32,3 +32,14 @@ function(ovrin_no_undefined target)
     target_link_options(${target} PRIVATE -Wl,--no-undefined)
   endif()
 endfunction()
+
+# oneTBB's library is not built for ThreadSanitizer, so a file that inlines
+# its headers is compiled without it too: the sanitizer then sees neither half
+# of the library's synchronisation. Such a file may announce its hand-overs
+# to the sanitizer itself; OVRIN_THREAD_SANITIZER is defined for it.
+function(ovrin_tbb_sources target)
+  if(OVRIN_SANITIZE_KIND STREQUAL "thread")
+    set_property(SOURCE ${ARGN} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS -fno-sanitize=thread)
+    set_property(SOURCE ${ARGN} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_DEFINITIONS OVRIN_THREAD_SANITIZER=1)
+  endif()
+endfunction()

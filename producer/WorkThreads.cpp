@@ -7,45 +7,15 @@
 
 #include <algorithm>
 
+#include "platform/ThreadHandOver.h"
 #include "platform/UsableCpus.h"
-
-// Set by the build where the rest is compiled for ThreadSanitizer and this
-// file is not.
-#ifdef OVRIN_THREAD_SANITIZER
-extern "C" void __tsan_acquire(void* address);
-extern "C" void __tsan_release(void* address);
-#endif
 
 namespace Ovrin {
 
-namespace {
-
-// oneTBB hands work from thread to thread inside its library, which
-// ThreadSanitizer does not see: these tell it of the order each hand-over
-// gives, what was written before it being visible after it.
-void HandOver([[maybe_unused]] const void* token) noexcept {
-#ifdef OVRIN_THREAD_SANITIZER
-  __tsan_release(const_cast<void*>(token));
-#endif
-}
-
-void TakeOver([[maybe_unused]] const void* token) noexcept {
-#ifdef OVRIN_THREAD_SANITIZER
-  __tsan_acquire(const_cast<void*>(token));
-#endif
-}
-
-// Its end, thrown out of or not, is a hand-over (or a take-over) of token.
-struct HandOverAtEnd {
-  const void* token;
-  ~HandOverAtEnd() { HandOver(token); }
-};
-struct TakeOverAtEnd {
-  const void* token;
-  ~TakeOverAtEnd() { TakeOver(token); }
-};
-
-}  // namespace
+using ThreadHandOver::HandOver;
+using ThreadHandOver::HandOverAtEnd;
+using ThreadHandOver::TakeOver;
+using ThreadHandOver::TakeOverAtEnd;
 
 struct WorkThreads::Arena final : PolygonMemory::Helper {
   explicit Arena(unsigned threads) : arena(static_cast<int>(threads)) {}
