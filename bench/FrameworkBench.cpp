@@ -34,7 +34,7 @@ void UTF8ToUTF16(benchmark::State& state) {
     UTF16String wide = UTF16String::FromUTF8(text);
     benchmark::DoNotOptimize(wide);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(UTF8ToUTF16)->Arg(0)->Arg(1)->ArgNames({"mixed"});
 
@@ -51,7 +51,7 @@ void UTF8ToUTF16Iconv(benchmark::State& state) {
     benchmark::DoNotOptimize(wide.data());
   }
   iconv_close(converter);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(UTF8ToUTF16Iconv)->Arg(0)->Arg(1)->ArgNames({"mixed"});
 
@@ -62,7 +62,7 @@ void UTF16ToUTF8(benchmark::State& state) {
     std::string bytes = wide.ToUTF8();
     benchmark::DoNotOptimize(bytes);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(UTF16ToUTF8)->Arg(0)->Arg(1)->ArgNames({"mixed"});
 
@@ -79,7 +79,7 @@ void ToDouble(benchmark::State& state) {
     for (const std::string& text : texts) sum += StringUtil::ToDouble(std::string_view(text));
     benchmark::DoNotOptimize(sum);
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * texts.size()));
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(texts.size()));
 }
 BENCHMARK(ToDouble);
 
@@ -90,7 +90,7 @@ void ToDoubleStrtod(benchmark::State& state) {
     for (const std::string& text : texts) sum += std::strtod(text.c_str(), nullptr);
     benchmark::DoNotOptimize(sum);
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * texts.size()));
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(texts.size()));
 }
 BENCHMARK(ToDoubleStrtod);
 

@@ -50,7 +50,7 @@ std::string MeshChunk(std::size_t vertices, unsigned seed, bool positionsOnly) {
                                                              unit(random), unit(random))));
   }
   for (std::size_t i = 0; i + 3 < vertices; i += 2) {
-    for (int face = 0; face < 2; ++face) {
+    for (std::size_t face = 0; face < 2; ++face) {
       const std::size_t a = i + 1 + face, b = a + 1, c = a + 2;
       text.append(line, static_cast<std::size_t>(std::snprintf(
                             line, sizeof line, "f %zu/%zu/%zu %zu/%zu/%zu %zu/%zu/%zu\n", a, a, a, b, b, b, c, c, c)));

@@ -1,6 +1,7 @@
 # One warning list and one language level for every target of ours.
 set(OVRIN_WARNINGS -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual
-    -Wcast-align -Wnull-dereference -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough)
+    -Wcast-align -Wnull-dereference -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough
+    -Wconversion -Wsign-conversion)
 
 # OVRIN_SANITIZE is a value of its own for ThreadSanitizer, which cannot be
 # combined with AddressSanitizer; any other true value means the pair.

@@ -199,7 +199,13 @@ class ListFormatter {
     for (std::uint32_t first = 0; first < count; first += kBatch, ++batch) {
       const std::size_t slot = batch % 2;
       const std::uint32_t size = std::min(kBatch, count - first);
-      read(slot, first, size);
+      try {
+        read(slot, first, size);
+      } catch (...) {
+        // The batch in formatting uses what is about to be unwound.
+        Wait();
+        throw;
+      }
       Wait();
       Prepare(slots[slot], size);
       const auto formatSlot = [this, &format, slot] {

@@ -41,7 +41,7 @@ bool HasNoArea(const std::vector<Position>& corners) {
   }
   for (std::size_t i = 1; i < corners.size(); ++i) box.Add(corners[i]);
   double extent = 0.0;
-  for (int k = 0; k < 3; ++k) extent = std::max(extent, box.max[k] - box.min[k]);
+  for (std::size_t k = 0; k < 3; ++k) extent = std::max(extent, box.max[k] - box.min[k]);
   const double area = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
   return area <= kFlatness * extent * extent;
 }
@@ -49,7 +49,7 @@ bool HasNoArea(const std::vector<Position>& corners) {
 }  // namespace
 
 void Bounds::Add(const Position& position) {
-  for (int k = 0; k < 3; ++k) {
+  for (std::size_t k = 0; k < 3; ++k) {
     const double value = position[k];
     if (std::isnan(value)) continue;
     if (empty) {
@@ -68,7 +68,7 @@ void Bounds::Add(const Bounds& other) {
     *this = other;
     return;
   }
-  for (int k = 0; k < 3; ++k) {
+  for (std::size_t k = 0; k < 3; ++k) {
     min[k] = std::min(min[k], other.min[k]);
     max[k] = std::max(max[k], other.max[k]);
   }

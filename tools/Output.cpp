@@ -16,7 +16,7 @@ Output::Output(int fileDescriptor) : descriptor(fileDescriptor), buffer(kBufferS
 
 Output::~Output() = default;
 
-void Output::Write(std::string_view text) {
+void Output::WriteLong(std::string_view text) {
   while (!text.empty()) {
     if (used == buffer.size()) Drain();
     const std::size_t take = std::min(text.size(), buffer.size() - used);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,7 +29,14 @@ class Output {
     if (buffer.size() - used < count) Grow(count);
   }
   void PutUnsafe(char c) { buffer[used++] = c; }
-  void Write(std::string_view text);
+  void Write(std::string_view text) {
+    if (buffer.size() - used >= text.size()) {
+      std::memcpy(buffer.data() + used, text.data(), text.size());
+      used += text.size();
+    } else {
+      WriteLong(text);
+    }
+  }
   // Writes out what is buffered.
   void Flush();
 
@@ -38,6 +46,7 @@ class Output {
  private:
   void Drain();
   void Grow(std::size_t count);
+  void WriteLong(std::string_view text);
 
   int descriptor;
   std::vector<char> buffer;

@@ -238,9 +238,9 @@ void WriteRealisticModel(const fs::path& objPath, const fs::path& mtlPath, std::
       block += 'f';
       for (const int corner : face) {
         block += ' ';
-        append(first + corner);
+        append(first + static_cast<std::uint64_t>(corner));
         block += '/';
-        append(first + corner);
+        append(first + static_cast<std::uint64_t>(corner));
         block += '/';
         append(normal);
       }

@@ -226,8 +226,10 @@ TEST(ReaderDiagnostics, BoundsEachKind) {
   for (int i = 0; i < kFaces; ++i) text += "f 1 2 3 4\nvp 1\n";
   const auto account = ReadNoted(files.Write("many.obj", text));
   std::vector<Noted> expected;
-  for (int i = 0; i < 20; ++i) expected.push_back(At(Kind::kParameterVertexStatement, 5 + 2 * i));
-  for (int i = 0; i < 20; ++i) expected.push_back(At(Kind::kCornerPastLastVertex, 4 + 2 * i));
+  for (int i = 0; i < 20; ++i)
+    expected.push_back(At(Kind::kParameterVertexStatement, static_cast<std::uint64_t>(5 + 2 * i)));
+  for (int i = 0; i < 20; ++i)
+    expected.push_back(At(Kind::kCornerPastLastVertex, static_cast<std::uint64_t>(4 + 2 * i)));
   std::vector<Noted> occurrences = Occurrences(account);
   const auto byKind = [](const Noted& a, const Noted& b) {
     return std::tie(a.code, a.line) < std::tie(b.code, b.line);

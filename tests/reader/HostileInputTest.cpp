@@ -142,7 +142,7 @@ TEST_F(HostileInputTest, RawRandomBytesReadWithoutFailing) {
     std::string text;
     for (int i = 0; i < 65536; ++i) {
       // Mostly statement characters, so that many lines are half-valid.
-      text += static_cast<char>(random() % 3 == 0 ? random() : "vfg /\\-0123456789.e\n\r\t"[random() % 22]);
+      text += random() % 3 == 0 ? static_cast<char>(random()) : "vfg /\\-0123456789.e\n\r\t"[random() % 22];
     }
     const OBJModelData& model = Read(text, OBJReadScope::kObjects);
     for (std::size_t f = 0; f < model.faces.size(); ++f) {

@@ -90,7 +90,8 @@ TEST(OBJFaceMaterials, AnswersAsAnOrderedMapWhateverTheOrder) {
     std::map<std::uint32_t, std::string> map;
     std::uint32_t face = 0;
     for (int i = 0; i < 40; ++i) {
-      face = random() % 4 == 0 ? static_cast<std::uint32_t>(random() % 50) : face + random() % 3;
+      face = random() % 4 == 0 ? static_cast<std::uint32_t>(random() % 50)
+                               : face + static_cast<std::uint32_t>(random() % 3);
       const char* name = names[random() % 3];
       runs.Set(face, name);
       map[face] = name;
