@@ -3,14 +3,8 @@ set(OVRIN_WARNINGS -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Woverloaded-virtua
     -Wcast-align -Wnull-dereference -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough
     -Wconversion -Wsign-conversion)
 
-# OVRIN_SANITIZE is a value of its own for ThreadSanitizer, which cannot be
-# combined with AddressSanitizer; any other true value means the pair.
-string(TOLOWER "${OVRIN_SANITIZE}" OVRIN_SANITIZE_KIND)
-if(OVRIN_SANITIZE_KIND STREQUAL "thread")
-  set(OVRIN_SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
-else()
-  set(OVRIN_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-endif()
+set(OVRIN_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+set(OVRIN_THREAD_SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
 
 function(ovrin_setup_target target)
   target_compile_features(${target} PUBLIC cxx_std_20)
@@ -23,24 +17,17 @@ function(ovrin_setup_target target)
     target_compile_options(${target} PRIVATE ${OVRIN_SANITIZER_FLAGS})
     target_link_options(${target} PRIVATE ${OVRIN_SANITIZER_FLAGS})
   endif()
+  if(OVRIN_THREAD_SANITIZE)
+    target_compile_options(${target} PRIVATE ${OVRIN_THREAD_SANITIZER_FLAGS})
+    target_link_options(${target} PRIVATE ${OVRIN_THREAD_SANITIZER_FLAGS})
+  endif()
 endfunction()
 
 # A shared library that links with undefined symbols would only fail in a
 # host; make it fail at build time instead. Sanitizer runtimes resolve their
 # symbols from the executable, so those builds are exempt.
 function(ovrin_no_undefined target)
-  if(NOT OVRIN_SANITIZE AND NOT OVRIN_BUILD_FUZZERS)
+  if(NOT OVRIN_SANITIZE AND NOT OVRIN_THREAD_SANITIZE AND NOT OVRIN_BUILD_FUZZERS)
     target_link_options(${target} PRIVATE -Wl,--no-undefined)
-  endif()
-endfunction()
-
-# oneTBB's library is not built for ThreadSanitizer, so a file that inlines
-# its headers is compiled without it too: the sanitizer then sees neither half
-# of the library's synchronisation. Such a file may announce its hand-overs
-# to the sanitizer itself; OVRIN_THREAD_SANITIZER is defined for it.
-function(ovrin_tbb_sources target)
-  if(OVRIN_SANITIZE_KIND STREQUAL "thread")
-    set_property(SOURCE ${ARGN} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS -fno-sanitize=thread)
-    set_property(SOURCE ${ARGN} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_DEFINITIONS OVRIN_THREAD_SANITIZER=1)
   endif()
 endfunction()

@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <cstring>
 #include <exception>
+#include <functional>
 #include <string>
 #include <type_traits>
 #include <unordered_set>
@@ -39,7 +41,15 @@ constexpr std::string_view kMissingImageMessage = "Texture referencing image is 
 // Every value the walk reads is added here, so that no query is optimised away.
 volatile double valueSink = 0.0;
 
-void Sink(double value) { valueSink = valueSink + value; }
+// And mixed into one number, so that two walks of the same tree agree on it.
+std::uint64_t walkDigest = 0;
+
+void Sink(double value) {
+  valueSink = valueSink + value;
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  walkDigest = (walkDigest ^ bits) * 0x100000001B3u;
+}
 void Sink(const Color& color) { Sink(color.Red() + color.Green() + color.Blue()); }
 
 std::string Quoted(const UTF8String& id) { return "\"" + id.Str() + "\""; }
@@ -232,7 +242,10 @@ void ImportWalk::WalkPolygons(IPolygonMesh& mesh, std::uint32_t vertexCount, std
   const bool hasStyles = mesh.PolygonStyles(styleSets) == kValueSpecified;
   if (hasStyles) {
     for (std::size_t k = 0; k < styleSets.Size(); ++k) {
-      for (const UTF8String& id : styleSets.At(k).Ids()) WalkStyle(id, "the style sets of mesh " + meshId);
+      for (const UTF8String& id : styleSets.At(k).Ids()) {
+        Sink(static_cast<double>(k) + static_cast<double>(std::hash<std::string>{}(id.Str()) % 1000003));
+        WalkStyle(id, "the style sets of mesh " + meshId);
+      }
     }
   }
 
@@ -254,6 +267,7 @@ void ImportWalk::WalkPolygons(IPolygonMesh& mesh, std::uint32_t vertexCount, std
     if (polygon->HasNormals() && !normals) outcome.Fault(where + " has normals but no normal indices");
     if (polygon->HasTextureVertices() && !textures) outcome.Fault(where + " has texture vertices but no indices");
     for (std::uint32_t c = 0; c < corners; ++c) {
+      Sink(vertices[c] + (normals ? 0.5 * normals[c] : -1.0) + (textures ? 0.25 * textures[c] : -2.0));
       if (vertices[c] >= vertexCount) {
         outcome.Fault(where + " uses vertex " + std::to_string(vertices[c]) + " of " + std::to_string(vertexCount));
       }
@@ -266,7 +280,9 @@ void ImportWalk::WalkPolygons(IPolygonMesh& mesh, std::uint32_t vertexCount, std
       }
     }
     std::uint32_t styleIndex = 0;
-    if (mesh.PolygonStyleIndex(p, styleIndex) == kValueSpecified && (!hasStyles || styleIndex >= styleSets.Size())) {
+    const IsValueSpecifiedEnum styleAnswer = mesh.PolygonStyleIndex(p, styleIndex);
+    Sink(styleAnswer == kValueSpecified ? styleIndex : -1.0);
+    if (styleAnswer == kValueSpecified && (!hasStyles || styleIndex >= styleSets.Size())) {
       outcome.Fault(where + " has style index " + std::to_string(styleIndex) + " of " +
                     std::to_string(styleSets.Size()));
     }
@@ -438,14 +454,34 @@ void RunImport(std::span<const std::uint8_t> input, FuzzOutcome& outcome) {
   }
   producer.WorkflowId(UTF8String("fuzz"));
   (void)producer.ParseSerializedJournalString(producer.SerializedJournalString());
+  walkDigest = 0;
   ImportWalk walk(producer, outcome, unit);
   walk.FromRoot();
+  const std::uint64_t oneThreadDigest = walkDigest;
   if (withEvents && outcome.events != walk.MissingImageAnswers()) {
     outcome.Fault(std::to_string(walk.MissingImageAnswers()) + " missing images reported " +
                   std::to_string(outcome.events) + " events");
   }
   if (disposeAll) walk.DisposeAll();
   producer.EndProcess();
+
+  // The same import with 2 to 4 threads, the file cut into chunks of a few
+  // bytes and the whole-file mesh into ranges of a few faces (both taken from
+  // the input's size), must walk as the one-thread tree does.
+  options.SetThreadBudget(2 + static_cast<std::uint32_t>(objText.size() % 3));
+  WorkThreads::ForcePieceSizes(1 + (objText.size() / 3) % 48, 1 + static_cast<std::uint32_t>(objText.size() / 7 % 5));
+  struct Unforce {
+    ~Unforce() { WorkThreads::ForcePieceSizes(0, 0); }
+  } unforce;
+  OBJProducer parallel(UTF16String::FromUTF8(objPath), &options);
+  parallel.BeginProcess(IdSet(), nullptr, nullptr);
+  walkDigest = 0;
+  FuzzOutcome parallelOutcome;
+  ImportWalk parallelWalk(parallel, parallelOutcome, unit);
+  parallelWalk.FromRoot();
+  if (!parallelOutcome.Sound()) outcome.Fault("with threads: " + parallelOutcome.FaultText());
+  if (walkDigest != oneThreadDigest) outcome.Fault("an import with threads gives another tree");
+  parallel.EndProcess();
 }
 
 }  // namespace

@@ -12,12 +12,17 @@
 #include "materials/OBJStyle.h"
 #include "materials/OBJTexture.h"
 #include "platform/MemoryPages.h"
+#include "producer/WorkThreads.h"
 
 namespace Ovrin {
 
 namespace {
 
 constexpr std::uint32_t kUnresolved = OBJIndexMap::kNone;
+// The whole-file mesh gives its faces back this many at a time.
+constexpr std::uint32_t kReleaseStep = 1u << 14;
+// A range of faces a thread makes polygons of takes at least this many.
+constexpr std::uint32_t kFacesPerRange = 1u << 15;
 
 // An index in the model's own numbering counts when it designates one of
 // count elements.
@@ -35,12 +40,10 @@ void OBJMeshAssembler::ReleaseScratch() noexcept {
   maps = OBJIndexMaps();
   styles = StyleCache();
   ReleaseMemory(textureSources);
-  ReleaseMemory(cornerPositions);
-  ReleaseMemory(cornerNormals);
-  ReleaseMemory(cornerTextures);
+  corners = CornerScratch();
 }
 
-void OBJMeshAssembler::AssembleWholeFile(OBJMeshContent& mesh) {
+void OBJMeshAssembler::AssembleWholeFile(OBJMeshContent& mesh, WorkThreads* threads) {
   content = &mesh;
   allTriangles = true;
   styles = StyleCache();
@@ -60,18 +63,122 @@ void OBJMeshAssembler::AssembleWholeFile(OBJMeshContent& mesh) {
 
   const std::uint32_t faceCount = NumericConverter::SizeToULong(model.faces.size());
   ReserveOnHugePages(mesh.polygons, faceCount);
-  const bool hasNormals = !mesh.normals.empty();
-  const bool hasTextureVertices = !mesh.textureVertexSets.empty();
-  // The faces are read once, in order: those behind go back to the system
-  // as the polygons grow, so that the two never peak together.
-  constexpr std::uint32_t kReleaseStep = 1u << 14;
-  for (std::uint32_t first = 0, end = 0; first < faceCount; first = end) {
-    end = first + std::min(kReleaseStep, faceCount - first);
-    AddFileFaces(first, end, hasNormals, hasTextureVertices);
-    if (end - first == kReleaseStep) model.faces.ReleaseFaces(first, end);
+  const FileCounts counts{mesh.positions.size(), mesh.normals.size(),
+                          mesh.textureVertexSets.empty() ? 0 : mesh.textureVertexSets.front()->VertexCount()};
+  const std::uint32_t forced = WorkThreads::ForcedFacesPerRange();
+  const std::uint32_t facesPerRange = forced != 0 ? forced : kFacesPerRange;
+  if (threads != nullptr && threads->Count() > 1 && diagnostics == nullptr &&
+      faceCount >= 2 * std::uint64_t{facesPerRange}) {
+    AssembleFileInRanges(*threads, faceCount, facesPerRange, counts);
+  } else {
+    // The faces are read once, in order: those behind go back to the system
+    // as the polygons grow, so that the two never peak together.
+    for (std::uint32_t first = 0, end = 0; first < faceCount; first = end) {
+      end = first + std::min(kReleaseStep, faceCount - first);
+      AddFileFaces(first, end, counts);
+      if (end - first == kReleaseStep) model.faces.ReleaseFaces(first, end);
+    }
   }
   mesh.allTriangles = allTriangles ? 1 : 0;
   content = nullptr;
+}
+
+struct OBJMeshAssembler::FileRange {
+  struct NameRun {
+    std::uint32_t polygons;
+    std::uint32_t name;  // OBJFaceMaterials::kNoName for none
+    std::uint32_t entry = OBJMeshContent::kNoStyle;
+  };
+  std::uint32_t first = 0;
+  std::uint32_t end = 0;
+  std::size_t made = 0;
+  std::vector<NameRun> names;
+  bool triangles = true;
+  std::size_t firstPolygon = 0;
+};
+
+// Each range makes its polygons on a thread and notes which material names
+// they have; the styles are then made in face order on this thread, as one
+// thread makes them.
+void OBJMeshAssembler::AssembleFileInRanges(WorkThreads& threads, std::uint32_t faceCount, std::uint32_t facesPerRange,
+                                            const FileCounts& counts) {
+  // A few ranges per thread, so that the threads end together; as many as
+  // asked for when the size is forced.
+  const std::size_t rangeCount =
+      WorkThreads::ForcedFacesPerRange() != 0
+          ? faceCount / facesPerRange
+          : std::min<std::size_t>(std::size_t{threads.Count()} * 4, faceCount / facesPerRange);
+  std::vector<FileRange> ranges(rangeCount);
+  OBJMeshContent& mesh = *content;
+  // Each face's polygon goes to the face's place, and the places of faces
+  // that made none are closed up afterwards.
+  mesh.polygons.resize(faceCount);
+  threads.ForEach(rangeCount, [&](std::size_t r) {
+    FileRange& range = ranges[r];
+    range.first = static_cast<std::uint32_t>(std::uint64_t{faceCount} * r / rangeCount);
+    range.end = static_cast<std::uint32_t>(std::uint64_t{faceCount} * (r + 1) / rangeCount);
+    CornerScratch scratch;
+    std::uint32_t runFirst = 0;
+    std::uint32_t runEnd = 0;
+    std::uint32_t runName = OBJFaceMaterials::kNoName;
+    for (std::uint32_t first = range.first, end = 0; first < range.end; first = end) {
+      end = first + std::min(kReleaseStep, range.end - first);
+      for (std::uint32_t face = first; face < end; ++face) {
+        Polygon polygon = MakeFilePolygon(face, counts, scratch, range.triangles);
+        if (!polygon) continue;
+        mesh.polygons[face] = std::move(polygon);
+        ++range.made;
+        if (materials == nullptr) continue;
+        if (face < runFirst || face >= runEnd) runName = model.faceMaterials.NameIndex(face, runFirst, runEnd);
+        if (!range.names.empty() && range.names.back().name == runName) {
+          ++range.names.back().polygons;
+        } else {
+          range.names.push_back({1, runName});
+        }
+      }
+      model.faces.ReleaseFaces(first, end);
+    }
+  });
+
+  std::size_t total = 0;
+  for (FileRange& range : ranges) {
+    range.firstPolygon = total;
+    total += range.made;
+    allTriangles = allTriangles && range.triangles;
+  }
+  if (total < faceCount) {
+    auto kept = mesh.polygons.begin();
+    for (auto& polygon : mesh.polygons) {
+      if (polygon) *kept++ = std::move(polygon);
+    }
+    mesh.polygons.resize(total);
+  }
+  // Polygon i has entry i up to the last polygon with a material name.
+  std::size_t styledEnd = 0;
+  for (FileRange& range : ranges) {
+    std::size_t polygon = range.firstPolygon;
+    for (FileRange::NameRun& names : range.names) {
+      polygon += names.polygons;
+      if (names.name == OBJFaceMaterials::kNoName) continue;
+      names.entry = EntryOf(names.name);
+      styledEnd = polygon;
+    }
+  }
+  if (styledEnd == 0) return;
+  ReserveOnHugePages(mesh.polygonStyleIndices, total);
+  mesh.polygonStyleIndices.resize(styledEnd);
+  threads.ForEach(rangeCount, [&](std::size_t r) {
+    const FileRange& range = ranges[r];
+    std::size_t polygon = range.firstPolygon;
+    for (const FileRange::NameRun& names : range.names) {
+      const std::size_t end = std::min(polygon + names.polygons, styledEnd);
+      if (polygon < end) {
+        std::fill(mesh.polygonStyleIndices.begin() + static_cast<std::ptrdiff_t>(polygon),
+                  mesh.polygonStyleIndices.begin() + static_cast<std::ptrdiff_t>(end), names.entry);
+      }
+      polygon += names.polygons;
+    }
+  });
 }
 
 void OBJMeshAssembler::StartMesh(OBJMeshContent& mesh, std::size_t faceCount) {
@@ -131,63 +238,65 @@ void OBJMeshAssembler::AddFaces(const OBJFaceRun& faces) {
   textureMap.Clear();
 }
 
-void OBJMeshAssembler::ReserveCorners(std::size_t count) {
-  if (cornerPositions.size() >= count) return;
-  cornerPositions.resize(count);
-  cornerNormals.resize(count);
-  cornerTextures.resize(count);
+void OBJMeshAssembler::CornerScratch::Reserve(std::size_t count) {
+  if (positions.size() >= count) return;
+  positions.resize(count);
+  normals.resize(count);
+  textures.resize(count);
 }
 
-void OBJMeshAssembler::AddFileFaces(std::uint32_t first, std::uint32_t end, bool hasNormals, bool hasTextureVertices) {
-  const OBJFaceList& faces = model.faces;
-  const OBJMeshContent& mesh = *content;
-  const std::size_t positionCount = mesh.positions.size();
-  const std::size_t normalCount = mesh.normals.size();
-  const std::size_t textureCount = mesh.textureVertexSets.empty() ? 0 : mesh.textureVertexSets.front()->VertexCount();
+void OBJMeshAssembler::AddFileFaces(std::uint32_t first, std::uint32_t end, const FileCounts& counts) {
   for (std::uint32_t faceIndex = first; faceIndex < end; ++faceIndex) {
-    const OBJFaceList::Face face = faces[faceIndex];
-    ReserveCorners(face.size());
-    std::uint32_t* const positions = cornerPositions.data();
-    std::uint32_t* const normals = cornerNormals.data();
-    std::uint32_t* const textures = cornerTextures.data();
-    std::size_t kept = 0;
-    std::size_t repeats = 0;
-    for (const OBJFaceVertex& corner : face) {
-      const std::uint32_t position = InRangeOrUnresolved(corner.position, positionCount);
-      // Left out: a corner that designates no vertex, such as the "#" of a
-      // comment behind a face, or an index past the last vertex.
-      if (position == kUnresolved) continue;
-      // Degenerate edges from repeated consecutive corners are dropped.
-      if (kept > 0 && positions[kept - 1] == position) {
-        ++repeats;
-        continue;
-      }
-      positions[kept] = position;
-      if (hasNormals) normals[kept] = InRangeOrUnresolved(corner.normal, normalCount);
-      if (hasTextureVertices) textures[kept] = InRangeOrUnresolved(corner.texture, textureCount);
-      ++kept;
-    }
-    // The corner that closes the loop on the first is the first again.
-    if (kept >= 2 && positions[kept - 1] == positions[0]) {
-      --kept;
-      ++repeats;
-    }
-    if (repeats != 0 && diagnostics != nullptr) {
-      diagnostics->Note(DiagnosticKind::kRepeatedCornersDropped, 0, diagnostics->LineOfFace(faceIndex), [&] {
-        return "face with " + Counted(repeats, "corner", "corners") +
-               " repeating the one before; the repeats are dropped";
-      });
-    }
-    AddPolygon(faceIndex, kept, hasNormals, hasTextureVertices);
+    AddPolygon(faceIndex, MakeFilePolygon(faceIndex, counts, corners, allTriangles));
   }
+}
+
+OBJMeshAssembler::Polygon OBJMeshAssembler::MakeFilePolygon(std::uint32_t faceIndex, const FileCounts& counts,
+                                                            CornerScratch& scratch, bool& triangles) {
+  const OBJFaceList::Face face = model.faces[faceIndex];
+  scratch.Reserve(face.size());
+  std::uint32_t* const positions = scratch.positions.data();
+  std::uint32_t* const normals = scratch.normals.data();
+  std::uint32_t* const textures = scratch.textures.data();
+  const bool hasNormals = counts.normals != 0;
+  const bool hasTextureVertices = counts.textureVertices != 0;
+  std::size_t kept = 0;
+  std::size_t repeats = 0;
+  for (const OBJFaceVertex& corner : face) {
+    const std::uint32_t position = InRangeOrUnresolved(corner.position, counts.positions);
+    // Left out: a corner that designates no vertex, such as the "#" of a
+    // comment behind a face, or an index past the last vertex.
+    if (position == kUnresolved) continue;
+    // Degenerate edges from repeated consecutive corners are dropped.
+    if (kept > 0 && positions[kept - 1] == position) {
+      ++repeats;
+      continue;
+    }
+    positions[kept] = position;
+    if (hasNormals) normals[kept] = InRangeOrUnresolved(corner.normal, counts.normals);
+    if (hasTextureVertices) textures[kept] = InRangeOrUnresolved(corner.texture, counts.textureVertices);
+    ++kept;
+  }
+  // The corner that closes the loop on the first is the first again.
+  if (kept >= 2 && positions[kept - 1] == positions[0]) {
+    --kept;
+    ++repeats;
+  }
+  if (repeats != 0 && diagnostics != nullptr) {
+    diagnostics->Note(DiagnosticKind::kRepeatedCornersDropped, 0, diagnostics->LineOfFace(faceIndex), [&] {
+      return "face with " + Counted(repeats, "corner", "corners") +
+             " repeating the one before; the repeats are dropped";
+    });
+  }
+  return MakePolygon(faceIndex, scratch, kept, hasNormals, hasTextureVertices, triangles);
 }
 
 void OBJMeshAssembler::AddEnteredFace(std::uint32_t faceIndex, std::size_t textureBase) {
   const OBJFaceList::Face face = model.faces[faceIndex];
-  ReserveCorners(face.size());
-  std::uint32_t* const positions = cornerPositions.data();
-  std::uint32_t* const normals = cornerNormals.data();
-  std::uint32_t* const textures = cornerTextures.data();
+  corners.Reserve(face.size());
+  std::uint32_t* const positions = corners.positions.data();
+  std::uint32_t* const normals = corners.normals.data();
+  std::uint32_t* const textures = corners.textures.data();
   std::size_t kept = 0;
   for (const OBJFaceVertex& corner : face) {
     // A corner whose position designates no vertex (an unreadable word, or
@@ -203,13 +312,15 @@ void OBJMeshAssembler::AddEnteredFace(std::uint32_t faceIndex, std::size_t textu
   }
   // Whether the polygon takes normals and texture vertices is decided on the
   // corners it keeps.
-  AddPolygon(faceIndex, kept, true, true);
+  AddPolygon(faceIndex, MakePolygon(faceIndex, corners, kept, true, true, allTriangles));
 }
 
-void OBJMeshAssembler::AddPolygon(std::uint32_t faceIndex, std::size_t kept, bool hasNormals, bool hasTextureVertices) {
-  const std::uint32_t* const positions = cornerPositions.data();
-  const std::uint32_t* const normals = cornerNormals.data();
-  const std::uint32_t* const textures = cornerTextures.data();
+OBJMeshAssembler::Polygon OBJMeshAssembler::MakePolygon(std::uint32_t faceIndex, const CornerScratch& scratch,
+                                                        std::size_t kept, bool hasNormals, bool hasTextureVertices,
+                                                        bool& triangles) {
+  const std::uint32_t* const positions = scratch.positions.data();
+  const std::uint32_t* const normals = scratch.normals.data();
+  const std::uint32_t* const textures = scratch.textures.data();
   // Every corner kept must have a normal (a texture vertex) for the polygon to
   // take normals (texture vertices): a single corner without one would
   // otherwise hand the polygon an index that designates nothing.
@@ -219,27 +330,26 @@ void OBJMeshAssembler::AddPolygon(std::uint32_t faceIndex, std::size_t kept, boo
   const bool usesNormals = hasNormals && allResolved(normals);
   const bool usesTextureVertices = hasTextureVertices && allResolved(textures);
   if (diagnostics != nullptr && (kept < 3 || usesNormals != hasNormals || usesTextureVertices != hasTextureVertices)) {
-    NoteGivenUp(faceIndex, kept, hasNormals, usesNormals, hasTextureVertices, usesTextureVertices);
+    NoteGivenUp(faceIndex, scratch, kept, hasNormals, usesNormals, hasTextureVertices, usesTextureVertices);
   }
 
   const std::uint32_t cornerCount = NumericConverter::SizeToUInt(kept);
-  if (cornerCount < 3) return;
-  if (cornerCount >= 4) allTriangles = false;
+  if (cornerCount < 3) return nullptr;
+  if (cornerCount >= 4) triangles = false;
 
-  std::unique_ptr<EditablePolygon, PolygonDestroyer> polygon(
-      PolygonFactory::Create(cornerCount, usesNormals, usesTextureVertices));
+  Polygon polygon(PolygonFactory::Create(cornerCount, usesNormals, usesTextureVertices));
   polygon->SetVertexIndices(cornerCount, positions);
   if (usesNormals) polygon->SetNormalIndices(cornerCount, normals);
   if (usesTextureVertices) {
     const std::uint32_t setIndex = 0;
     polygon->SetTextureVertexIndices(1, 1, &setIndex, cornerCount, textures);
   }
-  content->polygons.push_back(std::move(polygon));
-  AssignPolygonStyle(faceIndex, NumericConverter::SizeToULong(content->polygons.size() - 1));
+  return polygon;
 }
 
-void OBJMeshAssembler::NoteGivenUp(std::uint32_t faceIndex, std::size_t kept, bool hasNormals, bool usesNormals,
-                                   bool hasTextureVertices, bool usesTextureVertices) {
+void OBJMeshAssembler::NoteGivenUp(std::uint32_t faceIndex, const CornerScratch& scratch, std::size_t kept,
+                                   bool hasNormals, bool usesNormals, bool hasTextureVertices,
+                                   bool usesTextureVertices) {
   const std::uint64_t line = diagnostics->LineOfFace(faceIndex);
   if (kept < 3) {
     diagnostics->Note(DiagnosticKind::kFaceTooFewCorners, 0, line, [&] {
@@ -255,15 +365,21 @@ void OBJMeshAssembler::NoteGivenUp(std::uint32_t faceIndex, std::size_t kept, bo
              return index != kUnresolved;
            }) != indices.begin() + static_cast<std::ptrdiff_t>(kept);
   };
-  if (hasNormals && !usesNormals && someResolved(cornerNormals)) {
+  if (hasNormals && !usesNormals && someResolved(scratch.normals)) {
     diagnostics->Note(DiagnosticKind::kNormalsGivenUp, 0, line,
                       [] { return std::string("face whose corners do not all have a normal; its polygon has none"); });
   }
-  if (hasTextureVertices && !usesTextureVertices && someResolved(cornerTextures)) {
+  if (hasTextureVertices && !usesTextureVertices && someResolved(scratch.textures)) {
     diagnostics->Note(DiagnosticKind::kTexturesGivenUp, 0, line, [] {
       return std::string("face whose corners do not all have texture coordinates; its polygon has none");
     });
   }
+}
+
+void OBJMeshAssembler::AddPolygon(std::uint32_t faceIndex, Polygon polygon) {
+  if (!polygon) return;
+  content->polygons.push_back(std::move(polygon));
+  AssignPolygonStyle(faceIndex, NumericConverter::SizeToULong(content->polygons.size() - 1));
 }
 
 void OBJMeshAssembler::AssignPolygonStyle(std::uint32_t faceIndex, std::uint32_t polygonIndex) {
@@ -274,23 +390,22 @@ void OBJMeshAssembler::AssignPolygonStyle(std::uint32_t faceIndex, std::uint32_t
   }
   const std::uint32_t nameIndex = styles.runName;
   if (nameIndex == OBJFaceMaterials::kNoName) return;
-
-  std::uint32_t entry;
-  if (nameIndex == styles.lastNameIndex) {
-    entry = styles.lastEntry;
-  } else {
-    const auto found = styles.entries.find(nameIndex);
-    entry = found != styles.entries.end() ? found->second : StyleEntry(nameIndex);
-    styles.entries.emplace(nameIndex, entry);
-    styles.lastNameIndex = nameIndex;
-    styles.lastEntry = entry;
-  }
-
+  const std::uint32_t entry = EntryOf(nameIndex);
   std::vector<std::uint32_t>& entries = content->polygonStyleIndices;
   // Once any polygon has an entry, entry i belongs to polygon i.
   if (entries.empty()) ReserveOnHugePages(entries, content->polygons.capacity());
   if (entries.size() < polygonIndex) entries.resize(polygonIndex, OBJMeshContent::kNoStyle);
   entries.push_back(entry);
+}
+
+std::uint32_t OBJMeshAssembler::EntryOf(std::uint32_t nameIndex) {
+  if (nameIndex == styles.lastNameIndex) return styles.lastEntry;
+  const auto found = styles.entries.find(nameIndex);
+  const std::uint32_t entry = found != styles.entries.end() ? found->second : StyleEntry(nameIndex);
+  styles.entries.emplace(nameIndex, entry);
+  styles.lastNameIndex = nameIndex;
+  styles.lastEntry = entry;
+  return entry;
 }
 
 std::uint32_t OBJMeshAssembler::StyleEntry(std::uint32_t nameIndex) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "reader/OBJModelData.h"
 
 namespace Ovrin {
+
+class WorkThreads;
 
 // The faces one call adds to the mesh underway.
 struct OBJFaceRun {
@@ -41,8 +44,9 @@ class OBJMeshAssembler {
   // The mesh of the whole file, in the file's numbering: it takes the model's
   // vertices, normals and texture vertices whole, drops repeated consecutive
   // corners, and gives the faces back to the system behind it as it reads
-  // them.
-  void AssembleWholeFile(OBJMeshContent& content);
+  // them. With threads, ranges of faces make their polygons at once; the
+  // polygons, their order and styles are the same.
+  void AssembleWholeFile(OBJMeshContent& content, WorkThreads* threads = nullptr);
 
   // A mesh made from groups or objects, with room for faceCount polygons. It
   // numbers its vertices, normals and texture vertices in order of first use;
@@ -57,6 +61,8 @@ class OBJMeshAssembler {
   // With a log (the reader's, which names the lines of the faces that may
   // be noted), notes the faces whose polygons lose corners, normals or
   // texture vertices, and those left out. Without one, nothing is looked at.
+  // The log is written from one thread: with it, the whole-file mesh is made
+  // on the calling thread alone.
   void SetDiagnostics(DiagnosticLog* log) noexcept { diagnostics = log; }
 
   // Gives the scratch memory back, before the coordinates are copied.
@@ -77,19 +83,44 @@ class OBJMeshAssembler {
     std::unordered_map<std::uint32_t, std::uint32_t> entries;
   };
 
+  using Polygon = std::unique_ptr<EditablePolygon, PolygonDestroyer>;
+  // The corners of one face being made a polygon.
+  struct CornerScratch {
+    std::vector<std::uint32_t> positions;
+    std::vector<std::uint32_t> normals;
+    std::vector<std::uint32_t> textures;
+    void Reserve(std::size_t count);
+  };
+  // What the whole-file mesh takes from the model.
+  struct FileCounts {
+    std::size_t positions;
+    std::size_t normals;
+    std::size_t textureVertices;
+  };
+  // The polygons one range of the file's faces makes, with runs of them that
+  // share a material name.
+  struct FileRange;
+
+  void AssembleFileInRanges(WorkThreads& threads, std::uint32_t faceCount, std::uint32_t facesPerRange,
+                            const FileCounts& counts);
   // Faces [first, end) of the whole-file mesh.
-  void AddFileFaces(std::uint32_t first, std::uint32_t end, bool hasNormals, bool hasTextureVertices);
+  void AddFileFaces(std::uint32_t first, std::uint32_t end, const FileCounts& counts);
+  // The polygon of a face of the whole-file mesh, or null.
+  Polygon MakeFilePolygon(std::uint32_t faceIndex, const FileCounts& counts, CornerScratch& corners, bool& triangles);
   void AddEnteredFace(std::uint32_t faceIndex, std::size_t textureBase);
-  // Room for count corners in the corner scratch.
-  void ReserveCorners(std::size_t count);
-  // The polygon of the kept corners in the corner scratch; nothing for fewer
-  // than 3.
-  void AddPolygon(std::uint32_t faceIndex, std::size_t kept, bool hasNormals, bool hasTextureVertices);
-  void AssignPolygonStyle(std::uint32_t faceIndex, std::uint32_t polygonIndex);
+  // The polygon of face faceIndex from the kept corners in the scratch; null
+  // for fewer than 3.
+  Polygon MakePolygon(std::uint32_t faceIndex, const CornerScratch& corners, std::size_t kept, bool hasNormals,
+                      bool hasTextureVertices, bool& triangles);
   // What a polygon gave up that its face had: normals, texture vertices, or
   // itself, when fewer than 3 corners were kept.
-  void NoteGivenUp(std::uint32_t faceIndex, std::size_t kept, bool hasNormals, bool usesNormals,
-                   bool hasTextureVertices, bool usesTextureVertices);
+  void NoteGivenUp(std::uint32_t faceIndex, const CornerScratch& corners, std::size_t kept, bool hasNormals,
+                   bool usesNormals, bool hasTextureVertices, bool usesTextureVertices);
+  void AddPolygon(std::uint32_t faceIndex, Polygon polygon);
+  void AssignPolygonStyle(std::uint32_t faceIndex, std::uint32_t polygonIndex);
+  // The style entry of a material name in the mesh underway, its style made
+  // on first use.
+  std::uint32_t EntryOf(std::uint32_t nameIndex);
   std::uint32_t StyleEntry(std::uint32_t nameIndex);
 
   OBJProducerImpl& run;
@@ -105,11 +136,8 @@ class OBJMeshAssembler {
   OBJIndexMaps maps;
   std::vector<std::int32_t> textureSources;
 
+  CornerScratch corners;
   DiagnosticLog* diagnostics = nullptr;
-
-  std::vector<std::uint32_t> cornerPositions;
-  std::vector<std::uint32_t> cornerNormals;
-  std::vector<std::uint32_t> cornerTextures;
 };
 
 }  // namespace Ovrin

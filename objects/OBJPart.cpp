@@ -125,7 +125,7 @@ bool OBJPart::Load() {
         LoadGroupsAsOneMesh(*model, assembler, shared);
         break;
       case Layout::kWholeFile:
-        LoadWholeFile(assembler);
+        LoadWholeFile(assembler, threads);
         break;
     }
   } catch (...) {
@@ -215,10 +215,10 @@ void OBJPart::LoadGroupsAsOneMesh(OBJModelData& model, OBJMeshAssembler& assembl
   RegisterMeshWithoutCoordinates(content, assembler.FinishMesh(), shared);
 }
 
-void OBJPart::LoadWholeFile(OBJMeshAssembler& assembler) {
+void OBJPart::LoadWholeFile(OBJMeshAssembler& assembler, WorkThreads& threads) {
   OBJMeshContent content;
   NameAfterFile(path, content);
-  assembler.AssembleWholeFile(content);
+  assembler.AssembleWholeFile(content, &threads);
   RegisterMesh(content);
 }
 

@@ -14,6 +14,8 @@
 
 namespace Ovrin {
 
+class WorkThreads;
+
 class OBJMeshAssembler;
 class OBJProducerImpl;
 class OBJSharedCoordinates;
@@ -51,7 +53,7 @@ class OBJPart : public IPart {
   void LoadGroups(OBJModelData& model, OBJMeshAssembler& assembler, OBJSharedCoordinates& shared);
   void LoadObjects(OBJModelData& model, OBJMeshAssembler& assembler, OBJSharedCoordinates& shared);
   void LoadGroupsAsOneMesh(OBJModelData& model, OBJMeshAssembler& assembler, OBJSharedCoordinates& shared);
-  void LoadWholeFile(OBJMeshAssembler& assembler);
+  void LoadWholeFile(OBJMeshAssembler& assembler, WorkThreads& threads);
 
   OBJPolygonMesh* RegisterMesh(OBJMeshContent& content);
   // Registers a mesh made from groups or objects at once, so that

@@ -6,23 +6,66 @@
 #include <oneapi/tbb/task_group.h>
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
 
-#include "platform/ThreadHandOver.h"
 #include "platform/UsableCpus.h"
 
 namespace Ovrin {
 
-using ThreadHandOver::HandOver;
-using ThreadHandOver::HandOverAtEnd;
-using ThreadHandOver::TakeOver;
-using ThreadHandOver::TakeOverAtEnd;
+#if defined(__SANITIZE_THREAD__)
+// ThreadSanitizer does not see the synchronisation inside the oneTBB library,
+// which is not instrumented, and would report every hand-over of a task as a
+// race. Its build runs the same work on threads of the standard library, so
+// that what it checks is this plug-in's own sharing of data.
+struct WorkThreads::Arena final : PolygonMemory::Helper {
+  explicit Arena(unsigned threads) : count(threads) {}
+  ~Arena() noexcept override {
+    for (std::thread& thread : posted) thread.join();
+  }
 
+  bool Post(void (*work)(void*), void* context) noexcept override {
+    try {
+      posted.emplace_back([work, context] { work(context); });
+      return true;
+    } catch (...) {
+      return false;
+    }
+  }
+
+  void ForEach(std::size_t n, void (*run)(const void*, std::size_t), const void* context) {
+    std::atomic<std::size_t> next{0};
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    const auto take = [&] {
+      for (std::size_t i = next++; i < n; i = next++) {
+        try {
+          run(context, i);
+        } catch (...) {
+          const std::lock_guard<std::mutex> lock(failureLock);
+          if (!failure) failure = std::current_exception();
+        }
+      }
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned t = 1; t < count && t < n; ++t) helpers.emplace_back(take);
+    take();
+    for (std::thread& helper : helpers) helper.join();
+    if (failure) std::rethrow_exception(failure);
+  }
+
+  unsigned count;
+  std::vector<std::thread> posted;
+};
+#else
 struct WorkThreads::Arena final : PolygonMemory::Helper {
   explicit Arena(unsigned threads) : arena(static_cast<int>(threads)) {}
   ~Arena() noexcept override {
     // Work posted for slabs may still be queued: it ends before the arena.
     try {
-      const TakeOverAtEnd waited{&posted};
       arena.execute([this] { posted.wait(); });
     } catch (...) {
       // Posted work catches its own failures.
@@ -31,21 +74,44 @@ struct WorkThreads::Arena final : PolygonMemory::Helper {
 
   bool Post(void (*work)(void*), void* context) noexcept override {
     try {
-      HandOver(context);
-      arena.enqueue(posted.defer([this, work, context] {
-        TakeOver(context);
-        const HandOverAtEnd done{&posted};
-        work(context);
-      }));
+      arena.enqueue(posted.defer([work, context] { work(context); }));
       return true;
     } catch (...) {
       return false;
     }
   }
 
+  void ForEach(std::size_t n, void (*run)(const void*, std::size_t), const void* context) {
+    arena.execute([&] {
+      tbb::parallel_for(
+          tbb::blocked_range<std::size_t>(0, n, 1),
+          [&](const tbb::blocked_range<std::size_t>& range) {
+            for (std::size_t i = range.begin(); i != range.end(); ++i) run(context, i);
+          },
+          tbb::simple_partitioner());
+    });
+  }
+
   tbb::task_arena arena;
   tbb::task_group posted;
 };
+#endif
+
+namespace {
+std::atomic<std::uint64_t> forcedChunkBytes{0};
+std::atomic<std::uint32_t> forcedFacesPerRange{0};
+}  // namespace
+
+void WorkThreads::ForcePieceSizes(std::uint64_t chunkBytes, std::uint32_t facesPerRange) noexcept {
+  forcedChunkBytes.store(chunkBytes, std::memory_order_relaxed);
+  forcedFacesPerRange.store(facesPerRange, std::memory_order_relaxed);
+}
+
+std::uint64_t WorkThreads::ForcedChunkBytes() noexcept { return forcedChunkBytes.load(std::memory_order_relaxed); }
+
+std::uint32_t WorkThreads::ForcedFacesPerRange() noexcept {
+  return forcedFacesPerRange.load(std::memory_order_relaxed);
+}
 
 unsigned WorkThreads::Resolve(std::uint32_t budget) noexcept {
   if (budget == 1) return 1;
@@ -60,19 +126,7 @@ WorkThreads::WorkThreads(std::uint32_t budget) : count(Resolve(budget)) {
 WorkThreads::~WorkThreads() = default;
 
 void WorkThreads::ForEachIndex(std::size_t n, void (*run)(const void*, std::size_t), const void* context) {
-  const char token = 0;
-  HandOver(&token);
-  const TakeOverAtEnd joined{&token};
-  arena->arena.execute([&] {
-    tbb::parallel_for(
-        tbb::blocked_range<std::size_t>(0, n, 1),
-        [&](const tbb::blocked_range<std::size_t>& range) {
-          TakeOver(&token);
-          const HandOverAtEnd done{&token};
-          for (std::size_t i = range.begin(); i != range.end(); ++i) run(context, i);
-        },
-        tbb::simple_partitioner());
-  });
+  arena->ForEach(n, run, context);
 }
 
 WorkThreads::SlabHelping::SlabHelping(WorkThreads& threads) noexcept : before(nullptr), set(threads.arena != nullptr) {

@@ -25,6 +25,14 @@ class WorkThreads {
 
   unsigned Count() const noexcept { return count; }
 
+  // For tests and fuzzing: every import in the process cuts its work this
+  // fine (the file into chunks of chunkBytes, the whole-file mesh into ranges
+  // of facesPerRange faces), whatever the sizes; 0 restores the sizes that
+  // pay. Set only while no import runs.
+  static void ForcePieceSizes(std::uint64_t chunkBytes, std::uint32_t facesPerRange) noexcept;
+  static std::uint64_t ForcedChunkBytes() noexcept;
+  static std::uint32_t ForcedFacesPerRange() noexcept;
+
   // work(i) for every i in [0, n), at once on the arena's threads when there
   // are several; rethrows the first exception once all have ended.
   template <class Work>

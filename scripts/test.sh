@@ -62,10 +62,12 @@ cmake -S "$root" -B "$build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 cmake --build "$build/asan" -j "$jobs"
 ctest --test-dir "$build/asan" --output-on-failure -j "$jobs" --timeout 900
 
-echo "== thread sanitizer build and tests"
-export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan.supp
+echo "== ThreadSanitizer build and tests"
+# The unit and host-level tests, reading and assembling with several threads;
+# any report fails.
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 cmake -S "$root" -B "$build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DOVRIN_WERROR=ON -DOVRIN_SANITIZE=thread
+  -DOVRIN_WERROR=ON -DOVRIN_THREAD_SANITIZE=ON -DOVRIN_BUILD_TOOLS=OFF
 cmake --build "$build/tsan" -j "$jobs"
 # Older ThreadSanitizer runtimes cannot place their shadow memory under the
 # address-space randomisation of newer kernels; they run with it turned off.

@@ -66,8 +66,9 @@ std::optional<InspectOptions> ParseCommandLine(int argc, const char* const* argv
                  "1 millimetre, 2 centimetre, 3 metre, 4 inch, 5 foot; any other integer is passed on unchanged")
       ->type_name("N");
   app.add_option("--threads", options.threads,
-                 "Threads the import may use: 0 (the default) as many as the process may, 1 the calling thread "
-                 "alone, N at most N; the tree is the same whatever the number")
+                 "Threads the import, and the element lists of --detail --json, may use: 0 (the default) as many "
+                 "as the process may, 1 the calling thread alone, N at most N; the tree and the report are the same "
+                 "whatever the number")
       ->type_name("N");
   CLI::Option* json = app.add_flag("--json", options.json, "Write one JSON document instead of the summary");
   CLI::Option* detail =

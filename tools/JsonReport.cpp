@@ -19,7 +19,6 @@
 #include "framework/EditablePolygon.h"
 #include "framework/IPolygonMesh.h"
 #include "framework/TextureVertexSet2D.h"
-#include "platform/ThreadHandOver.h"
 #include "tools/EnumNames.h"
 #include "tools/TextEscape.h"
 
@@ -208,13 +207,8 @@ class ListFormatter {
       }
       Wait();
       Prepare(slots[slot], size);
-      const auto formatSlot = [this, &format, slot] {
-        ThreadHandOver::TakeOver(&slots[slot]);
-        const ThreadHandOver::HandOverAtEnd done{&slots[slot]};
-        FormatSlot(slots[slot], slot, format);
-      };
+      const auto formatSlot = [this, &format, slot] { FormatSlot(slots[slot], slot, format); };
       if (arena) {
-        ThreadHandOver::HandOver(&slots[slot]);
         arena->execute([&] { group->run(formatSlot); });
       } else {
         formatSlot();
@@ -242,10 +236,7 @@ class ListFormatter {
   };
 
   void Wait() {
-    if (!arena) return;
-    const ThreadHandOver::TakeOverAtEnd first{&slots[0]};
-    const ThreadHandOver::TakeOverAtEnd second{&slots[1]};
-    arena->execute([&] { group->wait(); });
+    if (arena) arena->execute([&] { group->wait(); });
   }
 
   static void Prepare(Slot& slot, std::uint32_t size) {
@@ -257,8 +248,6 @@ class ListFormatter {
   template <class FormatElement>
   void FormatSlot(Slot& slot, std::size_t slotIndex, FormatElement& format) {
     const auto formatChunk = [&](std::size_t c) {
-      ThreadHandOver::TakeOver(&slot);
-      const ThreadHandOver::HandOverAtEnd done{&slot};
       Chunk& chunk = *slot.chunks[c];
       chunk.text.Clear();
       chunk.ends.clear();

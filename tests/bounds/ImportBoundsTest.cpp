@@ -54,7 +54,7 @@ constexpr std::uint64_t kModelSizeAddressBound = 64 * kMiB;
 constexpr std::uint64_t kHostileBytes = 4 * kMiB;
 constexpr std::uint64_t kSmallBytes = 1024;
 
-bool UnderSanitizer() {
+bool UnderAddressSanitizer() {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   return true;
 #elif defined(__has_feature)
@@ -65,9 +65,9 @@ bool UnderSanitizer() {
   return false;
 }
 
-#define SKIP_UNDER_SANITIZER()                                                                 \
-  if (UnderSanitizer()) {                                                                      \
-    GTEST_SKIP() << "peak memory means nothing under a sanitizer (shadow memory, quarantine)"; \
+#define SKIP_UNDER_ADDRESS_SANITIZER()                                                                       \
+  if (UnderAddressSanitizer()) {                                                                             \
+    GTEST_SKIP() << "peak memory means nothing under a sanitizer (shadow memory, quarantine, its own heap)"; \
   }
 
 // Longest logical line: physical lines joined where a backslash ends one.
@@ -141,7 +141,7 @@ class HostileBounds : public testing::TestWithParam<HostileKind> {
 };
 
 TEST_P(HostileBounds, ImportPeakStaysWithinItsMultipleOfTheModel) {
-  SKIP_UNDER_SANITIZER();
+  SKIP_UNDER_ADDRESS_SANITIZER();
   const HostileInput input = Write(kHostileBytes);
   const auto hierarchy = static_cast<OBJProducerOptions::HierarchyTypeEnum>(input.hierarchy);
   const std::uint64_t model = FootprintInChild(objPath, hierarchy);
@@ -160,7 +160,7 @@ TEST_P(HostileBounds, ImportPeakStaysWithinItsMultipleOfTheModel) {
 }
 
 TEST_P(HostileBounds, SmallFileReservesLittle) {
-  SKIP_UNDER_SANITIZER();
+  SKIP_UNDER_ADDRESS_SANITIZER();
   const HostileInput input = Write(kSmallBytes);
   // A runaway reservation fails inside the child instead of taking the machine.
   const PeakMemory peak =
@@ -171,7 +171,7 @@ TEST_P(HostileBounds, SmallFileReservesLittle) {
 }
 
 TEST_P(HostileBounds, ModelSizeHoldsAtMostAWindow) {
-  SKIP_UNDER_SANITIZER();
+  SKIP_UNDER_ADDRESS_SANITIZER();
   for (const std::uint64_t bytes : {kSmallBytes, kHostileBytes}) {
     SCOPED_TRACE(bytes);
     const HostileInput input = Write(bytes);
@@ -261,7 +261,7 @@ std::uint64_t LargeFileBytes() {
 TEST(LargeFileBounds, GigabyteImportStaysWithinItsMultipleOfTheModel) {
   const char* asked = std::getenv("OVRIN_BOUNDS_LARGE_FILE");
   if (!asked || std::string(asked) != "1") GTEST_SKIP() << "set OVRIN_BOUNDS_LARGE_FILE=1 to import a 1 GB file";
-  SKIP_UNDER_SANITIZER();
+  SKIP_UNDER_ADDRESS_SANITIZER();
   ScratchFiles files;
   const fs::path objPath = files.Path("large.obj");
   WriteRealisticModel(objPath, files.Path("m.mtl"), LargeFileBytes());

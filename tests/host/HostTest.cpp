@@ -5,6 +5,7 @@
 #include <fstream>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -491,6 +492,102 @@ TEST_F(Host, MissingImageIsReportedAtEachQueryAndAnExistingOneAnswersItsPath) {
   ASSERT_EQ(oak.ImagePath(path), kValueSpecified);
   EXPECT_EQ(path, UTF16String::FromUTF8(kDataDir + "/oak.png"));
   EXPECT_EQ(messages.size(), 2u);
+}
+
+// Everything the tree answers about its meshes and their styles, as text.
+std::string DescribeTree(OBJProducer& producer) {
+  std::ostringstream out;
+  out.precision(17);
+  auto* file = dynamic_cast<IFile*>(producer.Load(producer.RootObjectId().Id()));
+  if (file == nullptr) return "no file";
+  out << file->ObjectId().Str() << " " << file->ChildCount() << "\n";
+  std::set<std::string> styleIds;
+  for (std::uint64_t f = 0; f < file->ChildCount(); ++f) {
+    auto* part = dynamic_cast<IPart*>(producer.Load(file->ChildIdAt(f).Id()));
+    if (part == nullptr) continue;
+    out << part->ObjectId().Str() << " " << part->ChildCount() << "\n";
+    for (std::uint64_t m = 0; m < part->ChildCount(); ++m) {
+      auto* mesh = dynamic_cast<IPolygonMesh*>(producer.Load(part->ChildIdAt(m).Id()));
+      if (mesh == nullptr) continue;
+      out << "mesh " << mesh->ObjectId().Str() << " " << mesh->ObjectName().ToUTF8() << " " << mesh->AllTriangles()
+          << "\n";
+      for (std::uint32_t v = 0; v < mesh->VertexCount(); ++v) {
+        const PolygonVertex p = mesh->VertexAt(v);
+        out << p.X() << " " << p.Y() << " " << p.Z() << ",";
+      }
+      for (std::uint32_t n = 0; n < mesh->NormalCount(); ++n) out << mesh->NormalAt(n).Z() << ",";
+      for (std::uint32_t t = 0; t < mesh->TextureVertexSetCount(); ++t) {
+        const TextureVertexSet2D& set = *mesh->TextureVertexSetAt(t);
+        for (std::uint32_t i = 0; i < set.VertexCount(); ++i)
+          out << set.VertexAt(i).U() << " " << set.VertexAt(i).V() << ",";
+      }
+      out << "\n";
+      for (std::uint32_t i = 0; i < mesh->PolygonCount(); ++i) {
+        const EditablePolygon* polygon = nullptr;
+        mesh->PolygonAt(i, polygon);
+        for (const auto& indices : {VertexIndicesOf(*polygon), NormalIndicesOf(*polygon), TextureIndicesOf(*polygon)}) {
+          for (const std::uint32_t index : indices) out << index << " ";
+          out << "/";
+        }
+        std::uint32_t style = 0;
+        out << mesh->PolygonStyleIndex(i, style) << ":" << style << ";";
+      }
+      IdSetSet styles;
+      out << "\nstyles " << mesh->PolygonStyles(styles);
+      for (std::size_t i = 0; i < styles.Size(); ++i) {
+        for (const UTF8String& id : styles.At(i).Ids()) {
+          out << " " << id.Str();
+          styleIds.insert(id.Str());
+        }
+      }
+      out << "\nsegments";
+      FaceSegmentInfo segment;
+      for (std::uint32_t i = 0; mesh->FaceSegmentAt(i, segment) == kValueSpecified; ++i) {
+        for (const std::uint32_t polygon : segment.PolygonIndices().ToVector()) out << " " << polygon;
+        out << ";";
+      }
+      out << "\n";
+    }
+  }
+  for (const std::string& id : styleIds) {
+    auto* style = dynamic_cast<IRenderStyle*>(producer.Load(UTF8String(id)));
+    UTF8String texture;
+    out << id << " " << (style != nullptr) << " " << (style != nullptr ? style->DiffuseTexture(texture) : 0) << " "
+        << texture.Str() << "\n";
+  }
+  return out.str();
+}
+
+// A file large enough to be read in chunks and assembled in ranges gives the
+// tree of the one-thread import at every thread budget, under each hierarchy.
+TEST_F(HostWithFiles, LargeFileGivesTheSameTreeAtEveryThreadBudget) {
+  std::ofstream(directory / "paint.mtl") << "newmtl red\nKd 1 0 0\nnewmtl wood\nKd 0.5 0.3 0\nmap_Kd planks.png\n";
+  std::ostringstream obj;
+  obj << "mtllib paint.mtl\n";
+  for (int i = 0; i < 40000; ++i) {
+    obj << "v " << i % 97 << " " << i / 97 << " " << i * 0.001 << "\nvn 0 0 1\nvt " << i % 13 * 0.1 << " 0.5\n";
+    if (i % 5000 == 0) obj << "o part" << i / 10000 << "\ng side" << i % 3 << "\n";
+    if (i % 3000 == 0) obj << "usemtl " << (i % 9000 == 0 ? "red" : i % 9000 == 3000 ? "wood" : "ghost") << "\n";
+    if (i >= 3) {
+      obj << "f -1/-1/-1 -2/-2/-2 -3/-3/-3" << (i % 7 == 0 ? " -4/-4/-4" : "") << "\n";
+      obj << "f " << i << "//" << i << " " << i - 1 << " " << i - 2 << "/" << i - 2 << "\n";
+    }
+  }
+  const fs::path file = directory / "large.obj";
+  std::ofstream(file, std::ios::binary) << obj.str();
+  ASSERT_GT(fs::file_size(file), std::uintmax_t{2} << 20);
+  for (const auto hierarchy :
+       {OBJProducerOptions::kNoHierarchy, OBJProducerOptions::kGroupHierarchy, OBJProducerOptions::kObjectHierarchy}) {
+    options.SetRespectHierarchy(hierarchy);
+    options.SetThreadBudget(1);
+    const std::string alone = DescribeTree(*Import(PathOf(file)));
+    ASSERT_GT(alone.size(), std::size_t{1} << 20);
+    for (const std::uint32_t budget : {2u, 3u, 0u}) {
+      SCOPED_TRACE("hierarchy " + std::to_string(hierarchy) + ", budget " + std::to_string(budget));
+      options.SetThreadBudget(budget);
+      EXPECT_TRUE(alone == DescribeTree(*Import(PathOf(file))));
+    }
+  }
 }
 
 }  // namespace

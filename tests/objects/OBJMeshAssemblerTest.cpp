@@ -15,6 +15,7 @@
 #include "objects/OBJMeshContent.h"
 #include "objects/OBJPolygonMesh.h"
 #include "objects/OBJSharedCoordinates.h"
+#include "producer/WorkThreads.h"
 
 namespace Ovrin::TestSupport {
 namespace {
@@ -28,9 +29,9 @@ constexpr std::uint32_t kNoStyle = OBJMeshContent::kNoStyle;
 class OBJMeshAssembly : public ImportRunFixture {
  protected:
   // The whole-file mesh: the model's own numbering, repeated corners dropped.
-  const OBJPolygonMesh& WholeFileMesh() {
+  const OBJPolygonMesh& WholeFileMesh(WorkThreads* threads = nullptr) {
     OBJMeshContent wholeFile;
-    Assembler().AssembleWholeFile(wholeFile);
+    Assembler().AssembleWholeFile(wholeFile, threads);
     meshes.push_back(std::make_unique<OBJPolygonMesh>(std::move(wholeFile)));
     return *meshes.back();
   }
@@ -479,6 +480,72 @@ TEST_F(OBJMeshAssemblyStyles, NoLibraryLeavesEveryPolygonWithoutEntry) {
   IdSetSet styles;
   EXPECT_EQ(mesh.PolygonStyles(styles), kValueNotSpecified);
   EXPECT_EQ(run->collector->Count(), 0u);
+}
+
+// Everything a whole-file mesh answers, and what its styles made in the run.
+struct WholeFileAnswers {
+  std::vector<Indices> vertices, normals, textures;
+  Indices styleEntries;
+  std::vector<int> styleAnswers;  // whether each polygon's entry is specified
+  std::vector<std::vector<UTF8String>> styleSets;
+  std::uint32_t allTriangles = 0;
+  std::vector<UTF8String> styleIds, textureIds;
+  friend bool operator==(const WholeFileAnswers&, const WholeFileAnswers&) = default;
+};
+
+// Enough faces for many ranges: triangles and quads, faces that make no
+// polygon, corners without normals, runs of materials of every length, a
+// name in no library, and unnamed faces at the start, between and at the end.
+TEST_F(OBJMeshAssemblyStyles, RangesOfFacesMadeAtOnceGiveTheOneThreadMesh) {
+  for (const bool quads : {false, true}) {
+    SCOPED_TRACE(quads ? "with quads" : "triangles only");
+    std::vector<WholeFileAnswers> answers;
+    for (const std::uint32_t budget : {1u, 2u, 5u}) {
+      Reset();
+      auto fresh = std::make_unique<OBJProducerImpl>(UTF16String(u"test.obj"), &options);
+      const std::unique_ptr<OBJProducerImpl> earlier = std::exchange(run, std::move(fresh));
+      AddElements(model, 8, 8, 8);
+      const char* names[] = {"red", "ghost", "wood"};
+      constexpr int kFaces = 300000;
+      for (int face = 0; face < kFaces; ++face) {
+        const int a = face % 8;
+        if (face % 97 == 0) {
+          AddFace(model, {Corner(a), Corner(a), Corner((a + 1) % 8)});  // no polygon
+        } else if (quads && face % 5 == 0) {
+          AddFace(model,
+                  {Corner(a, a, a), Corner((a + 1) % 8, 1, 1), Corner((a + 2) % 8, 2), Corner((a + 3) % 8, 3, 3)});
+        } else {
+          AddFace(model, {Corner(a, a, a), Corner((a + 1) % 8, 1, 1), Corner((a + 2) % 8, 2, 2)});
+        }
+        // Runs of 1 to 40000 faces, every fourth one unnamed.
+        const int stretch = (face / 7919) % 4;
+        if (face >= 1000 && face < kFaces - 5000 && stretch != 3) {
+          model.faceMaterials.Set(static_cast<std::uint32_t>(face), names[(face / (1 + face % 3 * 20000)) % 3]);
+        }
+      }
+      WorkThreads threads(budget);
+      const OBJPolygonMesh& mesh = WholeFileMesh(&threads);
+      WholeFileAnswers got;
+      for (std::uint32_t i = 0; i < mesh.PolygonCount(); ++i) {
+        got.vertices.push_back(VertexIndices(Polygon(mesh, i)));
+        got.normals.push_back(NormalIndices(Polygon(mesh, i)));
+        got.textures.push_back(TextureIndices(Polygon(mesh, i)));
+        std::uint32_t entry = 0;
+        got.styleAnswers.push_back(mesh.PolygonStyleIndex(i, entry));
+      }
+      got.styleEntries = StyleEntries(mesh);
+      got.styleSets = StyleSets(mesh);
+      got.allTriangles = mesh.AllTriangles();
+      got.styleIds = run->styleIds->Ids();
+      got.textureIds = run->textureIds->Ids();
+      answers.push_back(std::move(got));
+      Reset();
+    }
+    ASSERT_GT(answers[0].vertices.size(), 290000u);
+    EXPECT_EQ(quads ? 0u : 1u, answers[0].allTriangles);
+    EXPECT_EQ((std::vector<UTF8String>{"red", "wood"}), answers[0].styleIds) << "red comes first";
+    for (std::size_t i = 1; i < answers.size(); ++i) EXPECT_TRUE(answers[0] == answers[i]) << "budget " << i;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,249 @@
+#include "reader/OBJFileReader.h"
+
+// The statements of OBJFileReader that organise faces (groups, objects,
+// materials and their libraries), applied in file order once every chunk is
+// parsed.
+
+#include <algorithm>
+
+#include <boost/format.hpp>
+
+#include "diagnostics/FileDiagnostics.h"
+#include "framework/UnicodeConversion.h"
+#include "text/Keyword.h"
+#include "text/WordStream.h"
+
+namespace Ovrin {
+namespace {
+
+const std::string& DefaultGroupName() {
+  static const std::string name = boost::str(boost::format("Group: %1%") % 0);
+  return name;
+}
+
+}  // namespace
+
+// A "usemtl" name that no library defines selects by its first word, as in
+// "usemtl red # paint"; decided once every library is read.
+void OBJFileReader::ResolveMaterialNames() {
+  if (libraries == nullptr || !namesLibraries) {
+    return;
+  }
+  OBJFaceMaterials& faceMaterials = modelData->faceMaterials;
+  for (std::uint32_t index = 0; index < faceMaterials.Names().size(); ++index) {
+    const std::string& name = faceMaterials.Names()[index];
+    const std::size_t blank = name.find(' ');
+    if (blank == std::string::npos || libraries->Defines(name)) {
+      continue;
+    }
+    const std::string firstWord = name.substr(0, blank);
+    if (libraries->Defines(firstWord)) {
+      faceMaterials.Rename(index, firstWord);
+    }
+  }
+}
+
+// The statements of all chunks in the order of the file, as one thread
+// meets them: the cost is in their number and the chunks', not the faces'.
+void OBJFileReader::Merge() {
+  std::vector<FaceRun> runs;
+  OBJModelData& model = *modelData;
+  std::size_t runStart = 0;
+  const auto endRun = [&](std::size_t end) {
+    if (end <= runStart) return;
+    if (!currentMaterial.empty()) {
+      model.faceMaterials.SetRange(static_cast<std::uint32_t>(runStart), static_cast<std::uint32_t>(end),
+                                   currentMaterial);
+    }
+    if (currentGroup >= 0 || currentObject >= 0) {
+      if (!runs.empty() && runs.back().end == runStart && runs.back().group == currentGroup &&
+          runs.back().object == currentObject) {
+        runs.back().end = end;
+      } else {
+        runs.push_back({runStart, end, currentGroup, currentObject});
+      }
+    }
+    runStart = end;
+  };
+  for (Chunk& chunk : chunks) {
+    for (const Statement& statement : chunk.statements) {
+      endRun(chunk.first.faces + statement.facesBefore);
+      switch (statement.kind) {
+        case Statement::kGroup:
+          ParseGroupLine(statement.line);
+          break;
+        case Statement::kObject:
+          ParseObjectLine(statement.line);
+          break;
+        case Statement::kUseMtl:
+          ParseUseMtlLine(statement.line);
+          if (diagnostics != nullptr) NoteMaterialUse(chunk.linesBefore + statement.lineNumber);
+          break;
+        case Statement::kMtlLib:
+          ParseMtlLibLine(statement.line, chunk.linesBefore + statement.lineNumber);
+          break;
+      }
+    }
+    endRun(chunk.first.faces + chunk.counted.faces);
+    std::vector<Statement>().swap(chunk.statements);
+  }
+  if (diagnostics != nullptr) NoteUndefinedMaterials();
+  FillFaceLists(runs);
+}
+
+// Each group's and object's faces, in the order of the file, written by
+// pieces at once.
+void OBJFileReader::FillFaceLists(const std::vector<FaceRun>& runs) {
+  OBJModelData& model = *modelData;
+  std::vector<std::size_t> groupSizes(model.groups.size(), 0);
+  std::vector<std::size_t> objectSizes(model.objects.size(), 0);
+  struct Piece {
+    std::int32_t* out;
+    std::size_t first;
+    std::size_t end;
+  };
+  for (const FaceRun& run : runs) {
+    if (run.group >= 0) groupSizes[static_cast<std::size_t>(run.group)] += run.end - run.first;
+    if (run.object >= 0) objectSizes[static_cast<std::size_t>(run.object)] += run.end - run.first;
+  }
+  for (std::size_t g = 0; g < model.groups.size(); ++g) model.groups[g].faceIndices.resize(groupSizes[g]);
+  for (std::size_t o = 0; o < model.objects.size(); ++o) model.objects[o].faceIndices.resize(objectSizes[o]);
+  std::fill(groupSizes.begin(), groupSizes.end(), 0);
+  std::fill(objectSizes.begin(), objectSizes.end(), 0);
+  constexpr std::size_t kPieceFaces = std::size_t{1} << 16;
+  std::vector<Piece> pieces;
+  const auto cut = [&](std::int32_t* out, std::size_t first, std::size_t end) {
+    for (std::size_t at = first; at < end; at += kPieceFaces) {
+      pieces.push_back({out + (at - first), at, std::min(end, at + kPieceFaces)});
+    }
+  };
+  for (const FaceRun& run : runs) {
+    if (run.group >= 0) {
+      std::size_t& filled = groupSizes[static_cast<std::size_t>(run.group)];
+      cut(model.groups[static_cast<std::size_t>(run.group)].faceIndices.data() + filled, run.first, run.end);
+      filled += run.end - run.first;
+    }
+    if (run.object >= 0) {
+      std::size_t& filled = objectSizes[static_cast<std::size_t>(run.object)];
+      cut(model.objects[static_cast<std::size_t>(run.object)].faceIndices.data() + filled, run.first, run.end);
+      filled += run.end - run.first;
+    }
+  }
+  Each(pieces.size(), [&](std::size_t i) {
+    const Piece& piece = pieces[i];
+    for (std::size_t face = piece.first; face < piece.end; ++face) {
+      piece.out[face - piece.first] = static_cast<std::int32_t>(face);
+    }
+  });
+}
+
+std::string_view OBJFileReader::ReadKey(std::string_view line) {
+  WordStream stream(line, 2);
+  key.clear();
+  std::string_view word;
+  while (stream.Good()) {
+    word = {};
+    stream.ReadWord(word);
+    if (!key.empty()) {
+      key += ' ';
+    }
+    key += word;
+  }
+  if (Unicode::IsValidUTF8(key)) {
+    return word;
+  }
+  // Written on Windows: key and name are read as Windows-1252 alike.
+  Unicode::MakeReadableUTF8(key);
+  readableName.clear();
+  Unicode::AppendWindows1252AsUTF8(word, readableName);
+  return readableName;
+}
+
+void OBJFileReader::ParseGroupLine(std::string_view line) {
+  OBJModelData& model = *modelData;
+  const std::string_view name = ReadKey(line);
+  if (!name.empty()) {
+    const auto found = groupIndex.find(std::string_view(key));
+    if (found != groupIndex.end()) {
+      currentGroup = found->second;
+      return;
+    }
+  }
+  OBJGroup group;
+  if (name.empty()) {
+    group.name = group.key = DefaultGroupName();
+  } else {
+    group.name = name;
+    group.key = key;
+  }
+  currentGroup = static_cast<std::int32_t>(model.groups.size());
+  if (scope == OBJReadScope::kObjects && currentObject >= 0) {
+    model.objects[static_cast<std::size_t>(currentObject)].groupIndices.push_back(currentGroup);
+  }
+  groupIndex.try_emplace(group.key, currentGroup);
+  model.groups.push_back(std::move(group));
+}
+
+void OBJFileReader::ParseObjectLine(std::string_view line) {
+  OBJModelData& model = *modelData;
+  const std::string_view name = ReadKey(line);
+  if (!name.empty()) {
+    const auto found = objectIndex.find(std::string_view(key));
+    if (found != objectIndex.end()) {
+      currentObject = found->second;
+      return;
+    }
+  }
+  OBJObject object;
+  if (name.empty()) {
+    object.name = object.key = boost::str(boost::format("Object: %1%") % model.objects.size());
+  } else {
+    object.name = name;
+    object.key = key;
+  }
+  currentObject = static_cast<std::int32_t>(model.objects.size());
+  objectIndex.try_emplace(object.key, currentObject);
+  model.objects.push_back(std::move(object));
+}
+
+// The whole name, its words joined by single blanks as "newmtl" stores
+// names; ResolveMaterialNames falls back on the first word.
+void OBJFileReader::ParseUseMtlLine(std::string_view line) {
+  WordStream stream(line, 7);
+  std::string_view word;
+  if (!stream.ReadWord(word)) {
+    return;
+  }
+  currentMaterial.assign(word);
+  while (stream.ReadWord(word)) {
+    currentMaterial += ' ';
+    currentMaterial += word;
+  }
+  Unicode::MakeReadableUTF8(currentMaterial);
+}
+
+void OBJFileReader::ParseMtlLibLine(std::string_view line, std::uint64_t lineNumber) {
+  namesLibraries = true;
+  if (libraries == nullptr) {
+    return;
+  }
+  WordStream stream(line, 7);
+  std::string_view word;
+  bool first = true;
+  while (stream.ReadWord(word)) {
+    if (!libraries->ReadLibrary(directory, word)) {
+      // The first word not found may be the start of one name with blanks
+      // in it: the whole rest of the line.
+      const bool whole = first && stream.Good();
+      if (whole && libraries->ReadLibrary(directory, line.substr(7))) {
+        return;
+      }
+      if (diagnostics != nullptr) {
+        NoteLibraryNotRead(word, whole ? line.substr(7) : std::string_view(), lineNumber);
+      }
+    }
+    first = false;
+  }
+}
+
+}  // namespace Ovrin
