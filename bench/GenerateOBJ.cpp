@@ -1,10 +1,16 @@
 // Writes a large OBJ file shaped like an exported CAD or game model, with its
 // material library and placeholder images beside it:
 //   generate_obj --size-mb 200 --output /tmp/model.obj [--seed N]
+//   generate_obj --triangle-groups 200000 --output /tmp/groups.obj
+//   generate_obj --size-mb 48 --band-rows 1 --output /tmp/cad.obj
 // The model is a run of objects, each a bent grid of vertices with texture
 // coordinates and normals, split into groups, using a few materials; half of
 // the objects have quads, half triangles, all written as "f v/vt/vn".
 // Numbers have six decimals, as exporters write them. Deterministic per seed.
+// A group is a band of 10 rows of an object's grid, or of --band-rows N.
+// With --triangle-groups N the model is instead N groups of one triangle
+// each, over vertices of their own, with a material per group: the shape of a
+// CAD assembly exported part by part, where the cost per group dominates.
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -95,12 +101,39 @@ void WriteMaterials(const std::filesystem::path& directory, const std::string& l
   std::fclose(mtl);
 }
 
+void WriteTriangleGroups(Writer& out, const std::string& library, long groups) {
+  out.Text("# Generated model of one-triangle groups\nmtllib ");
+  out.Text(library);
+  out.Text("\n");
+  for (long g = 0; g < groups; ++g) {
+    const long x = g % 1000;
+    const long z = g / 1000;
+    out.Text("g part_");
+    out.Index(g);
+    out.Text("\nusemtl material_");
+    out.Index(g % kMaterials);
+    out.Char('\n');
+    const long corners[3][3] = {{x, 0, z}, {x + 1, 0, z}, {x, 1, z + 1}};
+    for (const auto& corner : corners) {
+      out.Text("v");
+      for (const long c : corner) {
+        out.Char(' ');
+        out.Index(c);
+      }
+      out.Char('\n');
+    }
+    out.Text("f -3 -2 -1\n");
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   double sizeMb = 200;
   std::string output;
   unsigned seed = 1;
+  long triangleGroups = 0;
+  int bandRows = 10;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string_view option = argv[i];
     const std::string_view value = argv[i + 1];
@@ -108,12 +141,17 @@ int main(int argc, char** argv) {
       std::from_chars(value.data(), value.data() + value.size(), sizeMb);
     } else if (option == "--output") {
       output = value;
+    } else if (option == "--triangle-groups") {
+      std::from_chars(value.data(), value.data() + value.size(), triangleGroups);
+    } else if (option == "--band-rows") {
+      std::from_chars(value.data(), value.data() + value.size(), bandRows);
     } else if (option == "--seed") {
       std::from_chars(value.data(), value.data() + value.size(), seed);
     }
   }
-  if (output.empty() || sizeMb <= 0) {
-    std::fprintf(stderr, "usage: %s --size-mb N --output FILE.obj [--seed N]\n", argv[0]);
+  if (output.empty() || sizeMb <= 0 || triangleGroups < 0 || bandRows <= 0) {
+    std::fprintf(stderr, "usage: %s (--size-mb N [--band-rows N] | --triangle-groups N) --output FILE.obj [--seed N]\n",
+                 argv[0]);
     return 2;
   }
   const std::filesystem::path path(output);
@@ -125,6 +163,17 @@ int main(int argc, char** argv) {
   if (file == nullptr) {
     std::perror(output.c_str());
     return 1;
+  }
+  if (triangleGroups > 0) {
+    {
+      Writer out(file);
+      WriteTriangleGroups(out, library, triangleGroups);
+    }
+    if (std::fclose(file) != 0) {
+      std::perror(output.c_str());
+      return 1;
+    }
+    return 0;
   }
   const std::size_t target = static_cast<std::size_t>(sizeMb * 1e6);
   std::mt19937 random(seed);
@@ -175,13 +224,13 @@ int main(int argc, char** argv) {
       }
       vertices += static_cast<long>(rows) * columns;
       for (int r = 0; r + 1 < rows; ++r) {
-        if (r % 10 == 0) {
+        if (r % bandRows == 0) {
           out.Text("g part_");
           out.Index(object);
           out.Text("_band_");
-          out.Index(r / 10);
+          out.Index(r / bandRows);
           out.Text("\nusemtl material_");
-          out.Index(static_cast<long>((object + r / 10) % kMaterials));
+          out.Index(static_cast<long>((object + r / bandRows) % kMaterials));
           out.Text("\ns 1\n");
         }
         for (int c = 0; c + 1 < columns; ++c) {

@@ -23,17 +23,15 @@ struct IdSet::Index {
 
 IdSet::IdSet() = default;
 
-IdSet::IdSet(const IdSet& other) : ids(other.ids) {}
+IdSet::IdSet(const IdSet& other)
+    : ids(other.ids), index(other.index ? std::make_unique<Index>(*other.index) : nullptr) {}
 
 IdSet::IdSet(IdSet&&) noexcept = default;
 
 IdSet& IdSet::operator=(IdSet&&) noexcept = default;
 
 IdSet& IdSet::operator=(const IdSet& other) {
-  if (this != &other) {
-    ids = other.ids;
-    index.reset();  // rebuilt on first need
-  }
+  if (this != &other) *this = IdSet(other);
   return *this;
 }
 
@@ -47,23 +45,22 @@ bool IdSet::AddWithUniquenessCheck(const UTF8String& id) {
 
 void IdSet::AddWithoutUniquenessCheck(const UTF8String& id) {
   ids.push_back(id);
-  if (index) {
-    try {
+  try {
+    if (index) {
       index->table.Insert(HashOf(id), ids.size() - 1);
-    } catch (...) {
-      index.reset();  // an incomplete index would miss this identifier
-      throw;
+    } else if (ids.size() > kLinearScanLimit) {
+      auto built = std::make_unique<Index>();
+      for (std::size_t i = 0; i < ids.size(); ++i) built->table.Insert(HashOf(ids[i]), i);
+      index = std::move(built);
     }
+  } catch (...) {
+    ids.pop_back();  // the set stays as it was
+    throw;
   }
 }
 
 bool IdSet::Contains(const UTF8String& id) const {
-  if (!index && ids.size() <= kLinearScanLimit) return std::find(ids.begin(), ids.end(), id) != ids.end();
-  if (!index) {
-    auto built = std::make_unique<Index>();
-    for (std::size_t i = 0; i < ids.size(); ++i) built->table.Insert(HashOf(ids[i]), i);
-    index = std::move(built);
-  }
+  if (!index) return std::find(ids.begin(), ids.end(), id) != ids.end();
   const std::string_view wanted = id.View();
   return index->table.Find(HashOf(id), [&](std::size_t i) { return ids[i].View() == wanted; }) != IndexHashTable::npos;
 }

@@ -10,10 +10,9 @@
 namespace Ovrin {
 
 // An ordered set of identifiers, copyable by value. Small sets are searched
-// in place; larger ones keep a hash index, so a uniqueness check is constant
-// time on average whatever the size. The index is built by the first search
-// that needs it, Contains included: concurrent searches of one large set
-// need the caller's lock, as writes do.
+// in place; larger ones keep a hash index, built as they grow, so a
+// uniqueness check is constant time on average whatever the size and a
+// search never changes the set: concurrent searches need no lock.
 class OVRIN_API IdSet {
  public:
   // Defined where Index is complete.
@@ -40,10 +39,10 @@ class OVRIN_API IdSet {
   std::size_t Hash() const noexcept;
 
  private:
-  struct Index;  // built on first need once the set outgrows a linear scan
+  struct Index;  // built once the set outgrows a linear scan
 
   std::vector<UTF8String> ids;
-  mutable std::unique_ptr<Index> index;
+  std::unique_ptr<Index> index;
 };
 
 }  // namespace Ovrin

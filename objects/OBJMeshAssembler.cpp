@@ -39,6 +39,7 @@ OBJMeshAssembler::OBJMeshAssembler(OBJProducerImpl& importRun, OBJModelData& mod
 void OBJMeshAssembler::ReleaseScratch() noexcept {
   maps = OBJIndexMaps();
   styles = StyleCache();
+  ReleaseMemory(nameStyles);
   ReleaseMemory(textureSources);
   corners = CornerScratch();
 }
@@ -390,43 +391,80 @@ void OBJMeshAssembler::AssignPolygonStyle(std::uint32_t faceIndex, std::uint32_t
   }
   const std::uint32_t nameIndex = styles.runName;
   if (nameIndex == OBJFaceMaterials::kNoName) return;
-  const std::uint32_t entry = EntryOf(nameIndex);
-  std::vector<std::uint32_t>& entries = content->polygonStyleIndices;
-  // Once any polygon has an entry, entry i belongs to polygon i.
-  if (entries.empty()) ReserveOnHugePages(entries, content->polygons.capacity());
+  RecordStyleEntry(polygonIndex, EntryOf(nameIndex));
+}
+
+void OBJMeshAssembler::RecordStyleEntry(std::uint32_t polygonIndex, std::uint32_t entry) {
+  OBJMeshContent& mesh = *content;
+  std::vector<std::uint32_t>& entries = mesh.polygonStyleIndices;
+  if (entries.empty()) {
+    // Polygons [0, polygonIndex) all have the entry so far: still one.
+    if (mesh.uniformStyleCount == polygonIndex && (polygonIndex == 0 || mesh.uniformStyle == entry)) {
+      mesh.uniformStyle = entry;
+      mesh.uniformStyleCount = polygonIndex + 1;
+      return;
+    }
+    // Once any polygon has an entry of its own, entry i belongs to polygon i.
+    ReserveOnHugePages(entries, mesh.polygons.capacity());
+    entries.assign(mesh.uniformStyleCount, mesh.uniformStyle);
+    mesh.uniformStyle = OBJMeshContent::kNoStyle;
+    mesh.uniformStyleCount = 0;
+  }
   if (entries.size() < polygonIndex) entries.resize(polygonIndex, OBJMeshContent::kNoStyle);
   entries.push_back(entry);
 }
 
 std::uint32_t OBJMeshAssembler::EntryOf(std::uint32_t nameIndex) {
   if (nameIndex == styles.lastNameIndex) return styles.lastEntry;
+  // The map holds the names met before the last: a mesh of one material
+  // never fills it.
+  if (styles.lastNameIndex != StyleCache::kNoName) styles.entries.emplace(styles.lastNameIndex, styles.lastEntry);
   const auto found = styles.entries.find(nameIndex);
   const std::uint32_t entry = found != styles.entries.end() ? found->second : StyleEntry(nameIndex);
-  styles.entries.emplace(nameIndex, entry);
   styles.lastNameIndex = nameIndex;
   styles.lastEntry = entry;
   return entry;
 }
 
-std::uint32_t OBJMeshAssembler::StyleEntry(std::uint32_t nameIndex) {
+const OBJMeshAssembler::NameStyle& OBJMeshAssembler::StyleOfName(std::uint32_t nameIndex) {
+  if (nameStyles.size() <= nameIndex) nameStyles.resize(model.faceMaterials.Names().size());
+  NameStyle& style = nameStyles[nameIndex];
+  if (style.known) return style;
   const std::string& name = model.faceMaterials.Names()[nameIndex];
   const auto material = materials->find(name);
   // A name that no library defines leaves the polygon without a style, and
   // creates nothing.
-  if (material == materials->end()) return OBJMeshContent::kNoStyle;
+  if (material != materials->end()) {
+    const UTF8String materialName(name);
+    // Every reference to the style and its texture takes the identifier given here.
+    const UTF8String styleId = tree != nullptr ? tree->StyleId(name) : materialName;
+    const UTF8String textureId = CreateTexture(run, styleId, material->second, modelFolder);
+    CreateStyle(run, styleId, materialName, material->second, textureId);
+    IdSet set;
+    set.AddWithUniquenessCheck(styleId);
+    IdSetSet single;
+    single.AddWithoutUniquenessCheck(set);
+    style.set = std::move(set);
+    style.single = std::move(single);
+    style.defined = true;
+  }
+  style.known = true;
+  return style;
+}
 
-  const UTF8String materialName(name);
-  // Every reference to the style and its texture takes the identifier given here.
-  const UTF8String styleId = tree != nullptr ? tree->StyleId(name) : materialName;
-  const UTF8String textureId = CreateTexture(run, styleId, material->second, modelFolder);
-  CreateStyle(run, styleId, materialName, material->second, textureId);
-
-  IdSet styleSet;
-  styleSet.AddWithUniquenessCheck(styleId);
+std::uint32_t OBJMeshAssembler::StyleEntry(std::uint32_t nameIndex) {
+  const NameStyle& style = StyleOfName(nameIndex);
+  if (!style.defined) return OBJMeshContent::kNoStyle;
+  IdSetSet& sets = content->styleSets;
+  // A mesh's first style set is the one the material's other meshes hold.
+  if (sets.IsEmpty()) {
+    sets = style.single;
+    return 0;
+  }
   std::size_t index = 0;
-  if (!content->styleSets.Query(styleSet, index)) {
-    content->styleSets.AddWithoutUniquenessCheck(styleSet);
-    index = content->styleSets.Size() - 1;
+  if (!sets.Query(style.set, index)) {
+    sets.AddWithoutUniquenessCheck(style.set);
+    index = sets.Size() - 1;
   }
   return NumericConverter::SizeToULong(index);
 }

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "diagnostics/DiagnosticLog.h"
+#include "framework/IdSet.h"
+#include "framework/IdSetSet.h"
 #include "framework/UTF16String.h"
 #include "materials/MTLMaterial.h"
 #include "objects/OBJIndexMaps.h"
@@ -71,7 +73,7 @@ class OBJMeshAssembler {
  private:
   // The style entry already worked out for each interned material name of
   // the model, in the mesh underway: a million faces of one material cost one
-  // table lookup, not a million.
+  // table lookup, not a million, and a mesh of one material none at all.
   struct StyleCache {
     static constexpr std::uint32_t kNoName = 0xFFFFFFFFu;
     // Faces [runFirst, runEnd) share the name runName (kNoName included).
@@ -80,7 +82,17 @@ class OBJMeshAssembler {
     std::uint32_t runName = kNoName;
     std::uint32_t lastNameIndex = kNoName;
     std::uint32_t lastEntry = OBJMeshContent::kNoStyle;
+    // Every name met before the last one; empty while the mesh has met one.
     std::unordered_map<std::uint32_t, std::uint32_t> entries;
+  };
+
+  // The style of a material name, worked out once for all the meshes: its
+  // style set, shared by the meshes that start with it.
+  struct NameStyle {
+    bool known = false;
+    bool defined = false;  // a library defines the material
+    IdSet set;             // the material's style
+    IdSetSet single;       // set alone
   };
 
   using Polygon = std::unique_ptr<EditablePolygon, PolygonDestroyer>;
@@ -112,6 +124,8 @@ class OBJMeshAssembler {
   // for fewer than 3.
   Polygon MakePolygon(std::uint32_t faceIndex, const CornerScratch& corners, std::size_t kept, bool hasNormals,
                       bool hasTextureVertices, bool& triangles);
+  // The entry of polygonIndex, in the list once entries differ.
+  void RecordStyleEntry(std::uint32_t polygonIndex, std::uint32_t entry);
   // What a polygon gave up that its face had: normals, texture vertices, or
   // itself, when fewer than 3 corners were kept.
   void NoteGivenUp(std::uint32_t faceIndex, const CornerScratch& corners, std::size_t kept, bool hasNormals,
@@ -122,6 +136,7 @@ class OBJMeshAssembler {
   // on first use.
   std::uint32_t EntryOf(std::uint32_t nameIndex);
   std::uint32_t StyleEntry(std::uint32_t nameIndex);
+  const NameStyle& StyleOfName(std::uint32_t nameIndex);
 
   OBJProducerImpl& run;
   OBJModelData& model;
@@ -133,6 +148,7 @@ class OBJMeshAssembler {
   OBJMeshContent* content = nullptr;
   bool allTriangles = true;
   StyleCache styles;
+  std::vector<NameStyle> nameStyles;  // by interned material name
   OBJIndexMaps maps;
   std::vector<std::int32_t> textureSources;
 

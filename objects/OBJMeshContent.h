@@ -31,6 +31,10 @@ struct OBJMeshContent {
   std::vector<std::unique_ptr<TextureVertexSet2D>> textureVertexSets;  // none or one
   std::vector<std::unique_ptr<EditablePolygon, PolygonDestroyer>> polygons;
   std::vector<std::uint32_t> polygonStyleIndices;  // index into styleSets, or kNoStyle
+  // While polygonStyleIndices is empty, polygons [0, uniformStyleCount) have
+  // the entry uniformStyle: a mesh of one material needs no list.
+  std::uint32_t uniformStyle = kNoStyle;
+  std::uint32_t uniformStyleCount = 0;
   std::vector<FaceSegmentInfo> faceSegments;
   IdSetSet styleSets;
 };

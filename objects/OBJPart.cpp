@@ -147,7 +147,13 @@ bool OBJPart::Load() {
 
 void OBJPart::LoadGroups(OBJModelData& model, OBJMeshAssembler& assembler, OBJSharedCoordinates& shared) {
   OBJFaceRelease release(model.faces.size());
-  for (const OBJGroup& group : model.groups) release.ExpectReader(group.faceIndices);
+  std::size_t meshCount = 0;
+  for (const OBJGroup& group : model.groups) {
+    release.ExpectReader(group.faceIndices);
+    if (!group.faceIndices.empty()) ++meshCount;
+  }
+  // The list of children is as long as it needs, and grows no copy of itself.
+  children.reserve(meshCount);
   for (OBJGroup& group : model.groups) {
     if (group.faceIndices.empty()) continue;
     OBJMeshContent content;
@@ -172,6 +178,7 @@ void OBJPart::LoadObjects(OBJModelData& model, OBJMeshAssembler& assembler, OBJS
       if (IsGroupOf(model, group)) release.ExpectReader(model.groups[static_cast<std::size_t>(group)].faceIndices);
     }
   }
+  children.reserve(model.objects.size());  // one mesh each
   for (OBJObject& object : model.objects) {
     OBJMeshContent content;
     content.id = MeshId(object.key);
@@ -227,18 +234,15 @@ OBJPolygonMesh* OBJPart::RegisterMesh(OBJMeshContent& content) {
   auto mesh = std::make_unique<OBJPolygonMesh>(std::move(content));
   OBJPolygonMesh* const made = mesh.get();
   children.push_back(PartChildId::Create(made));
-  const UTF8String id = made->ObjectId();
-  RegisterTreeObject(*run.collector, std::move(mesh));
   // Null when the registry kept an object of its own under the identifier.
-  return run.collector->QueryObject(id) == made ? made : nullptr;
+  return RegisterTreeObject(*run.collector, std::move(mesh)) ? made : nullptr;
 }
 
 void OBJPart::RegisterMeshWithoutCoordinates(OBJMeshContent& content, OBJMeshSources&& sources,
                                              OBJSharedCoordinates& shared) {
-  UTF8String id = content.id;
-  shared.MakeRoomForOne();
+  shared.MakeRoomForOne(sources);
   OBJPolygonMesh* const mesh = RegisterMesh(content);
-  if (mesh != nullptr) shared.Add(std::move(id), *mesh, std::move(sources));
+  if (mesh != nullptr) shared.Add(*mesh, std::move(sources));
 }
 
 }  // namespace Ovrin

@@ -1,5 +1,7 @@
 #include "objects/OBJPolygonMesh.h"
 
+#include <algorithm>
+#include <functional>
 #include <utility>
 
 #include "framework/GeneralException.h"
@@ -7,32 +9,94 @@
 
 namespace Ovrin {
 
+namespace {
+
+// A block of the mesh's own coordinates, or none when it has none (the
+// meshes of groups and objects are handed slices of a shared block later).
+template <typename T>
+std::shared_ptr<const std::vector<T>> OwnBlock(std::vector<T>& source) {
+  if (source.empty()) return nullptr;
+  return std::make_shared<const std::vector<T>>(std::move(source));
+}
+
+template <typename T>
+std::span<const T> WholeOf(const std::shared_ptr<const std::vector<T>>& block) noexcept {
+  return block ? std::span<const T>(*block) : std::span<const T>();
+}
+
+constexpr std::string_view kMeshPrefix = "Mesh.";
+
+// True when name is id after "Mesh.", every byte of it ASCII: the usual mesh
+// of a group, whose name is then made again when asked for.
+bool IsAsciiTailOf(std::string_view id, std::u16string_view name) noexcept {
+  if (!id.starts_with(kMeshPrefix) || id.size() - kMeshPrefix.size() != name.size()) return false;
+  const std::string_view tail = id.substr(kMeshPrefix.size());
+  for (std::size_t i = 0; i < tail.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(tail[i]);
+    if (byte >= 0x80 || name[i] != byte) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 OBJPolygonMesh::OBJPolygonMesh(OBJMeshContent source)
-    : content(std::move(source)), positions(content.positions), normals(content.normals) {}
+    : id(std::move(source.id)),
+      nameIsIdTail(IsAsciiTailOf(id.View(), source.name.View())),
+      lengthUnit(source.unit),
+      allTriangles(source.allTriangles),
+      polygons(std::move(source.polygons)),
+      styleSets(std::move(source.styleSets)),
+      positionBlock(OwnBlock(source.positions)),
+      normalBlock(OwnBlock(source.normals)),
+      positions(WholeOf(positionBlock)),
+      normals(WholeOf(normalBlock)) {
+  std::vector<std::uint32_t> entries = std::move(source.polygonStyleIndices);
+  if (entries.empty()) {
+    uniformStyle = source.uniformStyle;
+    uniformStyleCount = source.uniformStyleCount;
+  } else if (std::adjacent_find(entries.begin(), entries.end(), std::not_equal_to<>()) == entries.end()) {
+    // One entry for all, however the content gave it.
+    uniformStyle = entries.front();
+    uniformStyleCount = NumericConverter::SizeToULong(entries.size());
+  } else {
+    OwnExtras().polygonStyleIndices = std::move(entries);
+  }
+  if (!source.faceSegments.empty()) OwnExtras().faceSegments = std::move(source.faceSegments);
+  if (!nameIsIdTail && !source.name.IsEmpty()) OwnExtras().name = std::move(source.name);
+  auto sets = std::move(source.textureVertexSets);
+  if (!sets.empty()) textureVertexSet = std::move(sets.front());
+}
 
 OBJPolygonMesh::~OBJPolygonMesh() = default;
+
+OBJPolygonMesh::Extras& OBJPolygonMesh::OwnExtras() {
+  if (!extras) extras = std::make_unique<Extras>();
+  return *extras;
+}
 
 void OBJPolygonMesh::SharePositions(std::shared_ptr<const std::vector<PolygonVertex>> block, std::size_t first,
                                     std::size_t count) noexcept {
   positionBlock = std::move(block);
   positions = std::span<const PolygonVertex>(*positionBlock).subspan(first, count);
-  std::vector<PolygonVertex>().swap(content.positions);
 }
 
 void OBJPolygonMesh::ShareNormals(std::shared_ptr<const std::vector<Normal>> block, std::size_t first,
                                   std::size_t count) noexcept {
   normalBlock = std::move(block);
   normals = std::span<const Normal>(*normalBlock).subspan(first, count);
-  std::vector<Normal>().swap(content.normals);
 }
 
 void OBJPolygonMesh::TakeTextureVertexSet(std::unique_ptr<TextureVertexSet2D> set) {
-  content.textureVertexSets.push_back(std::move(set));
+  if (!textureVertexSet) textureVertexSet = std::move(set);
 }
 
-UTF8String OBJPolygonMesh::ObjectId() const { return content.id; }
+UTF8String OBJPolygonMesh::ObjectId() const { return id; }
 
-UTF16String OBJPolygonMesh::ObjectName() const { return content.name; }
+UTF16String OBJPolygonMesh::ObjectName() const {
+  if (nameIsIdTail) return UTF16String::FromUTF8(id.View().substr(kMeshPrefix.size()));
+  return extras ? extras->name : UTF16String();
+}
 
 double OBJPolygonMesh::SurfaceArea() const { return -1.0; }
 
@@ -54,53 +118,57 @@ Normal OBJPolygonMesh::NormalAt(std::uint32_t index) const {
   return normals[index];
 }
 
-std::uint32_t OBJPolygonMesh::TextureVertexSetCount() const {
-  return NumericConverter::SizeToULong(content.textureVertexSets.size());
-}
+std::uint32_t OBJPolygonMesh::TextureVertexSetCount() const { return textureVertexSet ? 1 : 0; }
 
 const TextureVertexSet2D* OBJPolygonMesh::TextureVertexSetAt(std::uint32_t index) const {
   if (index >= TextureVertexSetCount()) throw GeneralException("Invalid vertex texture index.");
-  return content.textureVertexSets[index].get();
+  return textureVertexSet.get();
 }
 
-std::uint32_t OBJPolygonMesh::PolygonCount() const { return NumericConverter::SizeToULong(content.polygons.size()); }
+std::uint32_t OBJPolygonMesh::PolygonCount() const { return NumericConverter::SizeToULong(polygons.size()); }
 
 IsValueSpecifiedEnum OBJPolygonMesh::PolygonAt(std::uint32_t index, const EditablePolygon*& polygon) const {
   if (index >= PolygonCount()) throw GeneralException("Invalid polygon index.");
-  polygon = content.polygons[index].get();
+  polygon = polygons[index].get();
   return kValueSpecified;
 }
 
-std::uint32_t OBJPolygonMesh::AllTriangles() const { return content.allTriangles; }
+std::uint32_t OBJPolygonMesh::AllTriangles() const { return allTriangles; }
 
 std::uint32_t OBJPolygonMesh::FaceSegmentCount() const {
-  return NumericConverter::SizeToULong(content.faceSegments.size());
+  return extras ? NumericConverter::SizeToULong(extras->faceSegments.size()) : 0;
 }
 
 IsValueSpecifiedEnum OBJPolygonMesh::FaceSegmentAt(std::uint32_t index, FaceSegmentInfo& segment) const {
   if (index >= FaceSegmentCount()) return kValueNotSpecified;
-  segment = content.faceSegments[index];
+  segment = extras->faceSegments[index];
   return kValueSpecified;
 }
 
 IsValueSpecifiedEnum OBJPolygonMesh::PolygonStyleIndex(std::uint32_t polygon, std::uint32_t& styleIndex) const {
-  if (content.styleSets.IsEmpty()) return kValueNotSpecified;
-  if (polygon >= content.polygonStyleIndices.size()) return kValueNotSpecified;
-  const std::uint32_t entry = content.polygonStyleIndices[polygon];
+  if (styleSets.IsEmpty()) return kValueNotSpecified;
+  std::uint32_t entry = uniformStyle;
+  if (extras && !extras->polygonStyleIndices.empty()) {
+    const std::vector<std::uint32_t>& entries = extras->polygonStyleIndices;
+    if (polygon >= entries.size()) return kValueNotSpecified;
+    entry = entries[polygon];
+  } else if (polygon >= uniformStyleCount) {
+    return kValueNotSpecified;
+  }
   // kNoStyle lies past every set as well.
-  if (entry >= content.styleSets.Size()) return kValueNotSpecified;
+  if (entry >= styleSets.Size()) return kValueNotSpecified;
   styleIndex = entry;
   return kValueSpecified;
 }
 
 IsValueSpecifiedEnum OBJPolygonMesh::PolygonStyles(IdSetSet& styles) const {
-  if (content.styleSets.IsEmpty()) return kValueNotSpecified;
-  styles = content.styleSets;
+  if (styleSets.IsEmpty()) return kValueNotSpecified;
+  styles = styleSets;
   return kValueSpecified;
 }
 
 IsValueSpecifiedEnum OBJPolygonMesh::LengthUnit(UnitTypeEnum& unit) const {
-  unit = content.unit;
+  unit = lengthUnit;
   return kValueSpecified;
 }
 

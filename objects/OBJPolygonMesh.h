@@ -24,6 +24,7 @@ class OBJPolygonMesh : public IPolygonMesh {
   void SharePositions(std::shared_ptr<const std::vector<PolygonVertex>> block, std::size_t first,
                       std::size_t count) noexcept;
   void ShareNormals(std::shared_ptr<const std::vector<Normal>> block, std::size_t first, std::size_t count) noexcept;
+  // The mesh's texture vertex set, unless it has one already.
   void TakeTextureVertexSet(std::unique_ptr<TextureVertexSet2D> set);
 
   UTF8String ObjectId() const override;
@@ -54,8 +55,31 @@ class OBJPolygonMesh : public IPolygonMesh {
   IsValueSpecifiedEnum DisplayLengthUnit(UnitTypeEnum& unit) const override;
 
  private:
-  OBJMeshContent content;
-  // The mesh's coordinates: its content's own, or a share of a block.
+  // What only some meshes have, in a block of its own.
+  struct Extras {
+    UTF16String name;  // when it is not the identifier's tail
+    std::vector<std::uint32_t> polygonStyleIndices;
+    std::vector<FaceSegmentInfo> faceSegments;
+  };
+
+  Extras& OwnExtras();
+
+  // Only what a host can ask for, in as few blocks as the content allows:
+  // a mesh of a few polygons is one of many thousands in a CAD assembly.
+  UTF8String id;
+  std::unique_ptr<Extras> extras;  // null when every part of it would be empty
+  bool nameIsIdTail = false;       // the name is the identifier after "Mesh.", in ASCII
+  UnitTypeEnum lengthUnit;
+  std::uint32_t allTriangles;
+  // As in the content: the style entry of polygons [0, uniformStyleCount)
+  // while there is no list of entries.
+  std::uint32_t uniformStyle = OBJMeshContent::kNoStyle;
+  std::uint32_t uniformStyleCount = 0;
+  std::vector<std::unique_ptr<EditablePolygon, PolygonDestroyer>> polygons;
+  IdSetSet styleSets;
+  std::unique_ptr<TextureVertexSet2D> textureVertexSet;  // none or one
+  // The mesh's coordinates: a slice of a block shared with other meshes of
+  // the part, or of a block of the mesh's own.
   std::shared_ptr<const std::vector<PolygonVertex>> positionBlock;
   std::shared_ptr<const std::vector<Normal>> normalBlock;
   std::span<const PolygonVertex> positions;

@@ -10,31 +10,64 @@ namespace Ovrin {
 
 namespace {
 
-// Copies the model elements each mesh uses, in the mesh's numbering, into
-// one block, and hands each mesh its slice.
-template <class Value, class Meshes, class IndicesOf, class Share>
-void CopyIntoSharedBlock(Meshes& meshes, const std::vector<Value>& source, IndicesOf indicesOf, Share share) {
-  std::size_t total = 0;
-  for (auto& mesh : meshes) total += indicesOf(mesh).size();
-  auto block = std::make_shared<std::vector<Value>>();
-  ReserveOnHugePages(*block, total);
-  for (auto& mesh : meshes) {
-    std::vector<std::int32_t>& indices = indicesOf(mesh);
-    const std::size_t first = block->size();
+// Room for extra more, growing geometrically so that many meshes stay linear.
+template <typename T>
+void RoomForMore(std::vector<T>& sequence, std::size_t extra) {
+  const std::size_t needed = sequence.size() + extra;
+  if (needed > sequence.capacity()) sequence.reserve(std::max({needed, 2 * sequence.capacity(), std::size_t{16}}));
+}
+
+// True when indices are 0, 1, ... count - 1: each element used once, in order.
+bool IsIdentity(const std::vector<std::int32_t>& indices, std::size_t count) noexcept {
+  if (indices.size() != count) return false;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (indices[i] != static_cast<std::int32_t>(i)) return false;
+  }
+  return true;
+}
+
+// The elements every mesh uses, in the meshes' numbering, in one block;
+// indices are released and so is source once every mesh has its slice.
+template <class Value, class Pending, class EndOf, class Share>
+void ShareBlock(Pending& meshes, std::vector<Value>& source, std::vector<std::int32_t>& indices, EndOf endOf,
+                Share share) {
+  std::shared_ptr<std::vector<Value>> block;
+  if (IsIdentity(indices, source.size())) {
+    // The meshes take the model's elements one after another as they are.
+    block = std::make_shared<std::vector<Value>>(std::move(source));
+  } else {
+    block = std::make_shared<std::vector<Value>>();
+    ReserveOnHugePages(*block, indices.size());
     for (const std::int32_t index : indices) block->push_back(source[static_cast<std::size_t>(index)]);
-    ReleaseMemory(indices);
-    share(mesh, std::shared_ptr<const std::vector<Value>>(block), first, block->size() - first);
+  }
+  ReleaseMemory(indices);
+  ReleaseMemory(source);
+  std::size_t first = 0;
+  for (auto& mesh : meshes) {
+    const std::size_t end = endOf(mesh);
+    share(*mesh.mesh, std::shared_ptr<const std::vector<Value>>(block), first, end - first);
+    first = end;
   }
 }
 
 }  // namespace
 
-void OBJSharedCoordinates::MakeRoomForOne() {
-  if (pending.size() == pending.capacity()) pending.reserve(std::max<std::size_t>(16, 2 * pending.capacity()));
+void OBJSharedCoordinates::MakeRoomForOne(const OBJMeshSources& sources) {
+  RoomForMore(pending, 1);
+  RoomForMore(positions, sources.positions.size());
+  RoomForMore(normals, sources.normals.size());
+  RoomForMore(textureVertices, sources.textureVertices.size());
 }
 
-void OBJSharedCoordinates::Add(UTF8String&& id, OBJPolygonMesh& mesh, OBJMeshSources&& sources) noexcept {
-  pending.push_back(PendingMesh{std::move(id), &mesh, std::move(sources)});
+void OBJSharedCoordinates::Add(OBJPolygonMesh& mesh, OBJMeshSources&& sources) noexcept {
+  // Within the room made: nothing here allocates.
+  positions.insert(positions.end(), sources.positions.begin(), sources.positions.end());
+  normals.insert(normals.end(), sources.normals.begin(), sources.normals.end());
+  textureVertices.insert(textureVertices.end(), sources.textureVertices.begin(), sources.textureVertices.end());
+  pending.push_back(PendingMesh{&mesh, positions.size(), normals.size(), textureVertices.size()});
+  ReleaseMemory(sources.positions);
+  ReleaseMemory(sources.normals);
+  ReleaseMemory(sources.textureVertices);
 }
 
 void OBJSharedCoordinates::Complete(OBJModelData& model) {
@@ -47,36 +80,42 @@ void OBJSharedCoordinates::Complete(OBJModelData& model) {
   }
 }
 
-void OBJSharedCoordinates::Clear() noexcept { ReleaseMemory(pending); }
+void OBJSharedCoordinates::Clear() noexcept {
+  ReleaseMemory(pending);
+  ReleaseMemory(positions);
+  ReleaseMemory(normals);
+  ReleaseMemory(textureVertices);
+}
 
 void OBJSharedCoordinates::ShareOut(OBJModelData& model) {
-  // Everything the polygons were made from goes first.
+  // Everything the polygons were made from goes first; the meshes hold their
+  // names already.
   model.faces.Clear();
-  for (OBJGroup& group : model.groups) ReleaseMemory(group.faceIndices);
-  for (OBJObject& object : model.objects) ReleaseMemory(object.faceIndices);
-  CopyIntoSharedBlock(
-      pending, model.positions, [](PendingMesh& mesh) -> std::vector<std::int32_t>& { return mesh.sources.positions; },
-      [](PendingMesh& mesh, const auto& block, std::size_t first, std::size_t count) {
-        mesh.mesh->SharePositions(block, first, count);
+  ReleaseMemory(model.groups);
+  ReleaseMemory(model.objects);
+  ShareBlock(
+      pending, model.positions, positions, [](const PendingMesh& mesh) { return mesh.positionsEnd; },
+      [](OBJPolygonMesh& mesh, auto block, std::size_t first, std::size_t count) {
+        mesh.SharePositions(std::move(block), first, count);
       });
-  ReleaseMemory(model.positions);
-  CopyIntoSharedBlock(
-      pending, model.normals, [](PendingMesh& mesh) -> std::vector<std::int32_t>& { return mesh.sources.normals; },
-      [](PendingMesh& mesh, const auto& block, std::size_t first, std::size_t count) {
-        mesh.mesh->ShareNormals(block, first, count);
+  ShareBlock(
+      pending, model.normals, normals, [](const PendingMesh& mesh) { return mesh.normalsEnd; },
+      [](OBJPolygonMesh& mesh, auto block, std::size_t first, std::size_t count) {
+        mesh.ShareNormals(std::move(block), first, count);
       });
-  ReleaseMemory(model.normals);
-  for (PendingMesh& mesh : pending) {
-    std::vector<std::int32_t>& indices = mesh.sources.textureVertices;
-    if (indices.empty()) continue;
+  std::size_t first = 0;
+  for (const PendingMesh& mesh : pending) {
+    const std::size_t end = mesh.textureVerticesEnd;
+    if (end == first) continue;
     auto set = std::make_unique<TextureVertexSet2D>();
-    set->Reserve(indices.size());
-    for (const std::int32_t index : indices) {
-      set->AddVertex(model.textureVertices[static_cast<std::size_t>(index)], false);
+    set->Reserve(end - first);
+    for (std::size_t i = first; i < end; ++i) {
+      set->AddVertex(model.textureVertices[static_cast<std::size_t>(textureVertices[i])], false);
     }
-    ReleaseMemory(indices);
     mesh.mesh->TakeTextureVertexSet(std::move(set));
+    first = end;
   }
+  ReleaseMemory(textureVertices);
   ReleaseMemory(model.textureVertices);
   ReleaseMemory(pending);
 }
@@ -84,12 +123,12 @@ void OBJSharedCoordinates::ShareOut(OBJModelData& model) {
 void OBJSharedCoordinates::DisposeMeshes() noexcept {
   for (const PendingMesh& mesh : pending) {
     try {
-      collector.Dispose(mesh.id);
+      collector.Dispose(mesh.mesh->ObjectId());
     } catch (...) {
       // Left registered: the load is failing already.
     }
   }
-  ReleaseMemory(pending);
+  Clear();
 }
 
 }  // namespace Ovrin

@@ -1,9 +1,10 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "framework/ObjectCollector.h"
-#include "framework/UTF8String.h"
 #include "objects/OBJMeshSources.h"
 #include "objects/OBJPolygonMesh.h"
 #include "reader/OBJModelData.h"
@@ -14,30 +15,34 @@ namespace Ovrin {
 // coordinates. Once every mesh has its polygons and the model's faces are
 // gone, each kind of coordinate is copied into one block that the meshes
 // share (one allocation on huge pages instead of one per mesh), and the
-// model's copy goes as soon as every mesh has its share.
+// model's copy goes as soon as every mesh has its share. A block that would
+// be the model's own sequence in its own order is that sequence, not a copy.
 class OBJSharedCoordinates {
  public:
   // The meshes are registered in registry.
   explicit OBJSharedCoordinates(ObjectCollector& registry) noexcept : collector(registry) {}
 
-  // Room for one more mesh, to be made before it is registered: a mesh once
-  // registered must find its place in the list.
-  void MakeRoomForOne();
-  // A registered mesh (owned by the registry), its identifier and the model
-  // elements it uses.
-  void Add(UTF8String&& id, OBJPolygonMesh& mesh, OBJMeshSources&& sources) noexcept;
-  // Releases the model's faces and group and object face lists, hands every
-  // mesh its coordinates and releases the model's; a mesh it could not
-  // complete is taken out of the registry before the exception goes on.
+  // Room for one more mesh using sources, to be made before the mesh is
+  // registered: a mesh once registered must find its place in the list.
+  void MakeRoomForOne(const OBJMeshSources& sources);
+  // A registered mesh (owned by the registry) and the model elements it uses.
+  void Add(OBJPolygonMesh& mesh, OBJMeshSources&& sources) noexcept;
+  // Releases the model's faces, groups and objects, hands every mesh its
+  // coordinates and releases the model's; a mesh it could not complete is
+  // taken out of the registry before the exception goes on.
   void Complete(OBJModelData& model);
   // Lets go of the list, its meshes left as they are.
   void Clear() noexcept;
 
  private:
+  // A mesh's model indices are those of its kind from the previous mesh's
+  // end to its own, in lists of all the meshes' indices one after another:
+  // a mesh costs no list of its own while it waits.
   struct PendingMesh {
-    UTF8String id;
     OBJPolygonMesh* mesh = nullptr;
-    OBJMeshSources sources;
+    std::size_t positionsEnd = 0;
+    std::size_t normalsEnd = 0;
+    std::size_t textureVerticesEnd = 0;
   };
 
   void ShareOut(OBJModelData& model);
@@ -45,6 +50,9 @@ class OBJSharedCoordinates {
 
   ObjectCollector& collector;
   std::vector<PendingMesh> pending;
+  std::vector<std::int32_t> positions;
+  std::vector<std::int32_t> normals;
+  std::vector<std::int32_t> textureVertices;
 };
 
 }  // namespace Ovrin

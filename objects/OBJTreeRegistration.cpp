@@ -5,14 +5,14 @@
 
 namespace Ovrin {
 
-void RegisterTreeObject(ObjectCollector& collector, std::unique_ptr<IObject> object) {
+bool RegisterTreeObject(ObjectCollector& collector, std::unique_ptr<IObject> object) {
   const UTF8String id = object->ObjectId();
   const IObject* holder = collector.QueryObject(id);
   if (dynamic_cast<const IRenderStyle*>(holder) != nullptr ||
       dynamic_cast<const IMaterialTexture*>(holder) != nullptr) {
     collector.Dispose(id);
   }
-  collector.AddObject(object.release());
+  return collector.AddObject(object.release());
 }
 
 }  // namespace Ovrin

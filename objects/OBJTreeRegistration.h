@@ -12,7 +12,8 @@ namespace Ovrin {
 // object takes another identifier (OBJTreeIds), but a texture, named by its
 // material and image, may still hold the identifier. It gives the identifier
 // up: without the file, the part or the mesh the host reaches none of their
-// geometry, without the texture only one image.
-void RegisterTreeObject(ObjectCollector& collector, std::unique_ptr<IObject> object);
+// geometry, without the texture only one image. False when the registry
+// kept an object of its own under the identifier (the new one is deleted).
+bool RegisterTreeObject(ObjectCollector& collector, std::unique_ptr<IObject> object);
 
 }  // namespace Ovrin

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "diagnostics/DiagnosticLog.h"
+#include "framework/IndexHashTable.h"
 #include "framework/UTF16String.h"
 #include "reader/OBJMaterialLibraries.h"
 #include "reader/OBJModelData.h"
@@ -67,7 +68,6 @@ class OBJFileReader {
     using is_transparent = void;
     std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
   };
-  using KeyIndex = std::unordered_map<std::string, std::int32_t, KeyHash, std::equal_to<>>;
 
   // Elements of each kind read so far, against which relative indices count.
   struct ElementCounts {
@@ -203,9 +203,10 @@ class OBJFileReader {
   // Materials named by "usemtl " lines before any library defined them.
   std::unordered_map<std::string, MaterialUse, KeyHash, std::equal_to<>> materialUses;
 
-  // Key -> index of the first group or object with that key.
-  KeyIndex groupIndex;
-  KeyIndex objectIndex;
+  // Positions in the model's groups and objects by key, the keys being the
+  // records' own: a file of 200,000 groups keeps no second copy of them.
+  IndexHashTable groupIndex;
+  IndexHashTable objectIndex;
   // Reused from line to line.
   std::string key;
   std::string readableName;

@@ -5,6 +5,7 @@
 // parsed.
 
 #include <algorithm>
+#include <functional>
 
 #include <boost/format.hpp>
 
@@ -15,6 +16,14 @@
 
 namespace Ovrin {
 namespace {
+
+std::size_t HashOfKey(std::string_view key) noexcept { return std::hash<std::string_view>{}(key); }
+
+// The first of records whose key is key, or npos.
+template <class Records>
+std::size_t FindKey(const IndexHashTable& index, const Records& records, std::string_view key) {
+  return index.Find(HashOfKey(key), [&](std::size_t i) { return records[i].key == key; });
+}
 
 const std::string& DefaultGroupName() {
   static const std::string name = boost::str(boost::format("Group: %1%") % 0);
@@ -163,9 +172,9 @@ void OBJFileReader::ParseGroupLine(std::string_view line) {
   OBJModelData& model = *modelData;
   const std::string_view name = ReadKey(line);
   if (!name.empty()) {
-    const auto found = groupIndex.find(std::string_view(key));
-    if (found != groupIndex.end()) {
-      currentGroup = found->second;
+    const std::size_t found = FindKey(groupIndex, model.groups, key);
+    if (found != IndexHashTable::npos) {
+      currentGroup = static_cast<std::int32_t>(found);
       return;
     }
   }
@@ -180,7 +189,8 @@ void OBJFileReader::ParseGroupLine(std::string_view line) {
   if (scope == OBJReadScope::kObjects && currentObject >= 0) {
     model.objects[static_cast<std::size_t>(currentObject)].groupIndices.push_back(currentGroup);
   }
-  groupIndex.try_emplace(group.key, currentGroup);
+  // A default name may repeat an earlier key: the earlier group keeps it.
+  groupIndex.Insert(HashOfKey(group.key), model.groups.size());
   model.groups.push_back(std::move(group));
 }
 
@@ -188,9 +198,9 @@ void OBJFileReader::ParseObjectLine(std::string_view line) {
   OBJModelData& model = *modelData;
   const std::string_view name = ReadKey(line);
   if (!name.empty()) {
-    const auto found = objectIndex.find(std::string_view(key));
-    if (found != objectIndex.end()) {
-      currentObject = found->second;
+    const std::size_t found = FindKey(objectIndex, model.objects, key);
+    if (found != IndexHashTable::npos) {
+      currentObject = static_cast<std::int32_t>(found);
       return;
     }
   }
@@ -202,7 +212,7 @@ void OBJFileReader::ParseObjectLine(std::string_view line) {
     object.key = key;
   }
   currentObject = static_cast<std::int32_t>(model.objects.size());
-  objectIndex.try_emplace(object.key, currentObject);
+  objectIndex.Insert(HashOfKey(object.key), model.objects.size());
   model.objects.push_back(std::move(object));
 }
 

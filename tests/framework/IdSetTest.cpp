@@ -135,11 +135,55 @@ TEST(IdSetSet, QueryStaysRightOverManySets) {
     ASSERT_TRUE(sets.Query(MakeSet({"style", std::to_string(i).c_str()}), index));
     EXPECT_EQ(index, static_cast<std::size_t>(i));
   }
-  const IdSetSet copy = sets;
+  IdSetSet copy = sets;
   std::size_t index = 0;
   EXPECT_TRUE(copy.Query(MakeSet({"style", "2999"}), index));
   EXPECT_EQ(index, 2999U);
   EXPECT_TRUE(copy == sets);
+  // The copy's index is its own.
+  copy.AddWithoutUniquenessCheck(MakeSet({"extra"}));
+  EXPECT_TRUE(copy.Query(MakeSet({"extra"}), index));
+  EXPECT_EQ(index, 3000U);
+  EXPECT_FALSE(sets.Query(MakeSet({"extra"}), index));
+}
+
+// Copies share their sets until one changes; a change shows in it alone.
+TEST(IdSetSet, CopiesChangeIndependently) {
+  for (const int size : {0, 1, 20}) {
+    SCOPED_TRACE(size);
+    IdSetSet original;
+    for (int i = 0; i < size; ++i) original.AddWithoutUniquenessCheck(MakeSet({std::to_string(i).c_str()}));
+    IdSetSet copy = original;
+    EXPECT_TRUE(copy == original);
+    copy.AddWithoutUniquenessCheck(MakeSet({"copy"}));
+    original.AddWithoutUniquenessCheck(MakeSet({"original"}));
+    IdSetSet moved = std::move(copy);
+    std::size_t index = 99;
+    EXPECT_FALSE(original.Query(MakeSet({"copy"}), index));
+    EXPECT_FALSE(moved.Query(MakeSet({"original"}), index));
+    ASSERT_TRUE(moved.Query(MakeSet({"copy"}), index));
+    EXPECT_EQ(index, static_cast<std::size_t>(size));
+    ASSERT_TRUE(original.Query(MakeSet({"original"}), index));
+    EXPECT_EQ(index, static_cast<std::size_t>(size));
+    EXPECT_EQ(moved.Size(), original.Size());
+    EXPECT_FALSE(moved == original);
+  }
+}
+
+// Equal sets added despite the contract answer with the first, whether the
+// sets are scanned or hashed.
+TEST(IdSetSet, QueryAnswersTheFirstOfEqualSets) {
+  for (const int before : {0, 3, 40}) {
+    SCOPED_TRACE(before);
+    IdSetSet sets;
+    for (int i = 0; i < before; ++i) sets.AddWithoutUniquenessCheck(MakeSet({std::to_string(i).c_str()}));
+    sets.AddWithoutUniquenessCheck(MakeSet({"twice"}));
+    for (int i = 0; i < 20; ++i) sets.AddWithoutUniquenessCheck(MakeSet({"later", std::to_string(i).c_str()}));
+    sets.AddWithoutUniquenessCheck(MakeSet({"twice"}));
+    std::size_t index = 0;
+    ASSERT_TRUE(sets.Query(MakeSet({"twice"}), index));
+    EXPECT_EQ(index, static_cast<std::size_t>(before));
+  }
 }
 
 }  // namespace

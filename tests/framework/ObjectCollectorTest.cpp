@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,45 @@ TEST(ObjectCollector, HoldsManyObjects) {
     ASSERT_NE(collector.QueryObject(id), nullptr);
     EXPECT_EQ(collector.QueryObject(id)->ObjectId().Str(), id);
   }
+}
+
+TEST(ObjectCollector, DisposingInAnyOrderKeepsTheOthersFindable) {
+  std::vector<std::string> deleted;
+  ObjectCollector collector;
+  constexpr int kObjects = 3000;
+  std::vector<IObject*> objects;
+  std::vector<std::string> ids;
+  for (int i = 0; i < kObjects; ++i) {
+    ids.push_back("Mesh.part_" + std::to_string(i * 7919 % 100003));
+    objects.push_back(new TrackedObject(ids.back(), deleted));
+    ASSERT_TRUE(collector.AddObject(objects.back()));
+  }
+  std::vector<int> order(kObjects);
+  for (int i = 0; i < kObjects; ++i) order[static_cast<std::size_t>(i)] = i;
+  std::shuffle(order.begin(), order.end(), std::mt19937(11));
+  const auto expectHeldExactly = [&](const std::vector<bool>& held) {
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      ASSERT_EQ(collector.QueryObject(ids[i]), held[i] ? objects[i] : nullptr) << ids[i];
+    }
+  };
+  // Half of them, in shuffled order; then they come back, as new objects.
+  std::vector<bool> held(kObjects, true);
+  for (int n = 0; n < kObjects / 2; ++n) {
+    const auto i = static_cast<std::size_t>(order[static_cast<std::size_t>(n)]);
+    ASSERT_TRUE(collector.Dispose(ids[i]));
+    held[i] = false;
+  }
+  EXPECT_EQ(deleted.size(), static_cast<std::size_t>(kObjects / 2));
+  EXPECT_EQ(collector.Count(), static_cast<std::size_t>(kObjects - kObjects / 2));
+  expectHeldExactly(held);
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (held[i]) continue;
+    objects[i] = new TrackedObject(ids[i], deleted);
+    ASSERT_TRUE(collector.AddObject(objects[i]));
+    held[i] = true;
+  }
+  expectHeldExactly(held);
+  EXPECT_EQ(collector.Count(), static_cast<std::size_t>(kObjects));
 }
 
 // An object whose destructor asks the registry, as a host's might.

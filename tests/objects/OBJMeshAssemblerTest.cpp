@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cctype>
 #include <cstdint>
 #include <memory>
@@ -48,8 +49,8 @@ class OBJMeshAssembly : public ImportRunFixture {
   const OBJPolygonMesh& FinishMesh() {
     OBJMeshSources sources = Assembler().FinishMesh();
     meshes.push_back(std::make_unique<OBJPolygonMesh>(std::move(content)));
-    shared.MakeRoomForOne();
-    shared.Add(meshes.back()->ObjectId(), *meshes.back(), std::move(sources));
+    shared.MakeRoomForOne(sources);
+    shared.Add(*meshes.back(), std::move(sources));
     return *meshes.back();
   }
   void CompleteMeshes() {
@@ -406,6 +407,51 @@ TEST_F(OBJMeshAssembly, GroupLeavesUnusableCornersOutOfItsVertices) {
   EXPECT_EQ(TextureIndices(Polygon(mesh, 0)), (Indices{0, 1, 2}));
 }
 
+// Meshes that take the model's vertices one after another in order share the
+// model's own sequence; any other order, or a vertex used twice, is copied.
+// Either way each mesh sees its own vertices and normals.
+TEST_F(OBJMeshAssembly, MeshesSeeTheirOwnCoordinatesWhetherTheModelsAreTakenOrCopied) {
+  struct Case {
+    const char* label;
+    std::vector<std::array<std::int32_t, 3>> faces;  // one mesh each, normal index = position index
+    int elements;
+  };
+  const std::vector<Case> cases = {
+      {"in order", {{0, 1, 2}, {3, 4, 5}}, 6},
+      {"meshes in another order", {{3, 4, 5}, {0, 1, 2}}, 6},
+      {"a vertex shared", {{0, 1, 2}, {2, 3, 4}}, 5},
+      {"a vertex unused", {{0, 1, 2}, {3, 4, 5}}, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Reset();
+    AddElements(model, c.elements, c.elements);
+    std::vector<std::vector<Normal>> expectedNormals;
+    for (const auto& f : c.faces) {
+      AddFace(model, {Corner(f[0], -1, f[0]), Corner(f[1], -1, f[1]), Corner(f[2], -1, f[2])});
+      const auto normal = [&](std::int32_t i) { return model.normals[static_cast<std::size_t>(i)]; };
+      expectedNormals.push_back({normal(f[0]), normal(f[1]), normal(f[2])});
+    }
+    std::vector<const OBJPolygonMesh*> made;
+    for (std::size_t m = 0; m < c.faces.size(); ++m) {
+      StartMesh();
+      AddGroup({static_cast<std::int32_t>(m)});
+      made.push_back(&FinishMesh());
+    }
+    CompleteMeshes();
+    for (std::size_t m = 0; m < c.faces.size(); ++m) {
+      const auto& f = c.faces[m];
+      const auto position = [&](std::int32_t i) { return ModelPosition(static_cast<std::size_t>(i)); };
+      EXPECT_EQ(Positions(*made[m]), (std::vector<PolygonVertex>{position(f[0]), position(f[1]), position(f[2])}));
+      std::vector<Normal> normals;
+      for (std::uint32_t i = 0; i < made[m]->NormalCount(); ++i) normals.push_back(made[m]->NormalAt(i));
+      EXPECT_EQ(normals, expectedNormals[m]);
+    }
+    EXPECT_TRUE(model.positions.empty());
+    EXPECT_TRUE(model.groups.empty());
+  }
+}
+
 class OBJMeshAssemblyStyles : public OBJMeshAssembly {
  protected:
   OBJMeshAssemblyStyles() {
@@ -464,6 +510,52 @@ TEST_F(OBJMeshAssemblyStyles, MeshesOfOneMaterialShareItsStyleAndNumberTheirSets
   EXPECT_EQ(StyleEntries(first), (Indices{0, 1}));
   EXPECT_EQ(StyleEntries(second), (Indices{0, 1}));
   EXPECT_EQ(StyleSets(second), (std::vector<std::vector<UTF8String>>{{"wood"}, {"red"}}));
+  EXPECT_EQ(run->styleIds->Ids(), (std::vector<UTF8String>{"red", "wood"}));
+  EXPECT_EQ(run->collector->Count(), 3u);
+}
+
+// One run of meshes, so that what one mesh worked out for a material serves
+// the next; a mesh that adds a set to the one it started with must not change
+// that of the others.
+TEST_F(OBJMeshAssemblyStyles, EachMeshNumbersItsOwnEntriesWhateverTheOthersMet) {
+  struct Case {
+    std::vector<const char*> materials;  // per face; null: none set
+    Indices entries;
+    std::vector<std::vector<UTF8String>> sets;
+  };
+  const std::vector<Case> cases = {
+      {{"red", "red", "red"}, {0, 0, 0}, {{"red"}}},
+      {{"red", "red", "wood"}, {0, 0, 1}, {{"red"}, {"wood"}}},
+      {{"red", "red"}, {0, 0}, {{"red"}}},
+      {{"wood", "red", "wood"}, {0, 1, 0}, {{"wood"}, {"red"}}},
+      {{"ghost", "ghost"}, {kNoStyle, kNoStyle}, {}},
+      {{"ghost", "red", "red"}, {kNoStyle, 0, 0}, {{"red"}}},
+      {{"red", "ghost", "red"}, {0, kNoStyle, 0}, {{"red"}}},
+      {{"wood"}, {0}, {{"wood"}}},
+  };
+  AddElements(model, 3);
+  std::vector<std::vector<std::int32_t>> groups;
+  std::int32_t face = 0;
+  for (const Case& c : cases) {
+    groups.emplace_back();
+    for (const char* material : c.materials) {
+      AddFace(model, {Corner(0), Corner(1), Corner(2)});
+      if (material != nullptr) model.faceMaterials.Set(static_cast<std::uint32_t>(face), material);
+      groups.back().push_back(face++);
+    }
+  }
+  std::vector<const OBJPolygonMesh*> made;
+  for (const auto& group : groups) {
+    StartMesh();
+    AddGroup(group);
+    made.push_back(&FinishMesh());
+  }
+  CompleteMeshes();
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(StyleEntries(*made[i]), cases[i].entries);
+    EXPECT_EQ(StyleSets(*made[i]), cases[i].sets);
+  }
   EXPECT_EQ(run->styleIds->Ids(), (std::vector<UTF8String>{"red", "wood"}));
   EXPECT_EQ(run->collector->Count(), 3u);
 }

@@ -132,6 +132,34 @@ TEST(OBJPolygonMeshTest, FaceSegmentPastTheEndLeavesItsOutParameter) {
   EXPECT_EQ(untouched.PolygonIndices().ToVector(), (std::vector<std::uint32_t>{7}));
 }
 
+// A name that is the identifier's tail is made again when asked for; every
+// other one is kept as given.
+TEST(OBJPolygonMeshTest, ObjectNameIsTheNameGivenWhateverItsIdentifier) {
+  struct Case {
+    const char* id;
+    std::u16string name;
+  };
+  const std::vector<Case> cases = {
+      {"Mesh.body", u"body"},
+      {"Mesh.left wheel", u"wheel"},
+      {"Mesh.Caf\xc3\xa9", u"Caf\u00e9"},
+      {"Mesh.x", u""},
+      {"Mesh.", u""},
+      {"body", u"body"},
+      {"Mesh.long group name", u"long group name"},
+      {"Mesh.a\x80", u"a\u0080"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    OBJMeshContent content = TriangleContent(1);
+    content.id = c.id;
+    content.name = UTF16String(c.name.c_str());
+    const OBJPolygonMesh mesh(std::move(content));
+    EXPECT_EQ(mesh.ObjectName().View(), std::u16string_view(c.name));
+    EXPECT_EQ(mesh.ObjectId().Str(), c.id);
+  }
+}
+
 TEST(OBJPolygonMeshTest, PolygonStyleIndexAnswersOnlyForAnEntryThatNamesASet) {
   struct Case {
     const char* label;
@@ -149,6 +177,11 @@ TEST(OBJPolygonMeshTest, PolygonStyleIndexAnswersOnlyForAnEntryThatNamesASet) {
       {"entry past the sets", {2, 0, 0}, true, 0, kValueNotSpecified, 99},
       {"no entries", {}, true, 0, kValueNotSpecified, 99},
       {"no sets", {0, 0, 0}, false, 0, kValueNotSpecified, 99},
+      // One entry for every polygon with one, kept once.
+      {"same entry", {1, 1}, true, 1, kValueSpecified, 1},
+      {"past the same entries", {1, 1}, true, 2, kValueNotSpecified, 99},
+      {"the same no style", {OBJMeshContent::kNoStyle, OBJMeshContent::kNoStyle}, true, 0, kValueNotSpecified, 99},
+      {"the same entry past the sets", {2, 2, 2}, true, 2, kValueNotSpecified, 99},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

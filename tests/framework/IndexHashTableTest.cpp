@@ -1,0 +1,64 @@
+#include "framework/IndexHashTable.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <random>
+#include <vector>
+
+namespace Ovrin {
+namespace {
+
+// Erasing must leave every remaining position findable, also when many share
+// a hash or a home slot and the run wraps round the end of the table.
+TEST(IndexHashTable, ErasingInAnyOrderKeepsTheRestFindable) {
+  struct Case {
+    const char* name;
+    std::size_t distinctHashes;  // positions i is stored under hash i % distinctHashes
+  };
+  for (const Case c : {Case{"all alike", 1}, Case{"few alike", 7}, Case{"all distinct", 1000}}) {
+    SCOPED_TRACE(c.name);
+    constexpr std::size_t kCount = 300;
+    std::vector<std::size_t> keys(kCount);  // the element at position i
+    for (std::size_t i = 0; i < kCount; ++i) keys[i] = i % c.distinctHashes;
+    IndexHashTable table;
+    for (std::size_t i = 0; i < kCount; ++i) table.Insert(keys[i], i);
+
+    std::vector<std::size_t> order(kCount);
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin(), order.end(), std::mt19937(5));
+    std::vector<bool> held(kCount, true);
+    for (std::size_t n = 0; n < kCount; ++n) {
+      table.Erase(keys[order[n]], order[n]);
+      held[order[n]] = false;
+      ASSERT_EQ(table.Count(), kCount - n - 1);
+      if (n % 17 != 0) continue;
+      for (std::size_t i = 0; i < kCount; ++i) {
+        // Each position is its own element: only it matches.
+        const std::size_t found = table.Find(keys[i], [&](std::size_t p) { return p == i; });
+        ASSERT_EQ(found, held[i] ? i : IndexHashTable::npos) << "position " << i << " after " << n + 1 << " erased";
+      }
+    }
+  }
+}
+
+TEST(IndexHashTable, RenumberMovesOnePositionOnly) {
+  IndexHashTable table;
+  table.Insert(42, 0);
+  table.Insert(42, 1);
+  table.Renumber(42, 1, 9);
+  const auto any = [](std::size_t) { return true; };
+  EXPECT_EQ(table.Find(42, [](std::size_t p) { return p == 9; }), 9U);
+  EXPECT_EQ(table.Find(42, [](std::size_t p) { return p == 1; }), IndexHashTable::npos);
+  EXPECT_EQ(table.Find(42, any), 0U);
+  table.Erase(42, 0);
+  EXPECT_EQ(table.Find(42, any), 9U);
+  // Nothing held under the hash: nothing happens.
+  table.Erase(7, 9);
+  table.Renumber(7, 9, 3);
+  EXPECT_EQ(table.Find(42, any), 9U);
+}
+
+}  // namespace
+}  // namespace Ovrin
