@@ -1,8 +1,10 @@
 // import_bench --file=PATH [benchmark flags]
 //
 // Import/ovrin/<hierarchy>: OBJProducer::BeginProcess, the whole import into
-// registered objects. Import/tinyobjloader: LoadObj without triangulation.
-// Import/assimp: Importer::ReadFile without post-processing. Only the load
+// registered objects; Import/ovrin/<hierarchy>/diagnostics the same with the
+// account of what was not taken as written asked for. Import/tinyobjloader:
+// LoadObj without triangulation. Import/assimp: Importer::ReadFile without
+// post-processing. Only the load
 // call is timed; each reports MB/s, the process's peak resident memory (run
 // one benchmark per process for a loader's own peak) and the polygons it made.
 
@@ -47,13 +49,14 @@ void Report(benchmark::State& state, double polygons) {
   state.counters["polygons"] = polygons;
 }
 
-void ImportOvrin(benchmark::State& state, Ovrin::OBJProducerOptions::HierarchyTypeEnum hierarchy) {
+void ImportOvrin(benchmark::State& state, Ovrin::OBJProducerOptions::HierarchyTypeEnum hierarchy, bool diagnostics) {
   using namespace Ovrin;
   const UTF16String path = UTF16String::FromUTF8(benchFile);
   double polygons = 0;
   for (auto _ : state) {
     OBJProducerOptions options;
     options.SetRespectHierarchy(hierarchy);
+    options.SetReportDiagnostics(diagnostics);
     EventManager events;
     auto producer = std::make_unique<OBJProducer>(path, &options);
     const auto start = Clock::now();
@@ -125,9 +128,12 @@ int main(int argc, char** argv) {
   const std::pair<const char*, Options::HierarchyTypeEnum> hierarchies[] = {
       {"none", Options::kNoHierarchy}, {"groups", Options::kGroupHierarchy}, {"objects", Options::kObjectHierarchy}};
   for (const auto& [name, hierarchy] : hierarchies) {
-    benchmark::RegisterBenchmark((std::string("Import/ovrin/") + name).c_str(), ImportOvrin, hierarchy)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
+    for (const bool diagnostics : {false, true}) {
+      benchmark::RegisterBenchmark((std::string("Import/ovrin/") + name + (diagnostics ? "/diagnostics" : "")).c_str(),
+                                   ImportOvrin, hierarchy, diagnostics)
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond);
+    }
   }
   benchmark::RegisterBenchmark("Import/tinyobjloader", ImportTinyobjloader)
       ->UseManualTime()

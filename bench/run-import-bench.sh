@@ -24,7 +24,7 @@ cat "$work"/* > /dev/null  # into the page cache, so that no loader pays the fir
 # Every run in a process of its own: the peak resident memory is then the
 # loader's alone, and no run inherits the heap another one left.
 run() {  # benchmark name, output file
-  "$build/bench/import_bench" --file="$file" --benchmark_filter="^$1/" --benchmark_min_time=0.000001 \
+  "$build/bench/import_bench" --file="$file" --benchmark_filter="^$1/manual_time" --benchmark_min_time=0.000001 \
     --benchmark_repetitions=1 --benchmark_format=json > "$2"
 }
 names=(Import/ovrin/none Import/ovrin/groups Import/ovrin/objects Import/tinyobjloader Import/assimp)

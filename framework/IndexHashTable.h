@@ -67,6 +67,13 @@ class IndexHashTable {
     if (i != npos) slots[i].position = static_cast<std::uint32_t>(to);
   }
 
+  // Room for that many positions in all, so that inserting them grows nothing.
+  void Reserve(std::size_t positions) {
+    std::size_t size = slots.empty() ? 16 : slots.size();
+    while (positions * 2 > size) size *= 2;
+    if (size != slots.size()) Rehash(size);
+  }
+
   std::size_t Count() const noexcept { return count; }
 
  private:
@@ -106,8 +113,10 @@ class IndexHashTable {
     slots[i] = slot;
   }
 
-  void Grow() {
-    std::vector<Slot> old(slots.empty() ? 16 : slots.size() * 2);
+  void Grow() { Rehash(slots.empty() ? 16 : slots.size() * 2); }
+
+  void Rehash(std::size_t size) {
+    std::vector<Slot> old(size);
     old.swap(slots);
     for (const Slot& slot : old) {
       if (slot.position != kEmpty) Place(slot);

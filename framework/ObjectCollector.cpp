@@ -87,4 +87,9 @@ bool ObjectCollector::Dispose(std::string_view id) {
 
 std::size_t ObjectCollector::Count() const noexcept { return registry->entries.size(); }
 
+void ObjectCollector::Reserve(std::size_t count) {
+  registry->entries.reserve(count);
+  registry->table.Reserve(count);
+}
+
 }  // namespace Ovrin

@@ -43,6 +43,9 @@ class OVRIN_API ObjectCollector {
   bool Dispose(const std::string& id) { return Dispose(std::string_view(id)); }
   bool Dispose(const char* id) { return Dispose(SafeView(id)); }
   std::size_t Count() const noexcept;
+  // Room for count objects in all, so that registering that many moves no
+  // entry and grows no table.
+  void Reserve(std::size_t count);
 
  private:
   static std::string_view SafeView(const char* id) noexcept { return id ? std::string_view(id) : std::string_view(); }

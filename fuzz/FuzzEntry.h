@@ -19,8 +19,10 @@ inline constexpr std::string_view kFuzzLibrarySeparator = "\n==== m.mtl ====\n";
 // separator and the MTL text. Settings: value % 4 is the hierarchy option
 // (3 stands for every value other than 0, 1 and 2); bit 2 disposes of every
 // object before the producer is destroyed; bit 3 runs without an event
-// manager; bits 4 to 7 are the unit type. A whole run: BeginProcess, the walk
-// of the tree through every query, Dispose, EndProcess, destruction.
+// manager; bits 4 to 6 are the unit type; bit 7 asks for the diagnostics,
+// whose account must stay bounded and change nothing else. A whole run:
+// BeginProcess, the walk of the tree through every query, Dispose,
+// EndProcess, destruction.
 FuzzOutcome RunImportInput(std::span<const std::uint8_t> input);
 
 // The whole input as one material library, read twice by one MTLFileReader:

@@ -2,12 +2,15 @@
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <map>
 #include <string>
 #include <type_traits>
 #include <unordered_set>
 #include <vector>
 
+#include "diagnostics/DiagnosticLog.h"
 #include "framework/Color.h"
+#include "framework/DiagnosticEvent.h"
 #include "framework/EditablePolygon.h"
 #include "framework/Event.h"
 #include "framework/EventManager.h"
@@ -22,6 +25,7 @@
 #include "framework/IdSet.h"
 #include "framework/IdSetSet.h"
 #include "framework/TextureVertexSet2D.h"
+#include "framework/UnicodeConversion.h"
 #include "fuzz/FuzzEntry.h"
 #include "fuzz/FuzzScratch.h"
 #include "objects/OBJLibraryTable.h"
@@ -389,6 +393,48 @@ void ImportWalk::DisposeAll() {
   }
 }
 
+// One event of the account of what the import did not take as written.
+struct NotedEvent {
+  std::string kind;
+  std::uint64_t line;
+  std::uint64_t count;
+  bool summary;
+  std::string message;
+};
+
+// Whatever the input, the account is bounded: per kind at most the first
+// occurrences shown and one summary that counts them all, each with a text.
+void CheckAccount(const std::vector<NotedEvent>& account, std::string_view source, FuzzOutcome& outcome) {
+  const auto fault = [&](const std::string& text) { outcome.Fault(std::string(source) + ": " + text); };
+  if (account.size() > kDiagnosticKinds * (DiagnosticLog::kShownPerKind + 1)) {
+    fault(std::to_string(account.size()) + " diagnostics, past the bound");
+  }
+  struct PerKind {
+    std::size_t shown = 0;
+    std::size_t summaries = 0;
+  };
+  std::map<std::string, PerKind> kinds;
+  for (const NotedEvent& noted : account) {
+    PerKind& kind = kinds[noted.kind];
+    if (noted.message.empty() || !Unicode::IsValidUTF8(noted.message)) fault("a diagnostic text is empty or no UTF-8");
+    if (noted.summary) {
+      ++kind.summaries;
+      if (noted.line != 0 || noted.count <= DiagnosticLog::kShownPerKind ||
+          kind.shown != DiagnosticLog::kShownPerKind) {
+        fault("the summary of " + noted.kind + " does not follow " + std::to_string(kind.shown) + " occurrences");
+      }
+      continue;
+    }
+    ++kind.shown;
+    if (noted.count != 1 || (noted.line == 0 && noted.kind.rfind("file-", 0) != 0)) {
+      fault("an occurrence of " + noted.kind + " without its line");
+    }
+  }
+  for (const auto& [name, kind] : kinds) {
+    if (kind.shown > DiagnosticLog::kShownPerKind || kind.summaries > 1) fault(name + " is not bounded");
+  }
+}
+
 void RunImport(std::span<const std::uint8_t> input, FuzzOutcome& outcome) {
   const std::uint8_t settings = input.empty() ? 0 : input[0];
   const std::span<const std::uint8_t> rest = input.empty() ? input : input.subspan(1);
@@ -406,6 +452,7 @@ void RunImport(std::span<const std::uint8_t> input, FuzzOutcome& outcome) {
 
   const int hierarchy = settings % 4 == 3 ? -1 : settings % 4;
   const bool disposeAll = (settings & 0x04) != 0;
+  const bool diagnose = (settings & 0x80) != 0;
 
   // The thread count and the chunk size come from the input's size, as its
   // text stays as it is: cut into chunks of a few bytes and read with up to
@@ -418,17 +465,35 @@ void RunImport(std::span<const std::uint8_t> input, FuzzOutcome& outcome) {
     OBJLibraryTable chunkedLibraries;
     OBJFileReader chunked(scope, &chunkedLibraries);
     chunked.SetThreads(&threads);
+    // Noting what is not taken as written must not change what is.
+    DiagnosticLog chunkedNotes;
+    if (diagnose) chunked.SetDiagnostics(&chunkedNotes);
     chunked.SetChunkBytes(1 + (objText.size() / 4) % 64);
     const UTF16String path = UTF16String::FromUTF8(objPath);
     if (serial.Read(path) != chunked.Read(path)) outcome.Fault("reading in chunks succeeds differently");
     const std::string difference = TestSupport::FirstModelDifference(*serial.ModelData(), *chunked.ModelData());
     if (!difference.empty()) outcome.Fault("reading in chunks gives other " + difference);
+    std::vector<NotedEvent> account;
+    for (const Diagnostic& noted : chunkedNotes.Account()) {
+      account.push_back(
+          {std::string(DiagnosticCode(noted.kind)), noted.line, noted.count, noted.summary, noted.message});
+    }
+    CheckAccount(account, "the reader's account", outcome);
   }
   const bool withEvents = (settings & 0x08) == 0;
-  const auto unit = static_cast<UnitTypeEnum>(settings >> 4);
+  const auto unit = static_cast<UnitTypeEnum>((settings >> 4) & 0x7);
 
   EventManager events;
-  events.AddListener([&outcome](const Event& event) {
+  std::vector<NotedEvent> account;
+  events.AddListener([&outcome, &account, diagnose](const Event& event) {
+    if (const auto* diagnostic = dynamic_cast<const DiagnosticEvent*>(&event)) {
+      if (!diagnose) outcome.Fault("a diagnostic the host did not ask for");
+      if (event.Severity() != kSeverityWarning) outcome.Fault("a diagnostic that is no warning");
+      ++outcome.diagnostics;
+      account.push_back({diagnostic->Kind().Str(), diagnostic->Line(), diagnostic->Count(), diagnostic->IsSummary(),
+                         diagnostic->Message().Str()});
+      return;
+    }
     ++outcome.events;
     if (event.Message().View() != kMissingImageMessage || event.Type() != kEventException) {
       outcome.Fault("unexpected event \"" + event.Message().Str() + "\" of type " + std::to_string(event.Type()));
@@ -438,6 +503,7 @@ void RunImport(std::span<const std::uint8_t> input, FuzzOutcome& outcome) {
   OBJProducerOptions options;
   options.SetRespectHierarchy(static_cast<OBJProducerOptions::HierarchyTypeEnum>(hierarchy));
   options.SetUnitType(unit);
+  options.SetReportDiagnostics(diagnose);
   OBJProducer producer(UTF16String::FromUTF8(objPath), &options);
   try {
     (void)producer.RootObjectId();
@@ -449,6 +515,7 @@ void RunImport(std::span<const std::uint8_t> input, FuzzOutcome& outcome) {
   }
 
   producer.BeginProcess(IdSet(), nullptr, withEvents ? &events : nullptr);
+  CheckAccount(account, "the import's diagnostics", outcome);
   if (producer.LoadUniverse() != nullptr || producer.WorkdataForAnalytics() != nullptr) {
     outcome.Fault("the producer answers a universe or analytics work data");
   }

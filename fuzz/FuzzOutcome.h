@@ -18,7 +18,8 @@ struct FuzzOutcome {
   std::size_t polygons = 0;
   std::size_t styles = 0;
   std::size_t textures = 0;
-  std::size_t events = 0;
+  std::size_t events = 0;  // those of a host with the default options
+  std::size_t diagnostics = 0;
   std::size_t materials = 0;
   std::size_t vertices = 0;
   // Identifiers that led to an object of another kind (a material named like

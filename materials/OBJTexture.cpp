@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <boost/filesystem/operations.hpp>
 #include <boost/filesystem/path.hpp>
@@ -59,11 +60,13 @@ bool ImageExists(const UTF16String& path) {
   return type != boost::filesystem::status_error && type != boost::filesystem::file_not_found;
 }
 
-void ReportMissingImage(const EventManager* events) {
+// The event names the texture and every path tried, so that a host can say
+// which file to bring.
+void ReportMissingImage(const EventManager* events, const UTF8String& textureId, std::vector<UTF8String> pathsTried) {
   if (events == nullptr) return;
   GeneralException exception(UTF8String("Texture referencing image is not existed."));
   exception.SetReporter(kRoleProducer);
-  const auto event = std::make_unique<ExceptionEvent>(kEventException, exception);
+  const auto event = std::make_unique<ExceptionEvent>(kEventException, exception, textureId, std::move(pathsTried));
   events->ReportEvent(event.get());
 }
 
@@ -91,13 +94,16 @@ IsValueSpecifiedEnum OBJTexture::TextureKind(TextureKindEnum& kind) const {
 
 IsValueSpecifiedEnum OBJTexture::ImagePath(UTF16String& path) const {
   if (imagePath.IsEmpty()) return kValueNotSpecified;
+  std::vector<UTF8String> tried;
   for (const UTF16String* candidate : {&imagePath, &readablePath}) {
-    if (!candidate->IsEmpty() && ImageExists(*candidate)) {
+    if (candidate->IsEmpty()) continue;
+    if (ImageExists(*candidate)) {
       path = *candidate;
       return kValueSpecified;
     }
+    tried.emplace_back(candidate->ToUTF8());
   }
-  ReportMissingImage(run.eventManager);
+  ReportMissingImage(run.eventManager, id, std::move(tried));
   return kValueNotSpecified;
 }
 

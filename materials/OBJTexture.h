@@ -32,7 +32,8 @@ class OBJTexture : public IMaterialTexture {
   IsValueSpecifiedEnum TextureKind(TextureKindEnum& kind) const override;
   // Asks the file system at every call and answers the path that exists,
   // the name as written first; a missing image answers not specified and is
-  // reported to the event manager of the texture's run each time.
+  // reported to the event manager of the texture's run each time, naming
+  // this texture and the paths tried.
   IsValueSpecifiedEnum ImagePath(UTF16String& path) const override;
   IsValueSpecifiedEnum ImageData(const unsigned char*& bytes, std::uint64_t& size) const override;
   IsValueSpecifiedEnum ImageDimensions(std::uint32_t& width, std::uint32_t& height) const override;

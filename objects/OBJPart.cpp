@@ -152,8 +152,13 @@ void OBJPart::LoadGroups(OBJModelData& model, OBJMeshAssembler& assembler, OBJSh
     release.ExpectReader(group.faceIndices);
     if (!group.faceIndices.empty()) ++meshCount;
   }
-  // The list of children is as long as it needs, and grows no copy of itself.
+  // The lists of meshes are as long as they need, and grow no copy of
+  // themselves.
   children.reserve(meshCount);
+  shared.Reserve(meshCount);
+  // Each material name may add a style and a texture.
+  const std::size_t materialObjects = 2 * model.faceMaterials.Names().size();
+  run.collector->Reserve(run.collector->Count() + meshCount + materialObjects);
   for (OBJGroup& group : model.groups) {
     if (group.faceIndices.empty()) continue;
     OBJMeshContent content;
@@ -178,7 +183,10 @@ void OBJPart::LoadObjects(OBJModelData& model, OBJMeshAssembler& assembler, OBJS
       if (IsGroupOf(model, group)) release.ExpectReader(model.groups[static_cast<std::size_t>(group)].faceIndices);
     }
   }
-  children.reserve(model.objects.size());  // one mesh each
+  // One mesh each.
+  children.reserve(model.objects.size());
+  shared.Reserve(model.objects.size());
+  run.collector->Reserve(run.collector->Count() + model.objects.size() + 2 * model.faceMaterials.Names().size());
   for (OBJObject& object : model.objects) {
     OBJMeshContent content;
     content.id = MeshId(object.key);

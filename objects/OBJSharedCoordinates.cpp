@@ -52,6 +52,8 @@ void ShareBlock(Pending& meshes, std::vector<Value>& source, std::vector<std::in
 
 }  // namespace
 
+void OBJSharedCoordinates::Reserve(std::size_t meshes) { pending.reserve(pending.size() + meshes); }
+
 void OBJSharedCoordinates::MakeRoomForOne(const OBJMeshSources& sources) {
   RoomForMore(pending, 1);
   RoomForMore(positions, sources.positions.size());

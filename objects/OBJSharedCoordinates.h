@@ -22,6 +22,8 @@ class OBJSharedCoordinates {
   // The meshes are registered in registry.
   explicit OBJSharedCoordinates(ObjectCollector& registry) noexcept : collector(registry) {}
 
+  // Room for meshes more meshes, their sources aside.
+  void Reserve(std::size_t meshes);
   // Room for one more mesh using sources, to be made before the mesh is
   // registered: a mesh once registered must find its place in the list.
   void MakeRoomForOne(const OBJMeshSources& sources);

@@ -45,13 +45,6 @@ namespace {
   return true;
 }
 
-// An index of the file: 1-based when positive; 0 and below count back from
-// the end of what was read so far, so -1 is the latest element and 0 the one
-// the next line of that kind will add.
-std::int32_t Resolve(std::int32_t index, std::int64_t count) noexcept {
-  return index > 0 ? index - 1 : static_cast<std::int32_t>(index + count);
-}
-
 // A chunk that parses other than it counted: the file changed between the
 // passes. The read fails rather than write past what was made for it.
 struct CountMismatchError {};
@@ -152,6 +145,19 @@ bool OBJFileReader::ParseChunk(Chunk& chunk, const std::string& utf8Path) {
   }
 }
 
+template <class Value>
+inline Value OBJFileReader::ParseNotedVertexLine(std::string_view line, std::string_view keyword, LineNotes& notes) {
+  VertexLineReading reading;
+  const Value value = ParseVertexLineInline<Value, true>(line, keyword, &reading);
+  // The usual line, every number read and nothing after them, is settled
+  // here; the rest is looked at out of line.
+  const int wanted = keyword.size() == 3 && keyword[1] == 't' ? 2 : 3;
+  std::size_t i = 0;
+  while (i < reading.rest.size() && IsCSpace(reading.rest[i])) ++i;
+  if (reading.read != wanted || i != reading.rest.size()) NoteVertexLine(keyword, reading, notes);
+  return value;
+}
+
 template <bool kDiagnose>
 bool OBJFileReader::ParseChunkLines(Chunk& chunk, const std::string& utf8Path) {
   TextLineReader source(BlockSizeFor(chunk));
@@ -192,7 +198,7 @@ bool OBJFileReader::ParseChunkLines(Chunk& chunk, const std::string& utf8Path) {
           if constexpr (kDiagnose) {
             positions[local.positions++] = ParseNotedVertexLine<PolygonVertex>(line, "v ", *notes);
           } else {
-            positions[local.positions++] = ParseVertexLine<PolygonVertex>(line, "v ");
+            positions[local.positions++] = ParseVertexLineInline<PolygonVertex>(line, "v ");
           }
           ++read.positions;
         } else if (IsStatement(line, "vn")) {
@@ -200,7 +206,7 @@ bool OBJFileReader::ParseChunkLines(Chunk& chunk, const std::string& utf8Path) {
           if constexpr (kDiagnose) {
             normals[local.normals++] = ParseNotedVertexLine<Normal>(line, "vn ", *notes);
           } else {
-            normals[local.normals++] = ParseVertexLine<Normal>(line, "vn ");
+            normals[local.normals++] = ParseVertexLineInline<Normal>(line, "vn ");
           }
           ++read.normals;
         } else if (IsStatement(line, "vt")) {
@@ -208,7 +214,7 @@ bool OBJFileReader::ParseChunkLines(Chunk& chunk, const std::string& utf8Path) {
           if constexpr (kDiagnose) {
             textureVertices[local.textureVertices++] = ParseNotedVertexLine<MeshTextureVertex2D>(line, "vt ", *notes);
           } else {
-            textureVertices[local.textureVertices++] = ParseVertexLine<MeshTextureVertex2D>(line, "vt ");
+            textureVertices[local.textureVertices++] = ParseVertexLineInline<MeshTextureVertex2D>(line, "vt ");
           }
           ++read.textureVertices;
         } else {
@@ -228,8 +234,8 @@ bool OBJFileReader::ParseChunkLines(Chunk& chunk, const std::string& utf8Path) {
               // A face whose polygon may lose corners, normals or texture
               // vertices.
               const bool loop = corners.front().position == corners.back().position;
-              if (face.leftOut || face.repeated || loop || (face.withNormal && face.withoutNormal) ||
-                  (face.withTexture && face.withoutTexture)) {
+              const unsigned mixed = (face.any ^ face.all) & (CornerReading::kNormal | CornerReading::kTexture);
+              if (face.noteworthy || face.repeated || loop || mixed != 0) {
                 log->NoteFaceLine(static_cast<std::uint32_t>(faces), notes->Line());
               }
             }
@@ -288,9 +294,9 @@ bool OBJFileReader::ParseChunkLines(Chunk& chunk, const std::string& utf8Path) {
 // a read that reaches the end of the line is the last, and a read that
 // finds only white space still adds a corner, which has no indices.
 template <bool kDiagnose>
-void OBJFileReader::ParseFaceLine(std::string_view line, const ElementCounts& counts,
-                                  std::vector<OBJFaceVertex>& corners, [[maybe_unused]] FaceReading* face,
-                                  [[maybe_unused]] LineNotes* notes) const {
+inline void OBJFileReader::ParseFaceLine(std::string_view line, const ElementCounts& counts,
+                                         std::vector<OBJFaceVertex>& corners, [[maybe_unused]] FaceReading* face,
+                                         [[maybe_unused]] LineNotes* notes) const {
   const char* p = line.data() + 2;
   const char* const end = line.data() + line.size();
   corners.clear();
@@ -302,8 +308,23 @@ void OBJFileReader::ParseFaceLine(std::string_view line, const ElementCounts& co
     CornerReading reading;
     corners.push_back(ParseFaceVertex<kDiagnose>(p, line.data(), end, counts, &reading));
     if constexpr (kDiagnose) {
-      NoteCorner(std::string_view(word, static_cast<std::size_t>(p - word)), corners.back(), reading, corners, *face,
-                 *notes);
+      const OBJFaceVertex& corner = corners.back();
+      // A corner read in full that designates its elements is settled here.
+      const bool clean =
+          !face->comment &&
+          (reading.bits & (CornerReading::kPosition | CornerReading::kPartial | CornerReading::kZero)) ==
+              CornerReading::kPosition &&
+          static_cast<std::uint64_t>(static_cast<std::int64_t>(corner.position)) < modelData->positions.size() &&
+          (corner.normal >= 0 || !reading.Has(CornerReading::kNormal)) &&
+          (corner.texture >= 0 || !reading.Has(CornerReading::kTexture));
+      if (clean) {
+        face->any |= reading.bits;
+        face->all &= reading.bits;
+        face->repeated |= corner.position == face->previous;
+        face->previous = corner.position;
+      } else {
+        NoteCorner(std::string_view(word, static_cast<std::size_t>(p - word)), corner, reading, *face, *notes);
+      }
     }
     if (p == end) {
       break;
@@ -322,41 +343,51 @@ void OBJFileReader::ParseFaceLine(std::string_view line, const ElementCounts& co
 // p, p/t, p//n or p/t/n; the word ends at white space or the end of the line,
 // and what follows the last index read is ignored.
 template <bool kDiagnose>
-OBJFaceVertex OBJFileReader::ParseFaceVertex(const char*& p, const char* begin, const char* end,
-                                             const ElementCounts& read,
-                                             [[maybe_unused]] CornerReading* reading) const noexcept {
+inline OBJFaceVertex OBJFileReader::ParseFaceVertex(const char*& p, const char* begin, const char* end,
+                                                    const ElementCounts& read,
+                                                    [[maybe_unused]] CornerReading* reading) const noexcept {
   OBJFaceVertex corner;
   std::int32_t index = 0;
-  [[maybe_unused]] const auto readIndex = [&](bool& which) {
+  // Kept in a register and stored once.
+  [[maybe_unused]] unsigned how = 0;
+  [[maybe_unused]] const auto readIndex = [&](unsigned which) {
+    if constexpr (kDiagnose) how |= which;
+  };
+  // An index of the file: 1-based when positive; 0 and below count back from
+  // the end of what was read so far, so -1 is the latest element and 0 the
+  // one the next line of that kind will add. An index of 0 is told on the
+  // rarer branch.
+  const auto resolve = [&](std::int64_t count) {
+    if (index > 0) return index - 1;
     if constexpr (kDiagnose) {
-      which = true;
-      reading->zero = reading->zero || index == 0;
+      if (index == 0) how |= CornerReading::kZero;
     }
+    return static_cast<std::int32_t>(index + count);
   };
   [[maybe_unused]] const auto missing = [&] {
-    if constexpr (kDiagnose) reading->partial = true;
+    if constexpr (kDiagnose) how |= CornerReading::kPartial;
   };
   if (ParseIndex(p, begin, end, index)) {
-    corner.position = Resolve(index, read.positions);
-    readIndex(reading->position);
+    corner.position = resolve(read.positions);
+    readIndex(CornerReading::kPosition);
     if (p != end && *p == '/') {
       ++p;
       if (p != end && *p == '/') {
         ++p;
         if (ParseIndex(p, begin, end, index)) {
-          corner.normal = Resolve(index, read.normals);
-          readIndex(reading->normal);
+          corner.normal = resolve(read.normals);
+          readIndex(CornerReading::kNormal);
         } else {
           missing();
         }
       } else if (ParseIndex(p, begin, end, index)) {
-        corner.texture = Resolve(index, read.textureVertices);
-        readIndex(reading->texture);
+        corner.texture = resolve(read.textureVertices);
+        readIndex(CornerReading::kTexture);
         if (p != end && *p == '/') {
           ++p;
           if (ParseIndex(p, begin, end, index)) {
-            corner.normal = Resolve(index, read.normals);
-            readIndex(reading->normal);
+            corner.normal = resolve(read.normals);
+            readIndex(CornerReading::kNormal);
           } else {
             missing();
           }
@@ -365,10 +396,15 @@ OBJFaceVertex OBJFileReader::ParseFaceVertex(const char*& p, const char* begin, 
         missing();
       }
     }
-    if (p != end && !IsCSpace(*p)) missing();
   }
+  [[maybe_unused]] const char* const stopped = p;
   while (p != end && !IsCSpace(*p)) {
     ++p;
+  }
+  if constexpr (kDiagnose) {
+    // Text of the word after the last index read.
+    if (p != stopped && (how & CornerReading::kPosition) != 0) how |= CornerReading::kPartial;
+    reading->bits = how;
   }
   // Past the file's last element of its kind: the corner has none.
   if (corner.normal >= normalCount) {

@@ -111,21 +111,22 @@ class OBJFileReader {
   };
   // How the word of a face corner was read.
   struct CornerReading {
-    bool position = false;  // an index was read for each of these
-    bool texture = false;
-    bool normal = false;
-    bool zero = false;     // one of them was written 0
-    bool partial = false;  // a slash without an index after it, or text after the last index
+    static constexpr unsigned kPosition = 1;  // an index was read for each of these
+    static constexpr unsigned kTexture = 2;
+    static constexpr unsigned kNormal = 4;
+    static constexpr unsigned kZero = 8;      // one of them was written 0
+    static constexpr unsigned kPartial = 16;  // a slash without an index after it, or text after the last index
+    unsigned bits = 0;
+    bool Has(unsigned what) const noexcept { return (bits & what) != 0; }
   };
   // What the corners of one face line had, so far.
   struct FaceReading {
     bool comment = false;
-    bool leftOut = false;  // a corner designates no vertex
-    bool withNormal = false;
-    bool withoutNormal = false;
-    bool withTexture = false;
-    bool withoutTexture = false;
-    bool repeated = false;
+    bool noteworthy = false;  // a corner was noted
+    bool repeated = false;    // a corner repeats the one before
+    unsigned any = 0;         // CornerReading bits some corners have
+    unsigned all = ~0u;       // and those all have
+    std::int32_t previous = -1;
   };
   struct MaterialUse {
     std::uint64_t count = 0;
@@ -153,19 +154,22 @@ class OBJFileReader {
   // With kDiagnose, notes what the corners lose and says in face what
   // they have.
   template <bool kDiagnose>
-  void ParseFaceLine(std::string_view line, const ElementCounts& read, std::vector<OBJFaceVertex>& corners,
-                     FaceReading* face, LineNotes* notes) const;
+  [[gnu::always_inline]] void ParseFaceLine(std::string_view line, const ElementCounts& read,
+                                            std::vector<OBJFaceVertex>& corners, FaceReading* face,
+                                            LineNotes* notes) const;
   // One corner from the word at p, which is left at the word's end; the line
   // runs from begin to end. With kDiagnose, says how the word was read.
   template <bool kDiagnose>
-  OBJFaceVertex ParseFaceVertex(const char*& p, const char* begin, const char* end, const ElementCounts& read,
-                                CornerReading* reading) const noexcept;
+  [[gnu::always_inline]] OBJFaceVertex ParseFaceVertex(const char*& p, const char* begin, const char* end,
+                                                       const ElementCounts& read,
+                                                       CornerReading* reading) const noexcept;
   // A coordinate line read with an account of what was not taken.
   template <class Value>
-  static Value ParseNotedVertexLine(std::string_view line, std::string_view keyword, LineNotes& notes);
+  [[gnu::always_inline]] static Value ParseNotedVertexLine(std::string_view line, std::string_view keyword,
+                                                           LineNotes& notes);
   static void NoteVertexLine(std::string_view keyword, const VertexLineReading& reading, LineNotes& notes);
-  void NoteCorner(std::string_view word, const OBJFaceVertex& corner, const CornerReading& reading,
-                  const std::vector<OBJFaceVertex>& corners, FaceReading& face, LineNotes& notes) const;
+  void NoteCorner(std::string_view word, const OBJFaceVertex& corner, const CornerReading& reading, FaceReading& face,
+                  LineNotes& notes) const;
   // A line of a kind that is not read.
   void NoteNotRead(std::string_view line, LineNotes& notes) const;
   void NoteMaterialUse(std::uint64_t line);

@@ -34,21 +34,6 @@ constexpr std::array<std::string_view, 8> kReadKeywords = {"v", "vn", "vt", "f",
 
 }  // namespace
 
-template <class Value>
-Value OBJFileReader::ParseNotedVertexLine(std::string_view line, std::string_view keyword, LineNotes& notes) {
-  VertexLineReading reading;
-  const Value value = ParseVertexLine<Value, true>(line, keyword, &reading);
-  NoteVertexLine(keyword, reading, notes);
-  return value;
-}
-
-// The chunk parser reads these three kinds with notes.
-template PolygonVertex OBJFileReader::ParseNotedVertexLine<PolygonVertex>(std::string_view, std::string_view,
-                                                                          LineNotes&);
-template Normal OBJFileReader::ParseNotedVertexLine<Normal>(std::string_view, std::string_view, LineNotes&);
-template MeshTextureVertex2D OBJFileReader::ParseNotedVertexLine<MeshTextureVertex2D>(std::string_view,
-                                                                                      std::string_view, LineNotes&);
-
 void OBJFileReader::NoteVertexLine(std::string_view keyword, const VertexLineReading& reading, LineNotes& notes) {
   const std::string name(keyword.substr(0, keyword.size() - 1));
   const bool texture = name == "vt";
@@ -115,63 +100,55 @@ void OBJFileReader::NoteVertexLine(std::string_view keyword, const VertexLineRea
 }
 
 void OBJFileReader::NoteCorner(std::string_view word, const OBJFaceVertex& corner, const CornerReading& reading,
-                               const std::vector<OBJFaceVertex>& corners, FaceReading& face, LineNotes& notes) const {
+                               FaceReading& face, LineNotes& notes) const {
   const std::int64_t positionCount = static_cast<std::int64_t>(modelData->positions.size());
   if (face.comment) return;  // a word of the comment
+  face.noteworthy = true;
   DiagnosticLog& log = notes.log;
   if (!word.empty() && word.front() == '#') {
     face.comment = true;
-    face.leftOut = true;
     log.Note(DiagnosticKind::kCornerComment, 0, notes.Line(),
              [] { return std::string("comment behind the face corners; its words are read as corners and left out"); });
     return;
   }
-  if (!reading.position) {
-    face.leftOut = true;
+  if (!reading.Has(CornerReading::kPosition)) {
     log.Note(DiagnosticKind::kCornerNotIndex, 0, notes.Line(),
              [&] { return Quoted(word) + " is not a face corner index; the corner is left out"; });
     return;
   }
-  if (reading.partial) {
+  if (reading.Has(CornerReading::kPartial)) {
     log.Note(DiagnosticKind::kCornerIndexNotRead, 0, notes.Line(), [&] {
       return "face corner " + Quoted(word) + " is not read in full; what follows its last index is ignored";
     });
   }
-  if (reading.zero) {
+  if (reading.Has(CornerReading::kZero)) {
     log.Note(DiagnosticKind::kCornerIndexZero, 0, notes.Line(), [&] {
       return "face corner " + Quoted(word) +
              " has an index 0, which designates no element; it counts as the element after those read so far";
     });
   }
   if (corner.position >= positionCount) {
-    face.leftOut = true;
     log.Note(DiagnosticKind::kCornerPastLastVertex, 0, notes.Line(), [&] {
       return "face corner " + Quoted(word) + " is past the last vertex (the file has " +
              Counted(static_cast<std::uint64_t>(positionCount), "vertex", "vertices") + "); the corner is left out";
     });
   } else if (corner.position < 0) {
-    face.leftOut = true;
     log.Note(DiagnosticKind::kCornerBeforeFirstVertex, 0, notes.Line(),
              [&] { return "face corner " + Quoted(word) + " is before the first vertex; the corner is left out"; });
   }
-  if (reading.normal && corner.normal < 0) {
+  if (reading.Has(CornerReading::kNormal) && corner.normal < 0) {
     log.Note(DiagnosticKind::kNormalIndexOutside, 0, notes.Line(), [&] {
       return "face corner " + Quoted(word) + ": its normal index is outside the file's " +
              Counted(static_cast<std::uint64_t>(normalCount), "normal", "normals") + "; the corner has no normal";
     });
   }
-  if (reading.texture && corner.texture < 0) {
+  if (reading.Has(CornerReading::kTexture) && corner.texture < 0) {
     log.Note(DiagnosticKind::kTextureIndexOutside, 0, notes.Line(), [&] {
       return "face corner " + Quoted(word) + ": its texture index is outside the file's " +
              Counted(static_cast<std::uint64_t>(textureVertexCount), "texture vertex", "texture vertices") +
              "; the corner has no texture coordinates";
     });
   }
-  if (corner.position < 0 || corner.position >= positionCount) return;
-  (corner.normal >= 0 ? face.withNormal : face.withoutNormal) = true;
-  (corner.texture >= 0 ? face.withTexture : face.withoutTexture) = true;
-  // The corner before, if it was kept, is the last of the list but this one.
-  if (corners.size() >= 2 && corners[corners.size() - 2].position == corner.position) face.repeated = true;
 }
 
 void OBJFileReader::NoteNotRead(std::string_view line, LineNotes& notes) const {

@@ -19,10 +19,10 @@ namespace {
 
 std::size_t HashOfKey(std::string_view key) noexcept { return std::hash<std::string_view>{}(key); }
 
-// The first of records whose key is key, or npos.
+// The first of records whose key is key, of hash HashOfKey(key), or npos.
 template <class Records>
-std::size_t FindKey(const IndexHashTable& index, const Records& records, std::string_view key) {
-  return index.Find(HashOfKey(key), [&](std::size_t i) { return records[i].key == key; });
+std::size_t FindKey(const IndexHashTable& index, const Records& records, std::string_view key, std::size_t hash) {
+  return index.Find(hash, [&](std::size_t i) { return records[i].key == key; });
 }
 
 const std::string& DefaultGroupName() {
@@ -104,6 +104,10 @@ void OBJFileReader::Merge() {
 // pieces at once.
 void OBJFileReader::FillFaceLists(const std::vector<FaceRun>& runs) {
   OBJModelData& model = *modelData;
+  // The lists of groups and objects are final too, and are still held when
+  // every mesh is made, the memory peak: their growth slack would count there.
+  model.groups.shrink_to_fit();
+  model.objects.shrink_to_fit();
   std::vector<std::size_t> groupSizes(model.groups.size(), 0);
   std::vector<std::size_t> objectSizes(model.objects.size(), 0);
   struct Piece {
@@ -171,8 +175,10 @@ std::string_view OBJFileReader::ReadKey(std::string_view line) {
 void OBJFileReader::ParseGroupLine(std::string_view line) {
   OBJModelData& model = *modelData;
   const std::string_view name = ReadKey(line);
+  std::size_t hash = 0;
   if (!name.empty()) {
-    const std::size_t found = FindKey(groupIndex, model.groups, key);
+    hash = HashOfKey(key);
+    const std::size_t found = FindKey(groupIndex, model.groups, key, hash);
     if (found != IndexHashTable::npos) {
       currentGroup = static_cast<std::int32_t>(found);
       return;
@@ -190,15 +196,17 @@ void OBJFileReader::ParseGroupLine(std::string_view line) {
     model.objects[static_cast<std::size_t>(currentObject)].groupIndices.push_back(currentGroup);
   }
   // A default name may repeat an earlier key: the earlier group keeps it.
-  groupIndex.Insert(HashOfKey(group.key), model.groups.size());
+  groupIndex.Insert(name.empty() ? HashOfKey(group.key) : hash, model.groups.size());
   model.groups.push_back(std::move(group));
 }
 
 void OBJFileReader::ParseObjectLine(std::string_view line) {
   OBJModelData& model = *modelData;
   const std::string_view name = ReadKey(line);
+  std::size_t hash = 0;
   if (!name.empty()) {
-    const std::size_t found = FindKey(objectIndex, model.objects, key);
+    hash = HashOfKey(key);
+    const std::size_t found = FindKey(objectIndex, model.objects, key, hash);
     if (found != IndexHashTable::npos) {
       currentObject = static_cast<std::int32_t>(found);
       return;
@@ -212,7 +220,7 @@ void OBJFileReader::ParseObjectLine(std::string_view line) {
     object.key = key;
   }
   currentObject = static_cast<std::int32_t>(model.objects.size());
-  objectIndex.Insert(HashOfKey(object.key), model.objects.size());
+  objectIndex.Insert(name.empty() ? HashOfKey(object.key) : hash, model.objects.size());
   model.objects.push_back(std::move(object));
 }
 

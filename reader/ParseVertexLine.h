@@ -21,9 +21,12 @@ struct VertexLineReading {
 // every coordinate line still yields one element and the indices of later
 // faces stay aligned with the file. A "vt " line reads two numbers; its third
 // component is always 0, and a two-component Value leaves it out. Values within MathUtil::kZEROTOLERANCE of 0 become 0.
-// With kRead, also says how the line was read.
+// With kRead, also says how the line was read. Always inlined: where the
+// reader calls it for every line, the keyword is known and the reading stays
+// in registers.
 template <class Value, bool kRead = false>
-Value ParseVertexLine(std::string_view line, std::string_view keyword, VertexLineReading* reading = nullptr) noexcept {
+[[gnu::always_inline]] inline Value ParseVertexLineInline(std::string_view line, std::string_view keyword,
+                                                          VertexLineReading* reading = nullptr) noexcept {
   double components[3] = {0.0, 0.0, 0.0};
   // As keyword.find("vt") would say, without a library search per line.
   bool texture = false;
@@ -46,6 +49,11 @@ Value ParseVertexLine(std::string_view line, std::string_view keyword, VertexLin
   } else {
     return Value(components[0], components[1]);
   }
+}
+
+template <class Value>
+Value ParseVertexLine(std::string_view line, std::string_view keyword) noexcept {
+  return ParseVertexLineInline<Value>(line, keyword);
 }
 
 }  // namespace Ovrin

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the plug-in and obj-inspect, and shows what
 # the plug-in makes of an OBJ file. Arguments are passed to obj-inspect; when
-# none of them names a file, the example model is added.
+# none of them names a file (an existing one, a *.obj name or -), the example
+# model is added.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 . "$root/scripts/deps.sh"
@@ -14,8 +15,10 @@ cmake --build "$build" -j "$(nproc)" --target obj-inspect >&2
 file_given=false
 for argument in "$@"; do
   case "$argument" in
+    -) file_given=true ;;
     -*) ;;
-    *) [ -e "$argument" ] && file_given=true ;;
+    *.obj | *.OBJ) file_given=true ;;
+    *) [ -f "$argument" ] && file_given=true ;;
   esac
 done
 if ! $file_given; then

@@ -184,11 +184,21 @@ std::uint64_t TextLineReader::LineFeedsBefore(std::size_t at) noexcept {
   const char* const text = buffer.get();
   std::size_t i = countedTo;
 #if defined(__SSE2__)
+  // Sixty-four bytes at a time: the four compares of a byte add up to at most
+  // -4, subtracted from its byte of the sum, which is added up before any
+  // byte can overflow.
   const __m128i lineFeed = _mm_set1_epi8('\n');
-  for (; i + 16 <= at; i += 16) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-    lineFeeds +=
-        static_cast<unsigned>(std::popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lineFeed)))));
+  while (i + 64 <= at) {
+    __m128i sums = _mm_setzero_si128();
+    for (int round = 0; round < 63 && i + 64 <= at; ++round, i += 64) {
+      const auto at16 = [&](std::size_t offset) {
+        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + offset)), lineFeed);
+      };
+      sums = _mm_sub_epi8(sums, _mm_add_epi8(_mm_add_epi8(at16(0), at16(16)), _mm_add_epi8(at16(32), at16(48))));
+    }
+    const __m128i halves = _mm_sad_epu8(sums, _mm_setzero_si128());
+    lineFeeds += static_cast<std::uint64_t>(_mm_cvtsi128_si32(halves)) +
+                 static_cast<std::uint64_t>(_mm_cvtsi128_si32(_mm_srli_si128(halves, 8)));
   }
 #endif
   for (; i < at; ++i) lineFeeds += text[i] == '\n' ? 1 : 0;

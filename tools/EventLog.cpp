@@ -1,7 +1,10 @@
 #include "tools/EventLog.h"
 
+#include <utility>
+
 #include "framework/DiagnosticEvent.h"
 #include "framework/Event.h"
+#include "framework/ExceptionEvent.h"
 
 namespace Ovrin {
 
@@ -12,7 +15,11 @@ EventLog::EventLog() {
                              diagnostic->Count(), diagnostic->Message().Str(), diagnostic->IsSummary()});
       return;
     }
-    events.push_back({event.Type(), event.Severity(), event.Message().Str()});
+    LoggedEvent logged{event.Type(), event.Severity(), event.Message().Str(), {}};
+    if (const auto* exception = dynamic_cast<const ExceptionEvent*>(&event)) {
+      for (const UTF8String& file : exception->Files()) logged.files.push_back(file.Str());
+    }
+    events.push_back(std::move(logged));
   });
 }
 

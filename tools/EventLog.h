@@ -13,6 +13,7 @@ struct LoggedEvent {
   EventTypeEnum type;
   EventSeverityEnum severity;
   std::string message;
+  std::vector<std::string> files;  // of an exception event: the files looked for, in order
 };
 
 // A diagnostic event: what the import did not take as written.

@@ -478,6 +478,10 @@ class JsonReport final : public ReportSink {
       } else {
         writer.Null();
       }
+      writer.Key("filesLookedFor");
+      writer.StartArray();
+      for (const std::string& file : event.files) writer.Text(file);
+      writer.EndArray();
       writer.EndObject();
     }
     writer.EndArray();

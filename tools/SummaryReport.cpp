@@ -7,6 +7,8 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "framework/EditablePolygon.h"
 #include "framework/IPolygonMesh.h"
@@ -278,8 +280,16 @@ class SummaryReport final : public ReportSink {
       const LoggedEvent& event = events[e];
       std::string line = "  " + std::to_string(e) + ": " + NameOf(event.type, EventTypeName) + ", " +
                          NameOf(event.severity, SeverityName) + ": " + Shown(event.message);
+      std::vector<std::string> about;
       if (e < textureOfEvent.size() && !textureOfEvent[e].empty())
-        line += " (texture " + Shown(textureOfEvent[e]) + ")";
+        about.push_back("texture " + Shown(textureOfEvent[e]));
+      if (!event.files.empty()) {
+        std::string lookedFor = "looked for " + Shown(event.files.front());
+        for (std::size_t f = 1; f < event.files.size(); ++f) lookedFor += " and " + Shown(event.files[f]);
+        about.push_back(std::move(lookedFor));
+      }
+      for (std::size_t a = 0; a < about.size(); ++a) line += (a == 0 ? " (" : ", ") + about[a];
+      if (!about.empty()) line += ')';
       Line(line);
     }
   }

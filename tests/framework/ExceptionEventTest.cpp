@@ -59,6 +59,18 @@ TEST(ExceptionEvent, KeepsItsOwnCopyOfTheException) {
   EXPECT_NE(dynamic_cast<const GeneralException*>(&event->GetException()), nullptr);
 }
 
+TEST(ExceptionEvent, NamesTheObjectAndFilesOnlyWhenGiven) {
+  const ExceptionEvent plain(kEventException, GeneralException("host failure"));
+  EXPECT_TRUE(plain.ObjectId().IsEmpty());
+  EXPECT_TRUE(plain.Files().empty());
+
+  const ExceptionEvent about(kEventException, GeneralException("Texture referencing image is not existed."),
+                             "oak_planks.png", {"/m/planks.png", std::string("/m/b\xe6r.png")});
+  EXPECT_EQ(about.ObjectId().Str(), "oak_planks.png");
+  EXPECT_EQ(about.Files(), (std::vector<UTF8String>{"/m/planks.png", std::string("/m/b\xe6r.png")}));
+  EXPECT_EQ(about.Message().Str(), "Texture referencing image is not existed.");
+}
+
 // A host exception class whose Clone gives nothing.
 class ForgetfulException : public Exception {
  public:

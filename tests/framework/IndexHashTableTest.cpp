@@ -43,6 +43,17 @@ TEST(IndexHashTable, ErasingInAnyOrderKeepsTheRestFindable) {
   }
 }
 
+TEST(IndexHashTable, ReserveKeepsWhatIsHeld) {
+  IndexHashTable table;
+  const auto self = [](std::size_t wanted) { return [wanted](std::size_t p) { return p == wanted; }; };
+  for (std::size_t i = 0; i < 40; ++i) table.Insert(i % 5, i);
+  table.Reserve(10);  // less than held: nothing changes
+  table.Reserve(5000);
+  for (std::size_t i = 40; i < 5000; ++i) table.Insert(i % 5, i);
+  ASSERT_EQ(table.Count(), 5000U);
+  for (std::size_t i = 0; i < 5000; i += 7) ASSERT_EQ(table.Find(i % 5, self(i)), i);
+}
+
 TEST(IndexHashTable, RenumberMovesOnePositionOnly) {
   IndexHashTable table;
   table.Insert(42, 0);

@@ -131,6 +131,8 @@ struct RecordedEvent {
   std::string message;
   ComponentRoleEnum reporter;
   EventSeverityEnum severity;
+  std::string object;
+  std::vector<std::string> files;
 };
 
 // A run with a host event manager that keeps a copy of every event, and a
@@ -140,8 +142,17 @@ class OBJTextureRun : public testing::Test {
   void SetUp() override {
     events.AddListener([this](const Event& event) {
       const auto* exceptionEvent = dynamic_cast<const ExceptionEvent*>(&event);
-      received.push_back({event.Type(), event.Message().Str(),
-                          exceptionEvent ? exceptionEvent->GetException().Reporter() : kRoleUnknown, event.Severity()});
+      RecordedEvent recorded{event.Type(),
+                             event.Message().Str(),
+                             exceptionEvent ? exceptionEvent->GetException().Reporter() : kRoleUnknown,
+                             event.Severity(),
+                             "",
+                             {}};
+      if (exceptionEvent) {
+        recorded.object = exceptionEvent->ObjectId().Str();
+        for (const UTF8String& file : exceptionEvent->Files()) recorded.files.push_back(file.Str());
+      }
+      received.push_back(std::move(recorded));
     });
     run.eventManager = &events;
   }
@@ -242,6 +253,33 @@ TEST_F(OBJTextureRun, EveryQueryOfAMissingImageReportsOneEvent) {
     ExpectMissingImageEvents(call);
   }
   EXPECT_EQ(received.front().severity, kSeverityWarning);
+}
+
+// The event names the texture and the paths tried, as the bytes the system
+// was asked for: the name as written, then its Windows-1252 reading.
+TEST_F(OBJTextureRun, MissingImageEventNamesTheTextureAndThePathsLookedFor) {
+  const std::string dir = directory.string();
+  const struct {
+    const char* material;
+    const char* map;
+    const char* id;
+    std::vector<std::string> files;
+  } cases[] = {
+      {"plain", "tex\\gone.png", "plain_tex\\gone.png", {dir + "/tex/gone.png"}},
+      {"utf8", "b\xc3\xa6r.png", "utf8_b\xc3\xa6r.png", {dir + "/b\xc3\xa6r.png"}},
+      {"latin", "b\xe6r.png", "latin_b\xc3\xa6r.png", {dir + "/b\xe6r.png", dir + "/b\xc3\xa6r.png"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    received.clear();
+    const UTF8String id = CreateTexture(run, c.material, MaterialWithMap(c.map), Directory());
+    ASSERT_EQ(id, UTF8String(c.id));
+    UTF16String path;
+    EXPECT_EQ(TextureAt(id)->ImagePath(path), kValueNotSpecified);
+    ExpectMissingImageEvents(1);
+    EXPECT_EQ(received[0].object, c.id);
+    EXPECT_EQ(received[0].files, c.files);
+  }
 }
 
 TEST_F(OBJTextureRun, AnyKindOfEntryCountsAsTheImage) {

@@ -324,6 +324,8 @@ TEST_F(OBJFileReaderTest, GroupAndObjectListsHoldNoRoomToGrow) {
   const OBJModelData& model = Read(kGroupsText, OBJReadScope::kObjects);
   ASSERT_EQ(3u, model.groups.size());
   ASSERT_EQ(2u, model.objects.size());
+  EXPECT_EQ(model.groups.size(), model.groups.capacity());
+  EXPECT_EQ(model.objects.size(), model.objects.capacity());
   for (const OBJGroup& group : model.groups) {
     SCOPED_TRACE(group.key);
     EXPECT_EQ(group.faceIndices.size(), group.faceIndices.capacity());

@@ -140,5 +140,18 @@ TEST(FuzzHarness, SeedsReachWhatTheyWereWrittenFor) {
   }
 }
 
+// The seed that asks for the diagnostics reaches several kinds past the
+// first occurrences shown, so that the fuzzer checks summaries too: 30 faces
+// past the last vertex, normals given up, repeats, undefined materials and
+// unknown statements, each 20 times and once summarised, and a few more.
+TEST(FuzzHarness, DiagnosticSeedReachesTheSummaries) {
+  const std::vector<std::uint8_t> bytes =
+      ReadBytes(fs::path(OVRIN_FUZZ_CORPUS_DIR) / "import" / "diagnostics-past-the-bound");
+  const FuzzOutcome outcome = RunImportInput(bytes);
+  EXPECT_TRUE(outcome.Sound()) << outcome.FaultText();
+  EXPECT_EQ(outcome.events, 0u);
+  EXPECT_GE(outcome.diagnostics, 6u * 21u);
+}
+
 }  // namespace
 }  // namespace Ovrin

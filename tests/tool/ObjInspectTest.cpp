@@ -217,14 +217,15 @@ TEST_F(ObjInspect, JsonReportsTheTreeWithEveryQueryAnswer) {
   EXPECT_EQ(oak["uvOffset"], Json({0.0, 0.0}));
   EXPECT_EQ(oak["uvScale"], Json({2.0, 3.0}));
 
-  // The missing image is reported when the tool asks for it, once, and tied
-  // to the texture that asked.
+  // The missing image is reported when the tool asks for it, once, tied to
+  // the texture that asked and naming the file looked for.
   EXPECT_EQ(report["events"], Json::array({Json{{"type", 0},
                                                 {"typeName", "exception"},
                                                 {"severity", 1},
                                                 {"severityName", "warning"},
                                                 {"message", "Texture referencing image is not existed."},
-                                                {"texture", "red_missing.png"}}}));
+                                                {"texture", "red_missing.png"},
+                                                {"filesLookedFor", {PathOf("missing.png")}}}}));
   EXPECT_EQ(missing["events"], Json({0}));
   EXPECT_EQ(oak["events"], Json::array());
   EXPECT_EQ(missing["imageTypeName"], "png");
@@ -534,8 +535,9 @@ TEST_F(ObjInspect, SummaryShowsTreeStylesTexturesEventsAndSize) {
                        "    type png (4), kind image (0), offset 0.25 0.5, scale 1 1\n"),
            std::string("\n  red_missing.png \"missing\"\n    image missing (event 0)\n"),
            "\n  oak_oak.png \"oak\"\n    image " + PathOf("oak.png") + " (exists)\n",
-           std::string("\nevents (1)\n  0: exception (0), warning (1): Texture referencing image is not existed. "
-                       "(texture red_missing.png)\n"),
+           "\nevents (1)\n  0: exception (0), warning (1): Texture referencing image is not existed. "
+           "(texture red_missing.png, looked for " +
+               PathOf("missing.png") + ")\n",
            std::string("\nmodel size: 1 1 2\n"),
        }) {
     EXPECT_THAT(result.out, HasSubstr(line));
@@ -602,7 +604,9 @@ TEST_F(ObjInspect, ExampleModel) {
   ASSERT_EQ(report["textures"].size(), 2u);
   EXPECT_EQ(report["textures"][0]["imagePath"], OVRIN_EXAMPLES_DIR "/textures/oak.png");
   EXPECT_EQ(report["textures"][1]["imagePath"], nullptr);
-  EXPECT_EQ(report["events"].size(), 1u);
+  ASSERT_EQ(report["events"].size(), 1u);
+  EXPECT_EQ(report["events"][0]["texture"], "steel_textures/brushed_steel.png");
+  EXPECT_EQ(report["events"][0]["filesLookedFor"], Json({OVRIN_EXAMPLES_DIR "/textures/brushed_steel.png"}));
 }
 
 // Names and identifiers that are not UTF-8: a Latin-1 material, group and
@@ -625,8 +629,13 @@ TEST_F(ObjInspect, NamesThatAreNotUtf8NeverAbortTheJson) {
       EXPECT_THAT(report["styles"][0]["id"].get<std::string>(), testing::AnyOf("Terraind\\xe6k", "Terraind\xc3\xa6k"));
       ASSERT_EQ(report["meshes"].size(), 1u);
       ASSERT_EQ(report["textures"].size(), 1u);
+      // The missing image was looked for as written, then as Windows-1252.
+      ASSERT_EQ(report["events"].size(), 1u);
+      EXPECT_EQ(report["events"][0]["filesLookedFor"], Json({PathOf("b\\xe6r.png"), PathOf("b\xc3\xa6r.png")}));
     }
   }
+  EXPECT_THAT(Run({PathOf("latin.obj")}).out,
+              HasSubstr("looked for " + PathOf("b\\xe6r.png") + " and " + PathOf("b\xc3\xa6r.png") + ")\n"));
 
   const std::string file = "m\xe6l.obj";
   WriteFile(directory / file, "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n");
@@ -796,7 +805,8 @@ TEST_F(ObjInspect, LongListsAreShortenedInTheSummaryOnly) {
   EXPECT_THAT(summary.out, HasSubstr("\n  and 2 more\n\nevents (12)\n"));
   // Every event is listed, each with its texture, also of textures not shown.
   EXPECT_THAT(summary.out, HasSubstr("  11: exception (0), warning (1): Texture referencing image is not existed. "
-                                     "(texture m11_t11.png)\n"));
+                                     "(texture m11_t11.png, looked for " +
+                                     PathOf("t11.png") + ")\n"));
   const RunResult segments = Run({"--hierarchy", "object", PathOf("many.obj")});
   EXPECT_THAT(segments.out, HasSubstr("      face segments: [0], [1], [2], [3], [4], [5], [6], [7], [8], [9], "
                                       "and 2 more\n"));
