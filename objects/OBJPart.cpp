@@ -113,6 +113,7 @@ bool OBJPart::Load() {
   OBJMeshAssembler assembler(run, *model, materials, StringUtil::ExtractBranchPath(path), &treeIds);
   assembler.SetDiagnostics(diagnostics.get());
   OBJSharedCoordinates shared(*run.collector);
+  shared.SetThreads(&threads);
   try {
     switch (layout) {
       case Layout::kGroups:

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/MemoryPages.h"
+#include "producer/WorkThreads.h"
 
 namespace Ovrin {
 
@@ -26,11 +27,19 @@ bool IsIdentity(const std::vector<std::int32_t>& indices, std::size_t count) noe
   return true;
 }
 
+// Model elements copied by one thread at a time, at least.
+constexpr std::size_t kPieceElements = std::size_t{1} << 16;
+
 // The elements every mesh uses, in the meshes' numbering, in one block;
-// indices are released and so is source once every mesh has its slice.
+// indices are released and so is source once every mesh has its slice. With
+// threads, pieces of the indices are copied at once.
 template <class Value, class Pending, class EndOf, class Share>
 void ShareBlock(Pending& meshes, std::vector<Value>& source, std::vector<std::int32_t>& indices, EndOf endOf,
-                Share share) {
+                Share share, WorkThreads* threads) {
+  const std::size_t forced = WorkThreads::ForcedFacesPerRange();
+  const std::size_t pieceElements = forced != 0 ? forced : kPieceElements;
+  const bool inPieces =
+      threads != nullptr && threads->Count() > 1 && (forced != 0 || indices.size() >= 2 * kPieceElements);
   std::shared_ptr<std::vector<Value>> block;
   if (IsIdentity(indices, source.size())) {
     // The meshes take the model's elements one after another as they are.
@@ -38,7 +47,17 @@ void ShareBlock(Pending& meshes, std::vector<Value>& source, std::vector<std::in
   } else {
     block = std::make_shared<std::vector<Value>>();
     ReserveOnHugePages(*block, indices.size());
-    for (const std::int32_t index : indices) block->push_back(source[static_cast<std::size_t>(index)]);
+    if (inPieces) {
+      block->resize(indices.size());
+      Value* const out = block->data();
+      threads->ForEach((indices.size() + pieceElements - 1) / pieceElements, [&](std::size_t piece) {
+        const std::size_t first = piece * pieceElements;
+        const std::size_t end = std::min(indices.size(), first + pieceElements);
+        for (std::size_t i = first; i < end; ++i) out[i] = source[static_cast<std::size_t>(indices[i])];
+      });
+    } else {
+      for (const std::int32_t index : indices) block->push_back(source[static_cast<std::size_t>(index)]);
+    }
   }
   ReleaseMemory(indices);
   ReleaseMemory(source);
@@ -99,23 +118,30 @@ void OBJSharedCoordinates::ShareOut(OBJModelData& model) {
       pending, model.positions, positions, [](const PendingMesh& mesh) { return mesh.positionsEnd; },
       [](OBJPolygonMesh& mesh, auto block, std::size_t first, std::size_t count) {
         mesh.SharePositions(std::move(block), first, count);
-      });
+      },
+      threads);
   ShareBlock(
       pending, model.normals, normals, [](const PendingMesh& mesh) { return mesh.normalsEnd; },
       [](OBJPolygonMesh& mesh, auto block, std::size_t first, std::size_t count) {
         mesh.ShareNormals(std::move(block), first, count);
-      });
-  std::size_t first = 0;
-  for (const PendingMesh& mesh : pending) {
-    const std::size_t end = mesh.textureVerticesEnd;
-    if (end == first) continue;
+      },
+      threads);
+  // Each mesh's set of its own, made at once with threads.
+  const auto makeSet = [&](std::size_t m) {
+    const std::size_t first = m == 0 ? 0 : pending[m - 1].textureVerticesEnd;
+    const std::size_t end = pending[m].textureVerticesEnd;
+    if (end == first) return;
     auto set = std::make_unique<TextureVertexSet2D>();
     set->Reserve(end - first);
     for (std::size_t i = first; i < end; ++i) {
       set->AddVertex(model.textureVertices[static_cast<std::size_t>(textureVertices[i])], false);
     }
-    mesh.mesh->TakeTextureVertexSet(std::move(set));
-    first = end;
+    pending[m].mesh->TakeTextureVertexSet(std::move(set));
+  };
+  if (threads != nullptr) {
+    threads->ForEach(pending.size(), makeSet);
+  } else {
+    for (std::size_t m = 0; m < pending.size(); ++m) makeSet(m);
   }
   ReleaseMemory(textureVertices);
   ReleaseMemory(model.textureVertices);

@@ -11,6 +11,8 @@
 
 namespace Ovrin {
 
+class WorkThreads;
+
 // The meshes made from groups or objects, registered before their
 // coordinates. Once every mesh has its polygons and the model's faces are
 // gone, each kind of coordinate is copied into one block that the meshes
@@ -21,6 +23,9 @@ class OBJSharedCoordinates {
  public:
   // The meshes are registered in registry.
   explicit OBJSharedCoordinates(ObjectCollector& registry) noexcept : collector(registry) {}
+
+  // The threads the copies may use; null, the default, the calling thread.
+  void SetThreads(WorkThreads* work) noexcept { threads = work; }
 
   // Room for meshes more meshes, their sources aside.
   void Reserve(std::size_t meshes);
@@ -51,6 +56,7 @@ class OBJSharedCoordinates {
   void DisposeMeshes() noexcept;
 
   ObjectCollector& collector;
+  WorkThreads* threads = nullptr;
   std::vector<PendingMesh> pending;
   std::vector<std::int32_t> positions;
   std::vector<std::int32_t> normals;

@@ -65,6 +65,8 @@ struct WorkThreads::Arena final : PolygonMemory::Helper {
   explicit Arena(unsigned threads) : arena(static_cast<int>(threads)) {}
   ~Arena() noexcept override {
     // Work posted for slabs may still be queued: it ends before the arena.
+    // An arena never used is never started either.
+    if (!anyPosted) return;
     try {
       arena.execute([this] { posted.wait(); });
     } catch (...) {
@@ -74,6 +76,7 @@ struct WorkThreads::Arena final : PolygonMemory::Helper {
 
   bool Post(void (*work)(void*), void* context) noexcept override {
     try {
+      anyPosted = true;
       arena.enqueue(posted.defer([work, context] { work(context); }));
       return true;
     } catch (...) {
@@ -94,6 +97,7 @@ struct WorkThreads::Arena final : PolygonMemory::Helper {
 
   tbb::task_arena arena;
   tbb::task_group posted;
+  bool anyPosted = false;  // by the one thread the arena helps
 };
 #endif
 

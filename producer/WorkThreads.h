@@ -27,8 +27,9 @@ class WorkThreads {
 
   // For tests and fuzzing: every import in the process cuts its work this
   // fine (the file into chunks of chunkBytes, the whole-file mesh into ranges
-  // of facesPerRange faces), whatever the sizes; 0 restores the sizes that
-  // pay. Set only while no import runs.
+  // of facesPerRange faces, the coordinate copies into pieces of as many
+  // elements), whatever the sizes; 0 restores the sizes that pay. Set only
+  // while no import runs.
   static void ForcePieceSizes(std::uint64_t chunkBytes, std::uint32_t facesPerRange) noexcept;
   static std::uint64_t ForcedChunkBytes() noexcept;
   static std::uint32_t ForcedFacesPerRange() noexcept;

@@ -195,8 +195,17 @@ void OBJFileReader::ParseGroupLine(std::string_view line) {
   if (scope == OBJReadScope::kObjects && currentObject >= 0) {
     model.objects[static_cast<std::size_t>(currentObject)].groupIndices.push_back(currentGroup);
   }
-  // A default name may repeat an earlier key: the earlier group keeps it.
-  groupIndex.Insert(name.empty() ? HashOfKey(group.key) : hash, model.groups.size());
+  // A default name may repeat an earlier key: the earlier group keeps it,
+  // and the table holds each key once, so that a hundred thousand unnamed
+  // groups cost no longer and longer probe.
+  if (name.empty()) {
+    hash = HashOfKey(group.key);
+    if (FindKey(groupIndex, model.groups, group.key, hash) == IndexHashTable::npos) {
+      groupIndex.Insert(hash, model.groups.size());
+    }
+  } else {
+    groupIndex.Insert(hash, model.groups.size());
+  }
   model.groups.push_back(std::move(group));
 }
 

@@ -53,8 +53,9 @@ class OBJMeshAssembly : public ImportRunFixture {
     shared.Add(*meshes.back(), std::move(sources));
     return *meshes.back();
   }
-  void CompleteMeshes() {
+  void CompleteMeshes(WorkThreads* threads = nullptr) {
     Assembler().ReleaseScratch();
+    shared.SetThreads(threads);
     shared.Complete(model);
   }
   // One complete mesh of the groups given.
@@ -638,6 +639,54 @@ TEST_F(OBJMeshAssemblyStyles, RangesOfFacesMadeAtOnceGiveTheOneThreadMesh) {
     EXPECT_EQ((std::vector<UTF8String>{"red", "wood"}), answers[0].styleIds) << "red comes first";
     for (std::size_t i = 1; i < answers.size(); ++i) EXPECT_TRUE(answers[0] == answers[i]) << "budget " << i;
   }
+}
+
+// The coordinates of group meshes copied by pieces on several threads are
+// the ones one thread copies: each mesh its own elements in its numbering.
+struct CopiedCoordinates {
+  std::vector<PolygonVertex> positions;
+  std::vector<double> normals;
+  std::vector<double> textures;
+  friend bool operator==(const CopiedCoordinates&, const CopiedCoordinates&) = default;
+};
+
+TEST_F(OBJMeshAssembly, CoordinatesCopiedByPiecesAtOnceAreTheOneThreadCopies) {
+  using Copied = CopiedCoordinates;
+  std::vector<std::vector<Copied>> runs;
+  for (const std::uint32_t budget : {1u, 3u}) {
+    Reset();
+    AddElements(model, 40, 40, 40);
+    for (int face = 0; face < 60; ++face) {
+      const int a = (face * 7) % 40;
+      AddFace(model, {Corner(a, a, a), Corner((a + 3) % 40, (a + 5) % 40, a), Corner((a + 11) % 40, -1, (a + 1) % 40)});
+    }
+    std::vector<const OBJPolygonMesh*> made;
+    for (int mesh = 0; mesh < 4; ++mesh) {
+      StartMesh();
+      std::vector<std::int32_t> faces;
+      for (int face = mesh; face < 60; face += 1 + mesh) faces.push_back(face);
+      AddGroup(faces);
+      made.push_back(&FinishMesh());
+    }
+    WorkThreads threads(budget);
+    WorkThreads::ForcePieceSizes(0, 3);  // pieces of three elements
+    CompleteMeshes(&threads);
+    WorkThreads::ForcePieceSizes(0, 0);
+    std::vector<Copied> copies;
+    for (const OBJPolygonMesh* mesh : made) {
+      Copied copied;
+      copied.positions = Positions(*mesh);
+      for (std::uint32_t n = 0; n < mesh->NormalCount(); ++n) copied.normals.push_back(mesh->NormalAt(n).Z());
+      for (std::uint32_t t = 0; t < TextureVertexCount(*mesh); ++t) {
+        copied.textures.push_back(mesh->TextureVertexSetAt(0)->VertexAt(t).U());
+      }
+      copies.push_back(std::move(copied));
+    }
+    runs.push_back(std::move(copies));
+  }
+  ASSERT_EQ(4u, runs[0].size());
+  EXPECT_FALSE(runs[0][0].positions.empty());
+  EXPECT_TRUE(runs[0] == runs[1]);
 }
 
 }  // namespace
