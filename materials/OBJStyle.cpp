@@ -89,21 +89,21 @@ IsValueSpecifiedEnum OBJStyle::Opacity(double& value) const {
   return opacitySpecified;
 }
 
-UTF8String CreateStyle(IdSet& styleIds, const UTF8String& materialName, const MTLMaterial& material,
+UTF8String CreateStyle(OBJProducerImpl& run, const UTF8String& materialName, const MTLMaterial& material,
                        const UTF8String& textureId) {
-  return CreateStyle(styleIds, materialName, materialName, material, textureId);
+  return CreateStyle(run, materialName, materialName, material, textureId);
 }
 
-UTF8String CreateStyle(IdSet& styleIds, const UTF8String& styleId, const UTF8String& materialName,
+UTF8String CreateStyle(OBJProducerImpl& run, const UTF8String& styleId, const UTF8String& materialName,
                        const MTLMaterial& material, const UTF8String& textureId) {
-  ObjectCollector& collector = *OBJProducerImpl::Instance()->collector;
+  ObjectCollector& collector = *run.collector;
   // Any registered object holds the identifier, not only an earlier style of
   // the same material: the faces then name that object.
   if (collector.HasObject(styleId)) return styleId;
 
   auto style = std::make_unique<OBJStyle>(styleId, materialName, material, textureId);
   collector.AddObject(style.release());
-  styleIds.AddWithUniquenessCheck(styleId);
+  run.styleIds->AddWithUniquenessCheck(styleId);
   return styleId;
 }
 

@@ -3,12 +3,13 @@
 #include "framework/Color.h"
 #include "framework/Enums.h"
 #include "framework/IRenderStyle.h"
-#include "framework/IdSet.h"
 #include "framework/UTF16String.h"
 #include "framework/UTF8String.h"
 #include "materials/MTLMaterial.h"
 
 namespace Ovrin {
+
+class OBJProducerImpl;
 
 // The render style of one material. A value counts as given when the library
 // wrote it: colours by a first component of 0 or more, shininess by its sign,
@@ -50,12 +51,12 @@ class OBJStyle : public IRenderStyle {
   IsValueSpecifiedEnum transmissionSpecified = kValueNotSpecified;
 };
 
-// The render style of a material, created and registered once per identifier
-// (the material name); later calls return the same identifier.
-UTF8String CreateStyle(IdSet& styleIds, const UTF8String& materialName, const MTLMaterial& material,
+// The render style of a material, created and registered in the run once per
+// identifier (the material name); later calls return the same identifier.
+UTF8String CreateStyle(OBJProducerImpl& run, const UTF8String& materialName, const MTLMaterial& material,
                        const UTF8String& textureId);
 // The same under an identifier other than the material's name.
-UTF8String CreateStyle(IdSet& styleIds, const UTF8String& styleId, const UTF8String& materialName,
+UTF8String CreateStyle(OBJProducerImpl& run, const UTF8String& styleId, const UTF8String& materialName,
                        const MTLMaterial& material, const UTF8String& textureId);
 
 }  // namespace Ovrin

@@ -62,20 +62,23 @@ bool ImageExists(const UTF16String& path) {
 
 // The event names the texture and every path tried, so that a host can say
 // which file to bring.
-void ReportMissingImage(const UTF8String& textureId, std::vector<UTF8String> pathsTried) {
-  const OBJProducerImpl* run = OBJProducerImpl::Instance();
-  if (run == nullptr || run->eventManager == nullptr) return;
+void ReportMissingImage(const EventManager* events, const UTF8String& textureId, std::vector<UTF8String> pathsTried) {
+  if (events == nullptr) return;
   GeneralException exception(UTF8String("Texture referencing image is not existed."));
   exception.SetReporter(kRoleProducer);
   const auto event = std::make_unique<ExceptionEvent>(kEventException, exception, textureId, std::move(pathsTried));
-  run->eventManager->ReportEvent(event.get());
+  events->ReportEvent(event.get());
 }
 
 }  // namespace
 
-OBJTexture::OBJTexture(const UTF8String& textureId, const UTF16String& fullImagePath, const MTLMaterial& mapMaterial,
-                       const UTF16String& readableImagePath)
-    : id(textureId), imagePath(fullImagePath), readablePath(readableImagePath), material(mapMaterial) {}
+OBJTexture::OBJTexture(const OBJProducerImpl& textureRun, const UTF8String& textureId, const UTF16String& fullImagePath,
+                       const MTLMaterial& mapMaterial, const UTF16String& readableImagePath)
+    : run(textureRun),
+      id(textureId),
+      imagePath(fullImagePath),
+      readablePath(readableImagePath),
+      material(mapMaterial) {}
 
 OBJTexture::~OBJTexture() = default;
 
@@ -100,7 +103,7 @@ IsValueSpecifiedEnum OBJTexture::ImagePath(UTF16String& path) const {
     }
     tried.emplace_back(candidate->ToUTF8());
   }
-  ReportMissingImage(id, std::move(tried));
+  ReportMissingImage(run.eventManager, id, std::move(tried));
   return kValueNotSpecified;
 }
 
@@ -178,7 +181,7 @@ UTF16String ImagePathIn(const UTF16String& directory, std::string_view name) {
 
 }  // namespace
 
-UTF8String CreateTexture(IdSet& textureIds, const UTF8String& styleId, const MTLMaterial& material,
+UTF8String CreateTexture(OBJProducerImpl& run, const UTF8String& styleId, const MTLMaterial& material,
                          const UTF16String& directory) {
   const std::string& written = material.diffuseMap;
   if (written.empty()) return UTF8String();
@@ -191,13 +194,13 @@ UTF8String CreateTexture(IdSet& textureIds, const UTF8String& styleId, const MTL
   textureId.Append(std::string_view("_"));
   textureId.Append(std::string_view(readable));
 
-  ObjectCollector& collector = *OBJProducerImpl::Instance()->collector;
+  ObjectCollector& collector = *run.collector;
   if (collector.HasObject(textureId)) return textureId;
 
   const UTF16String readablePath = readable == written ? UTF16String() : ImagePathIn(directory, readable);
-  auto texture = std::make_unique<OBJTexture>(textureId, ImagePathIn(directory, written), material, readablePath);
+  auto texture = std::make_unique<OBJTexture>(run, textureId, ImagePathIn(directory, written), material, readablePath);
   collector.AddObject(texture.release());
-  textureIds.AddWithUniquenessCheck(textureId);
+  run.textureIds->AddWithUniquenessCheck(textureId);
   return textureId;
 }
 

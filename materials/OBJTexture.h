@@ -5,22 +5,24 @@
 #include "framework/Color.h"
 #include "framework/Enums.h"
 #include "framework/IMaterialTexture.h"
-#include "framework/IdSet.h"
 #include "framework/UTF16String.h"
 #include "framework/UTF8String.h"
 #include "materials/MTLMaterial.h"
 
 namespace Ovrin {
 
+class OBJProducerImpl;
+
 // The image texture of a material's diffuse map. Only the path, the image
 // type (from the extension), the kind and the map's offset and scale are
-// known; every other texture query answers not specified.
+// known; every other texture query answers not specified. The run that made
+// it receives the events of its image queries.
 class OBJTexture : public IMaterialTexture {
  public:
   // fullImagePath holds the image name as written; readableImagePath, when
   // that name is not UTF-8, the same with the name's Windows-1252 spelling.
-  OBJTexture(const UTF8String& textureId, const UTF16String& fullImagePath, const MTLMaterial& mapMaterial,
-             const UTF16String& readableImagePath = UTF16String());
+  OBJTexture(const OBJProducerImpl& run, const UTF8String& textureId, const UTF16String& fullImagePath,
+             const MTLMaterial& mapMaterial, const UTF16String& readableImagePath = UTF16String());
   ~OBJTexture() override;
 
   UTF8String ObjectId() const override;
@@ -30,8 +32,8 @@ class OBJTexture : public IMaterialTexture {
   IsValueSpecifiedEnum TextureKind(TextureKindEnum& kind) const override;
   // Asks the file system at every call and answers the path that exists,
   // the name as written first; a missing image answers not specified and is
-  // reported to the run's event manager each time, naming this texture and
-  // the paths tried.
+  // reported to the event manager of the texture's run each time, naming
+  // this texture and the paths tried.
   IsValueSpecifiedEnum ImagePath(UTF16String& path) const override;
   IsValueSpecifiedEnum ImageData(const unsigned char*& bytes, std::uint64_t& size) const override;
   IsValueSpecifiedEnum ImageDimensions(std::uint32_t& width, std::uint32_t& height) const override;
@@ -56,18 +58,19 @@ class OBJTexture : public IMaterialTexture {
   // The readable path, for the name and the type.
   const UTF16String& ShownPath() const noexcept { return readablePath.IsEmpty() ? imagePath : readablePath; }
 
+  const OBJProducerImpl& run;
   UTF8String id;
   UTF16String imagePath;
   UTF16String readablePath;
   MTLMaterial material;
 };
 
-// The texture of a material's diffuse map, created and registered once per
-// identifier (styleId, the identifier of the material's style, "_", image
+// The texture of a material's diffuse map, created and registered in the run
+// once per identifier (styleId, the identifier of the material's style, "_", image
 // file name made readable UTF-8);
 // empty when the material names no image. directory is the OBJ file's
 // directory.
-UTF8String CreateTexture(IdSet& textureIds, const UTF8String& styleId, const MTLMaterial& material,
+UTF8String CreateTexture(OBJProducerImpl& run, const UTF8String& styleId, const MTLMaterial& material,
                          const UTF16String& directory);
 
 }  // namespace Ovrin

@@ -13,20 +13,20 @@
 
 namespace Ovrin {
 
-OBJFile::OBJFile(const OBJProducerImpl& run) : path(run.path) {}
+OBJFile::OBJFile(OBJProducerImpl& fileRun) : run(fileRun), path(fileRun.path) {}
 
 OBJFile::~OBJFile() = default;
 
 void OBJFile::LoadPart() {
-  auto part = std::make_unique<OBJPart>(path);
+  auto part = std::make_unique<OBJPart>(run, path);
   if (!part->Load()) return;
   children.emplace_back(part.get());
-  RegisterTreeObject(*OBJProducerImpl::Instance()->collector, std::move(part));
+  RegisterTreeObject(*run.collector, std::move(part));
 }
 
-IdSet OBJFile::StyleSet() const { return *OBJProducerImpl::Instance()->styleIds; }
+IdSet OBJFile::StyleSet() const { return *run.styleIds; }
 
-IdSet OBJFile::TextureSet() const { return *OBJProducerImpl::Instance()->textureIds; }
+IdSet OBJFile::TextureSet() const { return *run.textureIds; }
 
 std::uint64_t OBJFile::ReservedQuery() const { return 0; }
 

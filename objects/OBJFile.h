@@ -11,17 +11,18 @@ namespace Ovrin {
 class OBJProducerImpl;
 
 // The root of a run's tree: the OBJ file itself, with its one part as child
-// once that part has loaded. Reports the run's render styles and textures.
+// once that part has loaded. Reports the render styles and textures of the
+// run that made it.
 class OBJFile : public IFile {
  public:
-  explicit OBJFile(const OBJProducerImpl& run);
+  explicit OBJFile(OBJProducerImpl& run);
   ~OBJFile() override;
 
   // Builds, loads and registers the part; a part that finds no geometry is
   // deleted and the file stays childless.
   void LoadPart();
 
-  // The identifier sets of the run that is processing, read at each call.
+  // The run's identifier sets, read at each call.
   IdSet StyleSet() const override;
   IdSet TextureSet() const override;
   std::uint64_t ReservedQuery() const override;
@@ -34,6 +35,7 @@ class OBJFile : public IFile {
   UTF16String ObjectName() const override;
 
  private:
+  OBJProducerImpl& run;
   UTF16String path;
   std::vector<FileChildId> children;
 };

@@ -59,8 +59,8 @@ OBJReadScope ReadScopeFor(OBJProducerOptions::HierarchyTypeEnum hierarchy) noexc
   }
 }
 
-OBJPart::OBJPart(const UTF16String& filePath)
-    : path(filePath), hierarchy(OBJProducerImpl::Instance()->options->RespectHierarchy()) {}
+OBJPart::OBJPart(OBJProducerImpl& partRun, const UTF16String& filePath)
+    : run(partRun), path(filePath), hierarchy(partRun.options->RespectHierarchy()) {}
 
 OBJPart::~OBJPart() = default;
 
@@ -78,7 +78,6 @@ PartChildId OBJPart::ChildIdAt(std::uint64_t index) const {
 }
 
 bool OBJPart::Load() {
-  OBJProducerImpl& run = *OBJProducerImpl::Instance();
   WorkThreads threads(run.options->ThreadBudget());
   // The account of what the load did not take as written, on request: told
   // to the host once the load has ended without failing.
@@ -158,7 +157,6 @@ void OBJPart::LoadGroups(OBJModelData& model, OBJMeshAssembler& assembler, OBJSh
   // themselves.
   children.reserve(meshCount);
   shared.Reserve(meshCount);
-  OBJProducerImpl& run = *OBJProducerImpl::Instance();
   // Each material name may add a style and a texture.
   const std::size_t materialObjects = 2 * model.faceMaterials.Names().size();
   run.collector->Reserve(run.collector->Count() + meshCount + materialObjects);
@@ -189,7 +187,6 @@ void OBJPart::LoadObjects(OBJModelData& model, OBJMeshAssembler& assembler, OBJS
   // One mesh each.
   children.reserve(model.objects.size());
   shared.Reserve(model.objects.size());
-  OBJProducerImpl& run = *OBJProducerImpl::Instance();
   run.collector->Reserve(run.collector->Count() + model.objects.size() + 2 * model.faceMaterials.Names().size());
   for (OBJObject& object : model.objects) {
     OBJMeshContent content;
@@ -242,13 +239,12 @@ void OBJPart::LoadWholeFile(OBJMeshAssembler& assembler, WorkThreads& threads) {
 }
 
 OBJPolygonMesh* OBJPart::RegisterMesh(OBJMeshContent& content) {
-  OBJProducerImpl* run = OBJProducerImpl::Instance();
-  content.unit = run->options->UnitType();
+  content.unit = run.options->UnitType();
   auto mesh = std::make_unique<OBJPolygonMesh>(std::move(content));
   OBJPolygonMesh* const made = mesh.get();
   children.push_back(PartChildId::Create(made));
   // Null when the registry kept an object of its own under the identifier.
-  return RegisterTreeObject(*run->collector, std::move(mesh)) ? made : nullptr;
+  return RegisterTreeObject(*run.collector, std::move(mesh)) ? made : nullptr;
 }
 
 void OBJPart::RegisterMeshWithoutCoordinates(OBJMeshContent& content, OBJMeshSources&& sources,

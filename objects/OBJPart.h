@@ -17,6 +17,7 @@ namespace Ovrin {
 class WorkThreads;
 
 class OBJMeshAssembler;
+class OBJProducerImpl;
 class OBJSharedCoordinates;
 
 // What the reader keeps of the file for a hierarchy option: the groups for
@@ -26,11 +27,11 @@ OBJReadScope ReadScopeFor(OBJProducerOptions::HierarchyTypeEnum hierarchy) noexc
 
 // The single part under the file. Its Load reads the OBJ file and makes the
 // meshes: one for the whole file, one per group or one per object, as the
-// hierarchy option says.
+// hierarchy option of its run says. The meshes, styles and textures are
+// registered in that run.
 class OBJPart : public IPart {
  public:
-  // Reads the hierarchy option of the run that is processing.
-  explicit OBJPart(const UTF16String& filePath);
+  OBJPart(OBJProducerImpl& run, const UTF16String& filePath);
   ~OBJPart() override;
 
   // Reads the file and registers the meshes with their styles and textures;
@@ -60,6 +61,7 @@ class OBJPart : public IPart {
   // mesh and those of the next; its coordinates follow at the end.
   void RegisterMeshWithoutCoordinates(OBJMeshContent& content, OBJMeshSources&& sources, OBJSharedCoordinates& shared);
 
+  OBJProducerImpl& run;
   UTF16String path;
   std::vector<PartChildId> children;
   OBJProducerOptions::HierarchyTypeEnum hierarchy;

@@ -45,8 +45,8 @@ const OBJPolygonStyler::NameStyle& OBJPolygonStyler::StyleOfName(std::uint32_t n
     const UTF8String materialName(name);
     // Every reference to the style and its texture takes the identifier given here.
     const UTF8String styleId = tree != nullptr ? tree->StyleId(name) : materialName;
-    const UTF8String textureId = CreateTexture(*run.textureIds, styleId, material->second, modelFolder);
-    CreateStyle(*run.styleIds, styleId, materialName, material->second, textureId);
+    const UTF8String textureId = CreateTexture(run, styleId, material->second, modelFolder);
+    CreateStyle(run, styleId, materialName, material->second, textureId);
     IdSet set;
     set.AddWithUniquenessCheck(styleId);
     IdSetSet single;

@@ -32,9 +32,6 @@ void OBJProducer::Dispose(const UTF8String& id) { impl->collector->Dispose(id); 
 
 void OBJProducer::BeginProcess(const IdSet& /*ids*/, const FilterOptions* /*filter*/, const EventManager* events) {
   impl->eventManager = events;
-  // Everything built below reaches the run through Instance().
-  OBJProducerImpl::SetInstance(impl.get());
-
   auto file = std::make_unique<OBJFile>(*impl);
   file->LoadPart();
   auto root = std::make_unique<RootId>(file.get());

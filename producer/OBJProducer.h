@@ -13,6 +13,14 @@ class OBJProducerImpl;
 // The plug-in's entry object: imports one OBJ file, with the material
 // libraries it names, into a tree of objects served by identifier. The
 // options object must stay valid until BeginProcess has returned.
+//
+// Producers are independent: any number may be alive, each object answers
+// from the producer that made it, and producers on different threads may
+// run every call at the same time, ModelSize too. One producer, with the
+// objects it serves, is used by one thread at a time: a host that shares one
+// between threads serialises the calls itself. Events are reported on the
+// thread that asks; an event manager or options object shared by producers
+// on several threads must allow that.
 class OVRIN_OBJ_API OBJProducer : public IProducer {
  public:
   OBJProducer(const UTF16String& path, OBJProducerOptions* options);

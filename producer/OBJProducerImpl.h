@@ -9,17 +9,15 @@
 
 namespace Ovrin {
 
-// The state of one import run. Produced objects reach it through Instance(),
-// which designates the implementation of the producer that began last.
+// The state of one import run. Every object the run produces is handed it
+// when built and reaches the run through it alone, so that runs of any number
+// of producers, on any threads, stay apart.
 class OBJProducerImpl {
  public:
   OBJProducerImpl(const UTF16String& filePath, OBJProducerOptions* producerOptions);
   ~OBJProducerImpl();
   OBJProducerImpl(const OBJProducerImpl&) = delete;
   OBJProducerImpl& operator=(const OBJProducerImpl&) = delete;
-
-  static OBJProducerImpl* Instance() noexcept;
-  static void SetInstance(OBJProducerImpl* impl) noexcept;
 
   UTF16String path;
   RootId* rootId = nullptr;

@@ -65,12 +65,18 @@ ctest --test-dir "$build/asan" --output-on-failure -j "$jobs" --timeout 900
 echo "== ThreadSanitizer build and tests"
 # The unit and host-level tests, reading and assembling with several threads;
 # any report fails.
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-  cmake -S "$root" -B "$build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+cmake -S "$root" -B "$build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DOVRIN_WERROR=ON -DOVRIN_THREAD_SANITIZE=ON -DOVRIN_BUILD_TOOLS=OFF
 cmake --build "$build/tsan" -j "$jobs"
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-  ctest --test-dir "$build/tsan" --output-on-failure -j "$jobs" --timeout 900
+# Older ThreadSanitizer runtimes cannot place their shadow memory under the
+# address-space randomisation of newer kernels; they run with it turned off.
+tsan_run=()
+if ! "$build/tsan/tests/host/host_tests" --gtest_list_tests >/dev/null 2>&1; then
+  tsan_run=(setarch "$(uname -m)" -R)
+  "${tsan_run[@]}" "$build/tsan/tests/host/host_tests" --gtest_list_tests >/dev/null
+fi
+"${tsan_run[@]}" ctest --test-dir "$build/tsan" --output-on-failure -j "$jobs" --timeout 900
 
 # ---- fuzzing ---------------------------------------------------------------
 # Each libFuzzer target for a bounded time (OVRIN_FUZZ_SECONDS, default 120 s)

@@ -194,13 +194,9 @@ TEST(OBJStyle, NameIsTheMaterialNameDecodedFromUTF8) {
   EXPECT_EQ(style.ObjectName(), UTF16String(u"M\u00e9tal bross\u00e9"));
 }
 
-// A run of its own for each test: CreateStyle registers in the collector of
-// the current run.
+// A run of its own for each test, which CreateStyle registers in.
 class CreateStyleTest : public testing::Test {
  protected:
-  void SetUp() override { OBJProducerImpl::SetInstance(&run); }
-  void TearDown() override { OBJProducerImpl::SetInstance(nullptr); }
-
   const OBJStyle* StyleAt(const UTF8String& id) const {
     return dynamic_cast<const OBJStyle*>(run.collector->QueryObject(id));
   }
@@ -213,7 +209,7 @@ TEST_F(CreateStyleTest, RegistersTheStyleUnderTheMaterialName) {
   red.diffuse[0] = 1.0f;
   red.diffuse[1] = 0.0f;
   red.diffuse[2] = 0.0f;
-  const UTF8String id = CreateStyle(*run.styleIds, "red", red, "red_wood.png");
+  const UTF8String id = CreateStyle(run, "red", red, "red_wood.png");
 
   EXPECT_EQ(id, UTF8String("red"));
   EXPECT_EQ(run.styleIds->Ids(), std::vector<UTF8String>{"red"});
@@ -232,10 +228,10 @@ TEST_F(CreateStyleTest, SecondCallForTheSameNameKeepsTheFirstStyle) {
   first.shininess = 100.0;
   MTLMaterial second;
   second.shininess = 900.0;
-  ASSERT_EQ(CreateStyle(*run.styleIds, "paint", first, ""), UTF8String("paint"));
+  ASSERT_EQ(CreateStyle(run, "paint", first, ""), UTF8String("paint"));
   const OBJStyle* created = StyleAt("paint");
 
-  EXPECT_EQ(CreateStyle(*run.styleIds, "paint", second, "paint_x.png"), UTF8String("paint"));
+  EXPECT_EQ(CreateStyle(run, "paint", second, "paint_x.png"), UTF8String("paint"));
   EXPECT_EQ(run.collector->Count(), 1u);
   EXPECT_EQ(run.styleIds->Ids(), std::vector<UTF8String>{"paint"});
   ASSERT_EQ(StyleAt("paint"), created);
@@ -247,7 +243,7 @@ TEST_F(CreateStyleTest, SecondCallForTheSameNameKeepsTheFirstStyle) {
 }
 
 TEST_F(CreateStyleTest, StylesKeepTheOrderOfFirstUse) {
-  for (const char* name : {"b", "a", "b", "c", "a"}) CreateStyle(*run.styleIds, name, MTLMaterial{}, "");
+  for (const char* name : {"b", "a", "b", "c", "a"}) CreateStyle(run, name, MTLMaterial{}, "");
   EXPECT_EQ(run.styleIds->Ids(), (std::vector<UTF8String>{"b", "a", "c"}));
   EXPECT_EQ(run.collector->Count(), 3u);
 }
@@ -255,11 +251,11 @@ TEST_F(CreateStyleTest, StylesKeepTheOrderOfFirstUse) {
 TEST_F(CreateStyleTest, NameOfAnObjectAlreadyRegisteredGetsNoStyleOfItsOwn) {
   MTLMaterial mapped;
   mapped.diffuseMap = "planks.png";
-  const UTF8String textureId = CreateTexture(*run.textureIds, "wood", mapped, u"/models");
+  const UTF8String textureId = CreateTexture(run, "wood", mapped, u"/models");
   ASSERT_EQ(textureId, UTF8String("wood_planks.png"));
   const auto* texture = run.collector->QueryObject(textureId);
 
-  EXPECT_EQ(CreateStyle(*run.styleIds, "wood_planks.png", MTLMaterial{}, ""), textureId);
+  EXPECT_EQ(CreateStyle(run, "wood_planks.png", MTLMaterial{}, ""), textureId);
   EXPECT_EQ(run.collector->QueryObject(textureId), texture);
   EXPECT_EQ(StyleAt(textureId), nullptr);
   EXPECT_TRUE(run.styleIds->IsEmpty());

@@ -23,6 +23,9 @@ namespace fs = boost::filesystem;
 
 constexpr double kUntouched = 42.5;
 
+// For queries that reach no run.
+const OBJProducerImpl kQuietRun(UTF16String(u"/m/model.obj"), nullptr);
+
 MTLMaterial MaterialWithMap(const std::string& map) {
   MTLMaterial material;
   material.diffuseMap = map;
@@ -65,7 +68,7 @@ TEST(OBJTexture, ImageTypeFollowsTheExtensionWhateverItsCase) {
            {u"", kValueNotSpecified, untouched},
        }) {
     SCOPED_TRACE(UTF16String(c.path).ToUTF8());
-    const OBJTexture texture("t", c.path, MTLMaterial{});
+    const OBJTexture texture(kQuietRun, "t", c.path, MTLMaterial{});
     ImageTypeEnum type = untouched;
     ASSERT_EQ(texture.ImageType(type), c.expected);
     EXPECT_EQ(type, c.type);
@@ -99,7 +102,7 @@ TEST(OBJTexture, OffsetAndScaleAreAnsweredTogetherOnceEitherOptionWasGiven) {
     material.diffuseMapTransformed = c.transformed;
     std::copy(std::begin(c.offset), std::end(c.offset), material.diffuseMapOffset);
     std::copy(std::begin(c.scale), std::end(c.scale), material.diffuseMapScale);
-    const OBJTexture texture("t", u"/m/wood.png", material);
+    const OBJTexture texture(kQuietRun, "t", u"/m/wood.png", material);
 
     double u = kUntouched;
     double v = kUntouched;
@@ -115,11 +118,11 @@ TEST(OBJTexture, OffsetAndScaleAreAnsweredTogetherOnceEitherOptionWasGiven) {
 
 TEST(OBJTexture, KindIsImageWheneverThereIsAPath) {
   TextureKindEnum kind = kTextureKindProcedural;
-  EXPECT_EQ(OBJTexture("t", u"./wood.png", MTLMaterial{}).TextureKind(kind), kValueSpecified);
+  EXPECT_EQ(OBJTexture(kQuietRun, "t", u"./wood.png", MTLMaterial{}).TextureKind(kind), kValueSpecified);
   EXPECT_EQ(kind, kTextureKindImage);
 
   kind = kTextureKindProcedural;
-  EXPECT_EQ(OBJTexture("t", u"", MTLMaterial{}).TextureKind(kind), kValueNotSpecified);
+  EXPECT_EQ(OBJTexture(kQuietRun, "t", u"", MTLMaterial{}).TextureKind(kind), kValueNotSpecified);
   EXPECT_EQ(kind, kTextureKindProcedural);
 }
 
@@ -152,9 +155,7 @@ class OBJTextureRun : public testing::Test {
       received.push_back(std::move(recorded));
     });
     run.eventManager = &events;
-    OBJProducerImpl::SetInstance(&run);
   }
-  void TearDown() override { OBJProducerImpl::SetInstance(nullptr); }
 
   void WriteImage(const std::string& name) const { std::ofstream(directory / name, std::ios::binary) << "PNG"; }
   UTF16String Directory() const { return UTF16String::FromUTF8(directory.string()); }
@@ -218,7 +219,7 @@ TEST_F(OBJTextureRun, IdentifierPathAndNameFollowTheMapAsWritten) {
             u"d\u00e9p\u00f4t/gr\u00e8s.png", u"gr\u00e8s"},
        }) {
     SCOPED_TRACE(c.id);
-    const UTF8String id = CreateTexture(*run.textureIds, c.material, MaterialWithMap(c.map), c.directory);
+    const UTF8String id = CreateTexture(run, c.material, MaterialWithMap(c.map), c.directory);
     EXPECT_EQ(id, UTF8String(c.id));
     const OBJTexture* texture = TextureAt(id);
     ASSERT_NE(texture, nullptr);
@@ -237,7 +238,7 @@ TEST_F(OBJTextureRun, IdentifierPathAndNameFollowTheMapAsWritten) {
 
 TEST_F(OBJTextureRun, EveryQueryOfAMissingImageReportsOneEvent) {
   WriteImage("wood.png");
-  const OBJTexture texture("t", ImagePathOf("wood.png"), MTLMaterial{});
+  const OBJTexture texture(run, "t", ImagePathOf("wood.png"), MTLMaterial{});
   UTF16String path;
   ASSERT_EQ(texture.ImagePath(path), kValueSpecified);
   EXPECT_EQ(path, ImagePathOf("wood.png"));
@@ -271,7 +272,7 @@ TEST_F(OBJTextureRun, MissingImageEventNamesTheTextureAndThePathsLookedFor) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
     received.clear();
-    const UTF8String id = CreateTexture(*run.textureIds, c.material, MaterialWithMap(c.map), Directory());
+    const UTF8String id = CreateTexture(run, c.material, MaterialWithMap(c.map), Directory());
     ASSERT_EQ(id, UTF8String(c.id));
     UTF16String path;
     EXPECT_EQ(TextureAt(id)->ImagePath(path), kValueNotSpecified);
@@ -283,7 +284,7 @@ TEST_F(OBJTextureRun, MissingImageEventNamesTheTextureAndThePathsLookedFor) {
 
 TEST_F(OBJTextureRun, AnyKindOfEntryCountsAsTheImage) {
   fs::create_directories(directory / "folder.png");
-  const OBJTexture texture("t", ImagePathOf("folder.png"), MTLMaterial{});
+  const OBJTexture texture(run, "t", ImagePathOf("folder.png"), MTLMaterial{});
   UTF16String path;
   EXPECT_EQ(texture.ImagePath(path), kValueSpecified);
   EXPECT_EQ(path, ImagePathOf("folder.png"));
@@ -299,7 +300,7 @@ TEST_F(OBJTextureRun, PathsTheSystemCannotResolveAreReportedAsMissing) {
        }) {
     SCOPED_TRACE(name.size());
     received.clear();
-    const OBJTexture texture("t", ImagePathOf(name), MTLMaterial{});
+    const OBJTexture texture(run, "t", ImagePathOf(name), MTLMaterial{});
     UTF16String path(u"untouched");
     EXPECT_EQ(texture.ImagePath(path), kValueNotSpecified);
     EXPECT_EQ(path, UTF16String(u"untouched"));
@@ -309,32 +310,50 @@ TEST_F(OBJTextureRun, PathsTheSystemCannotResolveAreReportedAsMissing) {
 
 TEST_F(OBJTextureRun, MissingImageWithoutEventManagerIsOnlyAnswered) {
   run.eventManager = nullptr;
-  const OBJTexture texture("t", ImagePathOf("gone.png"), MTLMaterial{});
+  const OBJTexture texture(run, "t", ImagePathOf("gone.png"), MTLMaterial{});
   UTF16String path(u"untouched");
   EXPECT_EQ(texture.ImagePath(path), kValueNotSpecified);
   EXPECT_EQ(path, UTF16String(u"untouched"));
 
-  // A texture asked after the current run was cleared has nobody to tell.
-  OBJProducerImpl::SetInstance(nullptr);
-  EXPECT_EQ(texture.ImagePath(path), kValueNotSpecified);
   EXPECT_TRUE(received.empty());
 }
 
+TEST_F(OBJTextureRun, MissingImageIsReportedToTheTexturesOwnRun) {
+  EventManager otherEvents;
+  std::vector<std::string> otherReceived;
+  otherEvents.AddListener([&](const Event& event) { otherReceived.push_back(event.Message().Str()); });
+  OBJProducerImpl other(UTF16String(u"/models/other.obj"), nullptr);
+  other.eventManager = &otherEvents;
+  ASSERT_EQ(CreateTexture(other, "oak", MaterialWithMap("gone.png"), Directory()), UTF8String("oak_gone.png"));
+  ASSERT_EQ(CreateTexture(run, "oak", MaterialWithMap("gone.png"), Directory()), UTF8String("oak_gone.png"));
+  const auto* theirs = dynamic_cast<const OBJTexture*>(other.collector->QueryObject("oak_gone.png"));
+  ASSERT_NE(theirs, nullptr);
+  ASSERT_NE(TextureAt("oak_gone.png"), theirs);
+
+  UTF16String path;
+  EXPECT_EQ(TextureAt("oak_gone.png")->ImagePath(path), kValueNotSpecified);
+  ExpectMissingImageEvents(1);
+  EXPECT_TRUE(otherReceived.empty());
+  EXPECT_EQ(theirs->ImagePath(path), kValueNotSpecified);
+  EXPECT_EQ(otherReceived.size(), 1u);
+  ExpectMissingImageEvents(1);
+}
+
 TEST_F(OBJTextureRun, MaterialWithoutMapGetsNoTexture) {
-  EXPECT_EQ(CreateTexture(*run.textureIds, "plain", MTLMaterial{}, Directory()), UTF8String());
+  EXPECT_EQ(CreateTexture(run, "plain", MTLMaterial{}, Directory()), UTF8String());
   EXPECT_EQ(run.collector->Count(), 0u);
   EXPECT_TRUE(run.textureIds->IsEmpty());
 }
 
 TEST_F(OBJTextureRun, OneTexturePerMaterialAndImage) {
   const MTLMaterial planks = MaterialWithMap("planks.png");
-  ASSERT_EQ(CreateTexture(*run.textureIds, "oak", planks, Directory()), UTF8String("oak_planks.png"));
+  ASSERT_EQ(CreateTexture(run, "oak", planks, Directory()), UTF8String("oak_planks.png"));
   const OBJTexture* first = TextureAt("oak_planks.png");
 
   MTLMaterial scaled = planks;
   scaled.diffuseMapTransformed = true;
-  EXPECT_EQ(CreateTexture(*run.textureIds, "oak", scaled, u"/elsewhere"), UTF8String("oak_planks.png"));
-  EXPECT_EQ(CreateTexture(*run.textureIds, "pine", planks, Directory()), UTF8String("pine_planks.png"));
+  EXPECT_EQ(CreateTexture(run, "oak", scaled, u"/elsewhere"), UTF8String("oak_planks.png"));
+  EXPECT_EQ(CreateTexture(run, "pine", planks, Directory()), UTF8String("pine_planks.png"));
 
   EXPECT_EQ(run.textureIds->Ids(), (std::vector<UTF8String>{"oak_planks.png", "pine_planks.png"}));
   EXPECT_EQ(run.collector->Count(), 2u);
@@ -346,11 +365,10 @@ TEST_F(OBJTextureRun, OneTexturePerMaterialAndImage) {
 }
 
 TEST_F(OBJTextureRun, IdentifierOfAnObjectAlreadyRegisteredCreatesNothing) {
-  run.collector->AddObject(new OBJTexture("oak_planks.png", u"/other/planks.png", MTLMaterial{}));
+  run.collector->AddObject(new OBJTexture(run, "oak_planks.png", u"/other/planks.png", MTLMaterial{}));
   const auto* registered = run.collector->QueryObject(UTF8String("oak_planks.png"));
 
-  EXPECT_EQ(CreateTexture(*run.textureIds, "oak", MaterialWithMap("planks.png"), Directory()),
-            UTF8String("oak_planks.png"));
+  EXPECT_EQ(CreateTexture(run, "oak", MaterialWithMap("planks.png"), Directory()), UTF8String("oak_planks.png"));
   EXPECT_EQ(run.collector->QueryObject(UTF8String("oak_planks.png")), registered);
   EXPECT_EQ(run.collector->Count(), 1u);
   EXPECT_TRUE(run.textureIds->IsEmpty());

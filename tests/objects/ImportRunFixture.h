@@ -19,16 +19,10 @@
 
 namespace Ovrin::TestSupport {
 
-// A run for objects built outside a producer: its implementation is the
-// current one for the test's duration.
+// A run for objects built outside a producer.
 class ImportRunFixture : public ::testing::Test {
  protected:
-  ImportRunFixture() : run(std::make_unique<OBJProducerImpl>(UTF16String(u"test.obj"), &options)) {
-    OBJProducerImpl::SetInstance(run.get());
-  }
-  ~ImportRunFixture() override {
-    if (OBJProducerImpl::Instance() == run.get()) OBJProducerImpl::SetInstance(nullptr);
-  }
+  ImportRunFixture() : run(std::make_unique<OBJProducerImpl>(UTF16String(u"test.obj"), &options)) {}
 
   // A fresh directory for the test's files, removed afterwards.
   const std::filesystem::path& Directory() const noexcept { return directory.Path(); }

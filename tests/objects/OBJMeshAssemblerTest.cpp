@@ -596,7 +596,6 @@ TEST_F(OBJMeshAssemblyStyles, RangesOfFacesMadeAtOnceGiveTheOneThreadMesh) {
     for (const std::uint32_t budget : {1u, 2u, 5u}) {
       Reset();
       auto fresh = std::make_unique<OBJProducerImpl>(UTF16String(u"test.obj"), &options);
-      OBJProducerImpl::SetInstance(fresh.get());
       const std::unique_ptr<OBJProducerImpl> earlier = std::exchange(run, std::move(fresh));
       AddElements(model, 8, 8, 8);
       const char* names[] = {"red", "ghost", "wood"};

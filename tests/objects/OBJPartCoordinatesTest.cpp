@@ -74,8 +74,8 @@ TEST_P(OBJPartCoordinates, EveryCornerReachesTheFilesCoordinates) {
   const CoordinatesCase& c = GetParam();
   options.SetRespectHierarchy(c.hierarchy);
   const std::string objects[] = {c.objectLines ? "o car\n" : "", c.objectLines ? "o truck\n" : ""};
-  OBJPart part(PathOf(WriteFile("Coordinates.obj", kElements + objects[0] + "g a\n" + FaceLine(0) + "g b\n" +
-                                                       FaceLine(1) + objects[1] + FaceLine(2))));
+  OBJPart part(*run, PathOf(WriteFile("Coordinates.obj", kElements + objects[0] + "g a\n" + FaceLine(0) + "g b\n" +
+                                                             FaceLine(1) + objects[1] + FaceLine(2))));
   ASSERT_TRUE(part.Load());
   ASSERT_EQ(part.ChildCount(), c.meshes.size());
   for (std::size_t m = 0; m < c.meshes.size(); ++m) {
@@ -117,8 +117,8 @@ TEST_F(OBJPartCoordinates, MeshNamedLikeAMaterialKeepsItsIdentifierAndCoordinate
   WriteFile("clash.mtl", "newmtl Mesh.a\nKd 1 0 0\nnewmtl Mesh.b\nKd 0 1 0\n");
   // Group a's faces use "Mesh.b" before mesh b exists; group b's use
   // "Mesh.a" after mesh a is registered.
-  OBJPart part(PathOf(WriteFile("clash.obj", "mtllib clash.mtl\n" + kElements + "g a\nusemtl Mesh.b\n" + FaceLine(0) +
-                                                 "g b\nusemtl Mesh.a\n" + FaceLine(1))));
+  OBJPart part(*run, PathOf(WriteFile("clash.obj", "mtllib clash.mtl\n" + kElements + "g a\nusemtl Mesh.b\n" +
+                                                       FaceLine(0) + "g b\nusemtl Mesh.a\n" + FaceLine(1))));
   ASSERT_TRUE(part.Load());
   ASSERT_EQ(part.ChildCount(), 2u);
   const std::vector<std::pair<std::string, std::uint32_t>> meshes = {{"Mesh.a", 3}, {"Mesh.b", 3}};
@@ -196,7 +196,7 @@ TEST_P(OBJPartFaceRelease, EveryMeshReadsItsFacesIntact) {
   faces(20000, 30000);
   text += "g a\n";
   faces(30000, kManyFaces);
-  OBJPart part(PathOf(WriteFile("Many.obj", text)));
+  OBJPart part(*run, PathOf(WriteFile("Many.obj", text)));
   ASSERT_TRUE(part.Load());
   ASSERT_EQ(part.ChildCount(), c.meshes.size());
   for (std::size_t m = 0; m < c.meshes.size(); ++m) {

@@ -91,7 +91,7 @@ TEST_P(OBJPartLoad, MakesTheMeshesTheHierarchyAsksFor) {
   const LoadCase& c = GetParam();
   options.SetRespectHierarchy(c.hierarchy);
   options.SetUnitType(kUnitInch);
-  OBJPart part(PathOf(WriteFile("Model.OBJ", c.text)));
+  OBJPart part(*run, PathOf(WriteFile("Model.OBJ", c.text)));
   ASSERT_TRUE(part.Load());
 
   ASSERT_EQ(part.ChildCount(), c.meshes.size());
@@ -129,7 +129,7 @@ TEST_F(OBJPartLoadTest, FileWithoutFacesOrUnreadableLoadsNothing) {
   };
   for (const auto& [label, path] : cases) {
     SCOPED_TRACE(label);
-    OBJPart part(path);
+    OBJPart part(*run, path);
     EXPECT_FALSE(part.Load());
     EXPECT_EQ(part.ChildCount(), 0u);
   }
@@ -137,7 +137,7 @@ TEST_F(OBJPartLoadTest, FileWithoutFacesOrUnreadableLoadsNothing) {
 }
 
 TEST_F(OBJPartLoadTest, IdentifiersFollowTheFileNameAndChildIndexIsChecked) {
-  OBJPart part(PathOf(WriteFile("Chair.OBJ", kVertices + kFace)));
+  OBJPart part(*run, PathOf(WriteFile("Chair.OBJ", kVertices + kFace)));
   ASSERT_TRUE(part.Load());
   EXPECT_EQ(part.ObjectId(), UTF8String("Part.chair.obj"));
   EXPECT_EQ(part.ObjectName(), UTF16String(u"Chair"));
@@ -152,8 +152,8 @@ TEST_F(OBJPartLoadTest, IdentifiersFollowTheFileNameAndChildIndexIsChecked) {
 }
 
 TEST_F(OBJPartLoadTest, WholeFileMeshKeepsTheFilesNumberingAndTextureVertices) {
-  OBJPart part(
-      PathOf(WriteFile("t.obj", kVertices + "vn 0 0 1\nvt 0.5 0.25 0.75\nvt 1 1\nf 4/2/1 2/1/1 3/2/1\nf 1 1 2 3\n")));
+  OBJPart part(*run, PathOf(WriteFile(
+                         "t.obj", kVertices + "vn 0 0 1\nvt 0.5 0.25 0.75\nvt 1 1\nf 4/2/1 2/1/1 3/2/1\nf 1 1 2 3\n")));
   ASSERT_TRUE(part.Load());
   const auto* mesh = dynamic_cast<const OBJPolygonMesh*>(run->collector->QueryObject("Mesh.t.obj"));
   ASSERT_NE(mesh, nullptr);
@@ -175,7 +175,7 @@ TEST_F(OBJPartLoadTest, WholeFileMeshKeepsTheFilesNumberingAndTextureVertices) {
 }
 
 TEST_F(OBJPartLoadTest, WholeFileMeshWithoutTextureLinesHasNoTextureSet) {
-  OBJPart part(PathOf(WriteFile("plain.obj", kVertices + kFace)));
+  OBJPart part(*run, PathOf(WriteFile("plain.obj", kVertices + kFace)));
   ASSERT_TRUE(part.Load());
   const auto* mesh = dynamic_cast<const OBJPolygonMesh*>(run->collector->QueryObject("Mesh.plain.obj"));
   ASSERT_NE(mesh, nullptr);
@@ -198,7 +198,7 @@ TEST_F(OBJPartLoadTest, MalformedCornersImportCompletelyUnderEveryHierarchy) {
     options.SetRespectHierarchy(hierarchy);
     run->collector->Dispose("Mesh.notes.obj");
     run->collector->Dispose("Mesh.body");
-    OBJPart part(PathOf(WriteFile("notes.obj", text)));
+    OBJPart part(*run, PathOf(WriteFile("notes.obj", text)));
     ASSERT_TRUE(part.Load());
     ASSERT_EQ(part.ChildCount(), 1u);
     const auto* mesh = dynamic_cast<const OBJPolygonMesh*>(run->collector->QueryObject(part.ChildIdAt(0).Id()));

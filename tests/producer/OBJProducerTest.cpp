@@ -15,7 +15,6 @@
 #include "framework/IPart.h"
 #include "framework/IPolygonMesh.h"
 #include "producer/OBJProducer.h"
-#include "producer/OBJProducerImpl.h"
 #include "tests/support/TemporaryDirectory.h"
 
 namespace Ovrin {
@@ -124,9 +123,8 @@ TEST_F(OBJProducerTest, DisposedMeshLeavesThePartAndItsChildIdentifiers) {
   EXPECT_NE(LoadAs<IPolygonMesh>(producer, part->ChildIdAt(1).Id()), nullptr);
 }
 
-// Destroying an earlier producer once cleared the current run even when a
-// later producer had begun, leaving the later run's objects reaching through
-// a null pointer.
+// Destroying a producer once cut off the objects of the producer that had
+// begun after it.
 TEST_F(OBJProducerTest, EarlierProducerDestroyedFirstLeavesTheLaterRunServing) {
   auto earlier = std::make_unique<OBJProducer>(PathOf("Model.obj"), &options);
   earlier->BeginProcess(IdSet(), nullptr, nullptr);
@@ -134,7 +132,6 @@ TEST_F(OBJProducerTest, EarlierProducerDestroyedFirstLeavesTheLaterRunServing) {
   later.BeginProcess(IdSet(), nullptr, &events);
   earlier.reset();
 
-  ASSERT_NE(OBJProducerImpl::Instance(), nullptr);
   auto* file = LoadAs<IFile>(later, "model.obj");
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(file->StyleSet().Ids(), (std::vector<UTF8String>{"red"}));
@@ -144,15 +141,6 @@ TEST_F(OBJProducerTest, EarlierProducerDestroyedFirstLeavesTheLaterRunServing) {
   EXPECT_EQ(texture->ImagePath(path), kValueNotSpecified);
   EXPECT_EQ(path, UTF16String(u"untouched"));
   EXPECT_EQ(messages, (std::vector<std::string>{"Texture referencing image is not existed."}));
-}
-
-TEST_F(OBJProducerTest, DestroyingTheProducerThatBeganLastForgetsItsRun) {
-  {
-    OBJProducer producer(PathOf("Model.obj"), &options);
-    producer.BeginProcess(IdSet(), nullptr, &events);
-    EXPECT_NE(OBJProducerImpl::Instance(), nullptr);
-  }
-  EXPECT_EQ(OBJProducerImpl::Instance(), nullptr);
 }
 
 TEST_F(OBJProducerTest, ModelSizeGivesTheExtentsWithoutARun) {
