@@ -34,9 +34,8 @@ OBJMeshAssembler::OBJMeshAssembler(OBJProducerImpl& importRun, OBJModelData& mod
     : model(modelData), styler(importRun, modelData, materialTable, std::move(folder), treeIds) {}
 
 void OBJMeshAssembler::ReleaseScratch() noexcept {
-  maps = OBJIndexMaps();
+  ReleaseMemory(builders);
   styler.Release();
-  ReleaseMemory(textureSources);
   corners = CornerScratch();
 }
 
@@ -115,9 +114,7 @@ void OBJMeshAssembler::AssembleFileInRanges(WorkThreads& threads, std::uint32_t 
     range.first = static_cast<std::uint32_t>(std::uint64_t{faceCount} * r / rangeCount);
     range.end = static_cast<std::uint32_t>(std::uint64_t{faceCount} * (r + 1) / rangeCount);
     CornerScratch scratch;
-    std::uint32_t runFirst = 0;
-    std::uint32_t runEnd = 0;
-    std::uint32_t runName = OBJFaceMaterials::kNoName;
+    NameCursor names;
     for (std::uint32_t first = range.first, end = 0; first < range.end; first = end) {
       end = first + std::min(kReleaseStep, range.end - first);
       for (std::uint32_t face = first; face < end; ++face) {
@@ -125,13 +122,7 @@ void OBJMeshAssembler::AssembleFileInRanges(WorkThreads& threads, std::uint32_t 
         if (!polygon) continue;
         mesh.polygons[face] = std::move(polygon);
         ++range.made;
-        if (!styler.HasMaterials()) continue;
-        if (face < runFirst || face >= runEnd) runName = model.faceMaterials.NameIndex(face, runFirst, runEnd);
-        if (!range.names.empty() && range.names.back().name == runName) {
-          ++range.names.back().polygons;
-        } else {
-          range.names.push_back({1, runName});
-        }
+        if (styler.HasMaterials()) CountName(range.names, names, face);
       }
       model.faces.ReleaseFaces(first, end);
     }
@@ -178,50 +169,157 @@ void OBJMeshAssembler::AssembleFileInRanges(WorkThreads& threads, std::uint32_t 
   });
 }
 
-void OBJMeshAssembler::StartMesh(OBJMeshContent& mesh, std::size_t faceCount) {
-  content = &mesh;
-  allTriangles = true;
-  styler.StartMesh(mesh);
-  // Each mesh numbers its elements from 0: clearing costs only what the
-  // previous mesh entered.
-  maps.positionMap.Clear();
-  maps.normalMap.Clear();
-  textureSources.clear();
+OBJMeshContent& OBJMeshBatch::AddMesh() {
+  Mesh& mesh = meshes.emplace_back();
+  mesh.runsEnd = runs.size();
+  mesh.listsEnd = lists.size();
+  return mesh.content;
+}
+
+void OBJMeshBatch::AddRun(const OBJFaceRun& run, bool releaseFaces) {
+  runs.push_back({run, releaseFaces});
+  meshes.back().runsEnd = runs.size();
+  meshes.back().faceCount += run.faceIndices.size();
+  faces += run.faceIndices.size();
+}
+
+void OBJMeshBatch::AddOwnList(std::vector<std::int32_t>& list) {
+  lists.push_back(&list);
+  meshes.back().listsEnd = lists.size();
+}
+
+void OBJMeshBatch::Clear() noexcept {
+  meshes.clear();
+  runs.clear();
+  lists.clear();
+  faces = 0;
+}
+
+bool OBJMeshAssembler::Builder::Overflowed() const noexcept {
+  return maps.positionMap.Overflowed() || maps.normalMap.Overflowed() || maps.textureMap.Overflowed();
+}
+
+void OBJMeshAssembler::MakeMeshes(OBJMeshBatch& batch, WorkThreads* threads) {
+  // The log is written in the order of the faces, from one thread.
+  const bool atOnce = threads != nullptr && threads->Count() > 1 && diagnostics == nullptr && batch.Size() > 1;
+  const unsigned slots = atOnce ? threads->Count() : 1;
+  if (builders.size() < slots) builders.resize(slots);
+  // With threads, the maps of each hold at most its share of maps over the
+  // whole model, so that together they take no more than one thread's.
+  const auto follow = [&](Builder& builder, unsigned share) {
+    builder.maps.positionMap.Follow(model.positions.size(), model.positions.size() / share);
+    builder.maps.normalMap.Follow(model.normals.size(), model.normals.size() / share);
+    builder.maps.textureMap.Follow(model.textureVertices.size(), model.textureVertices.size() / share);
+  };
+  for (Builder& builder : builders) {
+    builder.positions.clear();
+    builder.normals.clear();
+    builder.textureVertices.clear();
+    builder.names.clear();
+    follow(builder, slots);
+  }
+  if (!atOnce) {
+    for (std::size_t m = 0; m < batch.Size(); ++m) MakeMesh(0, batch, m);
+    return;
+  }
+  std::vector<std::uint8_t> wide(batch.Size(), 0);
+  threads->ForEachOnSlots(batch.Size(), [&](unsigned slot, std::size_t m) {
+    if (!MakeMesh(slot, batch, m)) wide[m] = 1;
+  });
+  // A mesh whose elements lie farther apart than a share is made alone, with
+  // room for the whole model.
+  if (std::find(wide.begin(), wide.end(), 1) == wide.end()) return;
+  follow(builders[0], 1);
+  for (std::size_t m = 0; m < batch.Size(); ++m) {
+    if (wide[m] != 0) MakeMesh(0, batch, m);
+  }
+}
+
+bool OBJMeshAssembler::MakeMesh(unsigned builderIndex, OBJMeshBatch& batch, std::size_t m) {
+  Builder& builder = builders.at(builderIndex);
+  OBJMeshBatch::Mesh& planned = batch.meshes[m];
+  OBJMeshContent& mesh = planned.content;
+  const std::size_t runsFirst = m == 0 ? 0 : batch.meshes[m - 1].runsEnd;
+  const std::size_t listsFirst = m == 0 ? 0 : batch.meshes[m - 1].listsEnd;
   // One reservation for the whole mesh: growing it run by run would copy the
   // polygons once per run.
-  ReserveOnHugePages(mesh.polygons, faceCount);
+  ReserveOnHugePages(mesh.polygons, planned.faceCount);
+  const std::size_t namesFirst = builder.names.size();
+  const std::size_t texturesFirst = builder.textureVertices.size();
+  bool triangles = true;
+  NameCursor names;
+  names.runsFirst = namesFirst;
+  bool made = true;
+  for (std::size_t r = runsFirst; made && r < planned.runsEnd; ++r) {
+    made = AddRun(builder, mesh, batch.runs[r].faces, texturesFirst, triangles, names);
+  }
+  if (!made) {
+    mesh.polygons.clear();
+    mesh.faceSegments.clear();
+    builder.names.resize(namesFirst);
+    builder.textureVertices.resize(texturesFirst);
+    builder.maps.positionMap.Clear();
+    builder.maps.normalMap.Clear();
+    return false;
+  }
+  mesh.allTriangles = triangles ? 1 : 0;
+  planned.builder = builderIndex;
+  planned.names = {namesFirst, builder.names.size()};
+  planned.textureVertices = {texturesFirst, builder.textureVertices.size()};
+  const auto take = [](OBJIndexMap& map, std::vector<std::int32_t>& to, OBJMeshBatch::Range& range) {
+    range.first = to.size();
+    to.insert(to.end(), map.Entered().begin(), map.Entered().end());
+    range.end = to.size();
+    // Each mesh numbers its elements from 0: clearing costs only what this
+    // one entered.
+    map.Clear();
+  };
+  take(builder.maps.positionMap, builder.positions, planned.positions);
+  take(builder.maps.normalMap, builder.normals, planned.normals);
+  // What no other mesh reads goes at once, so that faces and polygons never
+  // peak together.
+  for (std::size_t r = runsFirst; r < planned.runsEnd; ++r) {
+    const OBJMeshBatch::Run& run = batch.runs[r];
+    if (!run.releaseFaces || run.faces.faceIndices.empty()) continue;
+    const auto first = static_cast<std::size_t>(run.faces.faceIndices.front());
+    model.faces.ReleaseFaces(first, first + run.faces.faceIndices.size());
+  }
+  for (std::size_t l = listsFirst; l < planned.listsEnd; ++l) ReleaseMemory(*batch.lists[l]);
+  return true;
 }
 
-OBJMeshSources OBJMeshAssembler::FinishMesh() {
-  content->allTriangles = allTriangles ? 1 : 0;
-  content = nullptr;
-  OBJMeshSources sources;
-  sources.positions = maps.positionMap.TakeEntered();
-  sources.normals = maps.normalMap.TakeEntered();
-  // Exact size: the list lives to the end of the load.
-  sources.textureVertices.assign(textureSources.begin(), textureSources.end());
-  textureSources.clear();
-  return sources;
+OBJMeshSources OBJMeshAssembler::StyleMesh(OBJMeshBatch& batch, std::size_t m) {
+  OBJMeshBatch::Mesh& planned = batch.meshes[m];
+  const Builder& builder = builders.at(planned.builder);
+  styler.StartMesh(planned.content);
+  std::uint32_t polygon = 0;
+  for (std::size_t n = planned.names.first; n < planned.names.end; ++n) {
+    const NameRun& run = builder.names[n];
+    styler.AssignRunStyle(polygon, run.polygons, run.name);
+    polygon += run.polygons;
+  }
+  const auto slice = [](const std::vector<std::int32_t>& from, const OBJMeshBatch::Range& range) {
+    return std::span<const std::int32_t>(from.data() + range.first, range.end - range.first);
+  };
+  return {slice(builder.positions, planned.positions), slice(builder.normals, planned.normals),
+          slice(builder.textureVertices, planned.textureVertices)};
 }
 
-void OBJMeshAssembler::AddFaces(const OBJFaceRun& faces) {
-  OBJMeshContent& mesh = *content;
+bool OBJMeshAssembler::AddRun(Builder& builder, OBJMeshContent& mesh, const OBJFaceRun& faces,
+                              std::size_t texturesFirst, bool& triangles, NameCursor& names) {
   const std::size_t firstPolygon = mesh.polygons.size();
-  OBJIndexMap& textureMap = maps.textureMap;
-  textureMap.Clear();
-  // Maps made for another model (or none yet) are made anew for this one.
-  if (maps.positionMap.Size() != model.positions.size()) maps.positionMap.Resize(model.positions.size());
-  if (maps.normalMap.Size() != model.normals.size()) maps.normalMap.Resize(model.normals.size());
-  if (textureMap.Size() != model.textureVertices.size()) textureMap.Resize(model.textureVertices.size());
-
+  OBJIndexMap& textureMap = builder.maps.textureMap;
   // Corners are entered as their polygon is made: the mesh numbers its
   // elements in order of first use, in a single pass over the corners.
-  const std::size_t textureBase = textureSources.size();
+  const std::size_t textureBase = builder.textureVertices.size() - texturesFirst;
   for (const std::int32_t face : faces.faceIndices) {
     if (face < 0 || static_cast<std::size_t>(face) >= model.faces.size()) continue;
-    AddEnteredFace(static_cast<std::uint32_t>(face), textureBase);
+    AddEnteredFace(builder, mesh, static_cast<std::uint32_t>(face), textureBase, triangles, names);
+    if (builder.Overflowed()) return false;
   }
-  textureSources.insert(textureSources.end(), textureMap.Entered().begin(), textureMap.Entered().end());
+  builder.textureVertices.insert(builder.textureVertices.end(), textureMap.Entered().begin(),
+                                 textureMap.Entered().end());
+  textureMap.Clear();
 
   if (faces.makeFaceSegment && mesh.polygons.size() > firstPolygon) {
     PolygonIndexSet polygons;
@@ -232,7 +330,20 @@ void OBJMeshAssembler::AddFaces(const OBJFaceRun& faces) {
     segment.SetPolygonIndexSet(polygons);
     mesh.faceSegments.push_back(segment);
   }
-  textureMap.Clear();
+  return true;
+}
+
+template <class Runs>
+void OBJMeshAssembler::CountName(Runs& runs, NameCursor& cursor, std::uint32_t faceIndex) const {
+  // The runs before cursor.runsFirst are another mesh's.
+  if (faceIndex < cursor.first || faceIndex >= cursor.end) {
+    cursor.name = model.faceMaterials.NameIndex(faceIndex, cursor.first, cursor.end);
+  }
+  if (runs.size() > cursor.runsFirst && runs.back().name == cursor.name) {
+    ++runs.back().polygons;
+  } else {
+    runs.push_back({1, cursor.name});
+  }
 }
 
 void OBJMeshAssembler::CornerScratch::Reserve(std::size_t count) {
@@ -288,12 +399,15 @@ OBJMeshAssembler::Polygon OBJMeshAssembler::MakeFilePolygon(std::uint32_t faceIn
   return MakePolygon(faceIndex, scratch, kept, hasNormals, hasTextureVertices, triangles);
 }
 
-void OBJMeshAssembler::AddEnteredFace(std::uint32_t faceIndex, std::size_t textureBase) {
+void OBJMeshAssembler::AddEnteredFace(Builder& builder, OBJMeshContent& mesh, std::uint32_t faceIndex,
+                                      std::size_t textureBase, bool& triangles, NameCursor& names) {
   const OBJFaceList::Face face = model.faces[faceIndex];
-  corners.Reserve(face.size());
-  std::uint32_t* const positions = corners.positions.data();
-  std::uint32_t* const normals = corners.normals.data();
-  std::uint32_t* const textures = corners.textures.data();
+  CornerScratch& scratch = builder.corners;
+  OBJIndexMaps& maps = builder.maps;
+  scratch.Reserve(face.size());
+  std::uint32_t* const positions = scratch.positions.data();
+  std::uint32_t* const normals = scratch.normals.data();
+  std::uint32_t* const textures = scratch.textures.data();
   std::size_t kept = 0;
   for (const OBJFaceVertex& corner : face) {
     // A corner whose position designates no vertex (an unreadable word, or
@@ -309,7 +423,10 @@ void OBJMeshAssembler::AddEnteredFace(std::uint32_t faceIndex, std::size_t textu
   }
   // Whether the polygon takes normals and texture vertices is decided on the
   // corners it keeps.
-  AddPolygon(faceIndex, MakePolygon(faceIndex, corners, kept, true, true, allTriangles));
+  Polygon polygon = MakePolygon(faceIndex, scratch, kept, true, true, triangles);
+  if (!polygon) return;
+  mesh.polygons.push_back(std::move(polygon));
+  if (styler.HasMaterials()) CountName(builder.names, names, faceIndex);
 }
 
 OBJMeshAssembler::Polygon OBJMeshAssembler::MakePolygon(std::uint32_t faceIndex, const CornerScratch& scratch,

@@ -117,13 +117,13 @@ bool OBJPart::Load() {
   try {
     switch (layout) {
       case Layout::kGroups:
-        LoadGroups(*model, assembler, shared);
+        LoadGroups(*model, assembler, shared, threads);
         break;
       case Layout::kObjects:
-        LoadObjects(*model, assembler, shared);
+        LoadObjects(*model, assembler, shared, threads);
         break;
       case Layout::kGroupsAsOneMesh:
-        LoadGroupsAsOneMesh(*model, assembler, shared);
+        LoadGroupsAsOneMesh(*model, assembler, shared, threads);
         break;
       case Layout::kWholeFile:
         LoadWholeFile(assembler, threads);
@@ -146,7 +146,8 @@ bool OBJPart::Load() {
   return true;
 }
 
-void OBJPart::LoadGroups(OBJModelData& model, OBJMeshAssembler& assembler, OBJSharedCoordinates& shared) {
+void OBJPart::LoadGroups(OBJModelData& model, OBJMeshAssembler& assembler, OBJSharedCoordinates& shared,
+                         WorkThreads& threads) {
   OBJFaceRelease release(model.faces.size());
   std::size_t meshCount = 0;
   for (const OBJGroup& group : model.groups) {
@@ -160,20 +161,21 @@ void OBJPart::LoadGroups(OBJModelData& model, OBJMeshAssembler& assembler, OBJSh
   // Each material name may add a style and a texture.
   const std::size_t materialObjects = 2 * model.faceMaterials.Names().size();
   run.collector->Reserve(run.collector->Count() + meshCount + materialObjects);
+  OBJMeshBatch batch;
   for (OBJGroup& group : model.groups) {
     if (group.faceIndices.empty()) continue;
-    OBJMeshContent content;
+    OBJMeshContent& content = batch.AddMesh();
     content.id = MeshId(group.key);
     content.name = UTF16String::FromUTF8(group.name);
-    assembler.StartMesh(content, group.faceIndices.size());
-    assembler.AddFaces({group.faceIndices, false});
-    release.MarkRead(model.faces, group.faceIndices);
-    ReleaseMemory(group.faceIndices);
-    RegisterMeshWithoutCoordinates(content, assembler.FinishMesh(), shared);
+    batch.AddRun({group.faceIndices, false}, release.ReadOnce(group.faceIndices));
+    batch.AddOwnList(group.faceIndices);
+    if (IsFull(batch)) MakeAndRegister(batch, assembler, shared, threads);
   }
+  MakeAndRegister(batch, assembler, shared, threads);
 }
 
-void OBJPart::LoadObjects(OBJModelData& model, OBJMeshAssembler& assembler, OBJSharedCoordinates& shared) {
+void OBJPart::LoadObjects(OBJModelData& model, OBJMeshAssembler& assembler, OBJSharedCoordinates& shared,
+                          WorkThreads& threads) {
   // A group is created while one object is current and belongs to that one
   // alone, so its faces are needed once by it; an object without groups may
   // still read faces of a group that another object owns.
@@ -188,47 +190,53 @@ void OBJPart::LoadObjects(OBJModelData& model, OBJMeshAssembler& assembler, OBJS
   children.reserve(model.objects.size());
   shared.Reserve(model.objects.size());
   run.collector->Reserve(run.collector->Count() + model.objects.size() + 2 * model.faceMaterials.Names().size());
+  OBJMeshBatch batch;
   for (OBJObject& object : model.objects) {
-    OBJMeshContent content;
+    OBJMeshContent& content = batch.AddMesh();
     content.id = MeshId(object.key);
     content.name = UTF16String::FromUTF8(object.name);
     if (object.groupIndices.empty()) {
-      assembler.StartMesh(content, object.faceIndices.size());
-      assembler.AddFaces({object.faceIndices, false});
-      release.MarkRead(model.faces, object.faceIndices);
+      batch.AddRun({object.faceIndices, false}, release.ReadOnce(object.faceIndices));
     } else {
-      std::size_t faceCount = 0;
-      for (const std::int64_t group : object.groupIndices) {
-        if (IsGroupOf(model, group)) faceCount += model.groups[static_cast<std::size_t>(group)].faceIndices.size();
-      }
-      assembler.StartMesh(content, faceCount);
       for (const std::int64_t group : object.groupIndices) {
         if (!IsGroupOf(model, group)) continue;
         std::vector<std::int32_t>& faces = model.groups[static_cast<std::size_t>(group)].faceIndices;
-        assembler.AddFaces({faces, true});
-        release.MarkRead(model.faces, faces);
-        ReleaseMemory(faces);
+        batch.AddRun({faces, true}, release.ReadOnce(faces));
+        batch.AddOwnList(faces);
       }
     }
-    ReleaseMemory(object.faceIndices);  // what its groups hold, when it has groups
-    RegisterMeshWithoutCoordinates(content, assembler.FinishMesh(), shared);
+    batch.AddOwnList(object.faceIndices);  // what its groups hold, when it has groups
+    if (IsFull(batch)) MakeAndRegister(batch, assembler, shared, threads);
   }
+  MakeAndRegister(batch, assembler, shared, threads);
 }
 
-void OBJPart::LoadGroupsAsOneMesh(OBJModelData& model, OBJMeshAssembler& assembler, OBJSharedCoordinates& shared) {
-  OBJMeshContent content;
-  NameAfterFile(path, content);
-  std::size_t faceCount = 0;
-  for (const OBJGroup& group : model.groups) faceCount += group.faceIndices.size();
+void OBJPart::LoadGroupsAsOneMesh(OBJModelData& model, OBJMeshAssembler& assembler, OBJSharedCoordinates& shared,
+                                  WorkThreads& threads) {
+  OBJMeshBatch batch;
+  NameAfterFile(path, batch.AddMesh());
   OBJFaceRelease release(model.faces.size());
   for (const OBJGroup& group : model.groups) release.ExpectReader(group.faceIndices);
-  assembler.StartMesh(content, faceCount);
   for (OBJGroup& group : model.groups) {
-    assembler.AddFaces({group.faceIndices, true});
-    release.MarkRead(model.faces, group.faceIndices);
-    ReleaseMemory(group.faceIndices);
+    batch.AddRun({group.faceIndices, true}, release.ReadOnce(group.faceIndices));
+    batch.AddOwnList(group.faceIndices);
   }
-  RegisterMeshWithoutCoordinates(content, assembler.FinishMesh(), shared);
+  MakeAndRegister(batch, assembler, shared, threads);
+}
+
+bool OBJPart::IsFull(const OBJMeshBatch& batch) noexcept {
+  return batch.FaceCount() >= kBatchFaces || batch.Size() >= kBatchMeshes;
+}
+
+void OBJPart::MakeAndRegister(OBJMeshBatch& batch, OBJMeshAssembler& assembler, OBJSharedCoordinates& shared,
+                              WorkThreads& threads) {
+  assembler.MakeMeshes(batch, &threads);
+  // In the order written: each mesh's new styles and textures, then the mesh.
+  for (std::size_t m = 0; m < batch.Size(); ++m) {
+    const OBJMeshSources sources = assembler.StyleMesh(batch, m);
+    RegisterMeshWithoutCoordinates(batch.Content(m), sources, shared);
+  }
+  batch.Clear();
 }
 
 void OBJPart::LoadWholeFile(OBJMeshAssembler& assembler, WorkThreads& threads) {
@@ -247,11 +255,11 @@ OBJPolygonMesh* OBJPart::RegisterMesh(OBJMeshContent& content) {
   return RegisterTreeObject(*run.collector, std::move(mesh)) ? made : nullptr;
 }
 
-void OBJPart::RegisterMeshWithoutCoordinates(OBJMeshContent& content, OBJMeshSources&& sources,
+void OBJPart::RegisterMeshWithoutCoordinates(OBJMeshContent& content, const OBJMeshSources& sources,
                                              OBJSharedCoordinates& shared) {
   shared.MakeRoomForOne(sources);
   OBJPolygonMesh* const mesh = RegisterMesh(content);
-  if (mesh != nullptr) shared.Add(*mesh, std::move(sources));
+  if (mesh != nullptr) shared.Add(*mesh, sources);
 }
 
 }  // namespace Ovrin

@@ -49,7 +49,15 @@ class OBJPolygonStyler {
     }
     const std::uint32_t nameIndex = cache.runName;
     if (nameIndex == OBJFaceMaterials::kNoName) return;
-    RecordStyleEntry(polygonIndex, EntryOf(nameIndex));
+    RecordStyleEntries(polygonIndex, 1, EntryOf(nameIndex));
+  }
+
+  // Polygons [firstPolygon, firstPolygon + count) of the mesh underway, the
+  // newest, were made of faces of the material name nameIndex (kNoName for
+  // none).
+  void AssignRunStyle(std::uint32_t firstPolygon, std::uint32_t count, std::uint32_t nameIndex) {
+    if (materials == nullptr || nameIndex == OBJFaceMaterials::kNoName) return;
+    RecordStyleEntries(firstPolygon, count, EntryOf(nameIndex));
   }
 
   // The style entry of a material name in the mesh underway, its style made
@@ -87,21 +95,25 @@ class OBJPolygonStyler {
     IdSetSet single;       // set alone
   };
 
-  // The entry of polygonIndex, in the list once entries differ.
-  void RecordStyleEntry(std::uint32_t polygonIndex, std::uint32_t entry) {
+  // The entry of count polygons from first, in the list once entries differ.
+  void RecordStyleEntries(std::uint32_t first, std::uint32_t count, std::uint32_t entry) {
     OBJMeshContent& mesh = *content;
     std::vector<std::uint32_t>& entries = mesh.polygonStyleIndices;
     if (entries.empty()) {
-      // Polygons [0, polygonIndex) all have the entry so far: still one.
-      if (mesh.uniformStyleCount == polygonIndex && (polygonIndex == 0 || mesh.uniformStyle == entry)) {
+      // Polygons [0, first) all have the entry so far: still one.
+      if (mesh.uniformStyleCount == first && (first == 0 || mesh.uniformStyle == entry)) {
         mesh.uniformStyle = entry;
-        mesh.uniformStyleCount = polygonIndex + 1;
+        mesh.uniformStyleCount = first + count;
         return;
       }
       StartEntryList();
     }
-    if (entries.size() < polygonIndex) entries.resize(polygonIndex, OBJMeshContent::kNoStyle);
-    entries.push_back(entry);
+    if (entries.size() < first) entries.resize(first, OBJMeshContent::kNoStyle);
+    if (count == 1) {
+      entries.push_back(entry);
+    } else {
+      entries.insert(entries.end(), count, entry);
+    }
   }
   // Once any polygon has an entry of its own, entry i belongs to polygon i.
   void StartEntryList();

@@ -80,15 +80,12 @@ void OBJSharedCoordinates::MakeRoomForOne(const OBJMeshSources& sources) {
   RoomForMore(textureVertices, sources.textureVertices.size());
 }
 
-void OBJSharedCoordinates::Add(OBJPolygonMesh& mesh, OBJMeshSources&& sources) noexcept {
+void OBJSharedCoordinates::Add(OBJPolygonMesh& mesh, const OBJMeshSources& sources) noexcept {
   // Within the room made: nothing here allocates.
   positions.insert(positions.end(), sources.positions.begin(), sources.positions.end());
   normals.insert(normals.end(), sources.normals.begin(), sources.normals.end());
   textureVertices.insert(textureVertices.end(), sources.textureVertices.begin(), sources.textureVertices.end());
   pending.push_back(PendingMesh{&mesh, positions.size(), normals.size(), textureVertices.size()});
-  ReleaseMemory(sources.positions);
-  ReleaseMemory(sources.normals);
-  ReleaseMemory(sources.textureVertices);
 }
 
 void OBJSharedCoordinates::Complete(OBJModelData& model) {

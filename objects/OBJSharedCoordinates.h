@@ -33,7 +33,7 @@ class OBJSharedCoordinates {
   // registered: a mesh once registered must find its place in the list.
   void MakeRoomForOne(const OBJMeshSources& sources);
   // A registered mesh (owned by the registry) and the model elements it uses.
-  void Add(OBJPolygonMesh& mesh, OBJMeshSources&& sources) noexcept;
+  void Add(OBJPolygonMesh& mesh, const OBJMeshSources& sources) noexcept;
   // Releases the model's faces, groups and objects, hands every mesh its
   // coordinates and releases the model's; a mesh it could not complete is
   // taken out of the registry before the exception goes on.

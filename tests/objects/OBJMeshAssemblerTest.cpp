@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cctype>
+#include <deque>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -40,17 +41,20 @@ class OBJMeshAssembly : public ImportRunFixture {
   // A mesh made from groups, one run of faces each; the mesh is complete once
   // CompleteMeshes() has run.
   void StartMesh() {
-    content = OBJMeshContent();
-    Assembler().StartMesh(content, 0);
+    batch.Clear();
+    groupRuns.clear();
+    batch.AddMesh();
   }
   void AddGroup(std::vector<std::int32_t> faces, bool makeFaceSegment = false) {
-    Assembler().AddFaces({faces, makeFaceSegment});
+    groupRuns.push_back(std::move(faces));
+    batch.AddRun({groupRuns.back(), makeFaceSegment}, false);
   }
   const OBJPolygonMesh& FinishMesh() {
-    OBJMeshSources sources = Assembler().FinishMesh();
-    meshes.push_back(std::make_unique<OBJPolygonMesh>(std::move(content)));
+    Assembler().MakeMeshes(batch);
+    const OBJMeshSources sources = Assembler().StyleMesh(batch, 0);
+    meshes.push_back(std::make_unique<OBJPolygonMesh>(std::move(batch.Content(0))));
     shared.MakeRoomForOne(sources);
-    shared.Add(*meshes.back(), std::move(sources));
+    shared.Add(*meshes.back(), sources);
     return *meshes.back();
   }
   void CompleteMeshes(WorkThreads* threads = nullptr) {
@@ -95,7 +99,8 @@ class OBJMeshAssembly : public ImportRunFixture {
 
   std::unique_ptr<OBJMeshAssembler> assembler;
   OBJSharedCoordinates shared{*run->collector};
-  OBJMeshContent content;
+  OBJMeshBatch batch;
+  std::deque<std::vector<std::int32_t>> groupRuns;  // the batch's runs point into them
   std::vector<std::unique_ptr<OBJPolygonMesh>> meshes;
   std::vector<PolygonVertex> modelPositions;
   std::vector<MeshTextureVertex2D> modelTextureVertices;
