@@ -170,8 +170,8 @@ class OBJMeshAssembler {
   // Mesh m of the batch; false, with nothing kept, when its elements lie
   // farther apart than the builder's maps have room for.
   bool MakeMesh(unsigned builderIndex, OBJMeshBatch& batch, std::size_t m);
-  bool AddRun(Builder& builder, OBJMeshContent& mesh, const OBJFaceRun& run, std::size_t texturesFirst,
-              bool& triangles, NameCursor& names);
+  bool AddRun(Builder& builder, OBJMeshContent& mesh, const OBJFaceRun& run, std::size_t texturesFirst, bool& triangles,
+              NameCursor& names);
   void AddEnteredFace(Builder& builder, OBJMeshContent& mesh, std::uint32_t faceIndex, std::size_t textureBase,
                       bool& triangles, NameCursor& names);
   // Counts the polygon just made of faceIndex in the runs of names.

@@ -52,8 +52,7 @@ class OBJPart : public IPart {
   // planned and made in batches, each batch at once with threads, and each
   // releases the face lists it has made into polygons, which would otherwise
   // stay until every mesh has its polygons, the memory peak.
-  void LoadGroups(OBJModelData& model, OBJMeshAssembler& assembler, OBJSharedCoordinates& shared,
-                  WorkThreads& threads);
+  void LoadGroups(OBJModelData& model, OBJMeshAssembler& assembler, OBJSharedCoordinates& shared, WorkThreads& threads);
   void LoadObjects(OBJModelData& model, OBJMeshAssembler& assembler, OBJSharedCoordinates& shared,
                    WorkThreads& threads);
   void LoadGroupsAsOneMesh(OBJModelData& model, OBJMeshAssembler& assembler, OBJSharedCoordinates& shared,

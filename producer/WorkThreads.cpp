@@ -138,8 +138,7 @@ void WorkThreads::ForEachIndex(std::size_t n, void (*run)(const void*, std::size
   arena->ForEach(n, [&](unsigned, std::size_t i) { run(context, i); });
 }
 
-void WorkThreads::ForEachSlotted(std::size_t n, void (*run)(const void*, unsigned, std::size_t),
-                                 const void* context) {
+void WorkThreads::ForEachSlotted(std::size_t n, void (*run)(const void*, unsigned, std::size_t), const void* context) {
   arena->ForEach(n, [&](unsigned slot, std::size_t i) { run(context, slot, i); });
 }
 

@@ -2,8 +2,8 @@
 
 #include <array>
 #include <cctype>
-#include <deque>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
