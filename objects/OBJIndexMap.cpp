@@ -27,7 +27,7 @@ void OBJIndexMap::Resize(std::size_t count) {
 void OBJIndexMap::Follow(std::size_t count, std::size_t most) {
   Clear();
   modelCount = count;
-  maxRoom = std::max(most, std::min(count, kLeastRoom));
+  maxRoom = most;
   if (room.size() > maxRoom) ReleaseMemory(room);
   first = 0;
 }
@@ -63,11 +63,11 @@ bool OBJIndexMap::MakeRoomFor(std::size_t modelIndex) {
   }
   const std::size_t end = entered.empty() ? modelIndex + 1 : std::max(first + room.size(), modelIndex + 1);
   const std::size_t low = entered.empty() ? modelIndex : std::min(first, modelIndex);
-  const std::size_t size = std::min(modelCount, std::max({end - low, 2 * room.size(), kLeastRoom}));
-  if (size > maxRoom) {
+  if (end - low > maxRoom) {
     overflowed = true;
     return false;
   }
+  const std::size_t size = std::min({modelCount, maxRoom, std::max({end - low, 2 * room.size(), kLeastRoom})});
   // Grown below when the index is below, above otherwise.
   std::size_t newFirst = modelIndex < first ? end - std::min(end, size) : low;
   newFirst = std::min(newFirst, modelCount - size);

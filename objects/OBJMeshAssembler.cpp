@@ -20,6 +20,8 @@ constexpr std::uint32_t kUnresolved = OBJIndexMap::kNone;
 constexpr std::uint32_t kReleaseStep = 1u << 14;
 // A range of faces a thread makes polygons of takes at least this many.
 constexpr std::uint32_t kFacesPerRange = 1u << 15;
+// A thread's index maps have room for at least this many elements.
+constexpr std::size_t kLeastRoom = std::size_t{1} << 16;
 
 // An index in the model's own numbering counts when it designates one of
 // count elements.
@@ -205,11 +207,17 @@ void OBJMeshAssembler::MakeMeshes(OBJMeshBatch& batch, WorkThreads* threads) {
   const unsigned slots = atOnce ? threads->Count() : 1;
   if (builders.size() < slots) builders.resize(slots);
   // With threads, the maps of each hold at most its share of maps over the
-  // whole model, so that together they take no more than one thread's.
+  // whole model, so that together they take no more than one thread's; as
+  // little as the forced size, when forced.
+  const std::size_t forced = WorkThreads::ForcedFacesPerRange();
   const auto follow = [&](Builder& builder, unsigned share) {
-    builder.maps.positionMap.Follow(model.positions.size(), model.positions.size() / share);
-    builder.maps.normalMap.Follow(model.normals.size(), model.normals.size() / share);
-    builder.maps.textureMap.Follow(model.textureVertices.size(), model.textureVertices.size() / share);
+    const auto room = [&](std::size_t count) {
+      if (share == 1) return count;
+      return forced != 0 ? std::min<std::size_t>(count, forced) : std::max(count / share, std::min(count, kLeastRoom));
+    };
+    builder.maps.positionMap.Follow(model.positions.size(), room(model.positions.size()));
+    builder.maps.normalMap.Follow(model.normals.size(), room(model.normals.size()));
+    builder.maps.textureMap.Follow(model.textureVertices.size(), room(model.textureVertices.size()));
   };
   for (Builder& builder : builders) {
     builder.positions.clear();

@@ -225,7 +225,8 @@ void OBJPart::LoadGroupsAsOneMesh(OBJModelData& model, OBJMeshAssembler& assembl
 }
 
 bool OBJPart::IsFull(const OBJMeshBatch& batch) noexcept {
-  return batch.FaceCount() >= kBatchFaces || batch.Size() >= kBatchMeshes;
+  const std::size_t forced = WorkThreads::ForcedFacesPerRange();
+  return batch.FaceCount() >= (forced != 0 ? forced : kBatchFaces) || batch.Size() >= kBatchMeshes;
 }
 
 void OBJPart::MakeAndRegister(OBJMeshBatch& batch, OBJMeshAssembler& assembler, OBJSharedCoordinates& shared,

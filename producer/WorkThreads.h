@@ -28,8 +28,10 @@ class WorkThreads {
   // For tests and fuzzing: every import in the process cuts its work this
   // fine (the file into chunks of chunkBytes, the whole-file mesh into ranges
   // of facesPerRange faces, the coordinate copies into pieces of as many
-  // elements), whatever the sizes; 0 restores the sizes that pay. Set only
-  // while no import runs.
+  // elements, the meshes of groups and objects into batches of as many faces,
+  // made with index maps of room for as many elements on each thread),
+  // whatever the sizes; 0 restores the sizes that pay. Set only while no
+  // import runs.
   static void ForcePieceSizes(std::uint64_t chunkBytes, std::uint32_t facesPerRange) noexcept;
   static std::uint64_t ForcedChunkBytes() noexcept;
   static std::uint32_t ForcedFacesPerRange() noexcept;
