@@ -41,6 +41,40 @@ class IndexHashTable {
     ++count;
   }
 
+  // Find, and Insert(hash, position) when nothing matches, in one walk of
+  // the run: npos then.
+  template <class Matches>
+  std::size_t FindOrInsert(std::size_t hash, std::size_t position, Matches&& matches) {
+    if (position >= kEmpty) throw std::length_error("IndexHashTable: position out of range");
+    if ((count + 1) * 2 > slots.size()) Grow();
+    const std::uint32_t tag = Tag(hash);
+    std::size_t found = npos;
+    std::size_t i = tag & Mask();
+    for (; slots[i].position != kEmpty; i = (i + 1) & Mask()) {
+      if (slots[i].tag == tag && slots[i].position < found && matches(std::size_t{slots[i].position})) {
+        found = slots[i].position;
+      }
+    }
+    if (found != npos) return found;
+    slots[i] = Slot{tag, static_cast<std::uint32_t>(position)};
+    ++count;
+    return npos;
+  }
+
+  // Each position p held moves to to[p], or is taken out when to[p] is npos
+  // (or p is past the end of to): one pass, however many move. A new
+  // position is one that Insert would take.
+  void Remap(const std::vector<std::size_t>& to) {
+    std::vector<Slot> old(slots.size());
+    old.swap(slots);
+    count = 0;
+    for (const Slot& slot : old) {
+      if (slot.position == kEmpty || slot.position >= to.size() || to[slot.position] == npos) continue;
+      Place(Slot{slot.tag, static_cast<std::uint32_t>(to[slot.position])});
+      ++count;
+    }
+  }
+
   // Takes position, stored under hash, out; nothing when it is not held.
   void Erase(std::size_t hash, std::size_t position) noexcept {
     const std::size_t i = SlotOf(hash, position);
