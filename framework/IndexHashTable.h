@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -63,16 +64,33 @@ class IndexHashTable {
 
   // Each position p held moves to to[p], or is taken out when to[p] is npos
   // (or p is past the end of to): one pass, however many move. A new
-  // position is one that Insert would take.
+  // position is one that Insert would take. The table shrinks to what is
+  // left, so that remapping after each of many halvings costs no more in
+  // all than the first.
   void Remap(const std::vector<std::size_t>& to) {
-    std::vector<Slot> old(slots.size());
+    const auto kept = [&](const Slot& slot) {
+      return slot.position != kEmpty && slot.position < to.size() && to[slot.position] != npos;
+    };
+    std::size_t keptCount = 0;
+    for (const Slot& slot : slots) keptCount += kept(slot) ? 1U : 0U;
+    std::size_t size = 16;
+    while (keptCount * 2 > size) size *= 2;
+    std::vector<Slot> old(std::min(size, std::max<std::size_t>(slots.size(), 16)));
     old.swap(slots);
     count = 0;
     for (const Slot& slot : old) {
-      if (slot.position == kEmpty || slot.position >= to.size() || to[slot.position] == npos) continue;
+      if (!kept(slot)) continue;
       Place(Slot{slot.tag, static_cast<std::uint32_t>(to[slot.position])});
       ++count;
     }
+  }
+
+  // Brings the home slot of hash into the cache ahead of a Find or Insert.
+  void Prefetch(std::size_t hash) const noexcept {
+    if (slots.empty()) return;
+    __builtin_prefetch(slots.data() + (Tag(hash) & Mask()));
+    // GCC 12 drops a prefetch behind a branch unless something follows it.
+    asm volatile("" ::: "memory");
   }
 
   // Takes position, stored under hash, out; nothing when it is not held.

@@ -165,7 +165,9 @@ bool ObjectCollector::Dispose(std::string_view id) {
   registry->entries[where] = Registry::Entry{};
   ++registry->holes;
   const std::size_t held = registry->entries.size() - registry->holes;
-  if (registry->holes >= Registry::kMinHoles && registry->holes > held) {
+  // Closed up once three in four entries are holes: a host disposing a
+  // part's meshes in order moves few objects, and only a few times.
+  if (registry->holes >= Registry::kMinHoles && registry->holes > 3 * held) {
     try {
       registry->CloseUp();
     } catch (const std::bad_alloc&) {
@@ -175,6 +177,8 @@ bool ObjectCollector::Dispose(std::string_view id) {
   Registry::Release(released);
   return true;
 }
+
+void ObjectCollector::Prefetch(std::string_view id) const noexcept { registry->table.Prefetch(HashOf(id)); }
 
 std::size_t ObjectCollector::Count() const noexcept { return registry->entries.size() - registry->holes; }
 

@@ -54,6 +54,9 @@ class OVRIN_API ObjectCollector {
   bool Dispose(const UTF8String& id) { return Dispose(id.View()); }
   bool Dispose(const std::string& id) { return Dispose(std::string_view(id)); }
   bool Dispose(const char* id) { return Dispose(SafeView(id)); }
+  // A registration or lookup of id is to come: the memory it will touch
+  // first is fetched meanwhile. Nothing else changes.
+  void Prefetch(std::string_view id) const noexcept;
   std::size_t Count() const noexcept;
   // Room for count objects in all, so that registering that many moves no
   // entry and grows no table.

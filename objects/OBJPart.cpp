@@ -171,8 +171,16 @@ void OBJPart::LoadGroups(OBJModelData& model, OBJMeshAssembler& assembler, OBJSh
   // Each material name may add a style and a texture.
   const std::size_t materialObjects = 2 * model.faceMaterials.Names().size();
   run.collector->Reserve(run.collector->Count() + meshCount + materialObjects);
-  for (OBJGroup& group : model.groups) {
+  std::string nextId;
+  for (std::size_t g = 0; g < model.groups.size(); ++g) {
+    OBJGroup& group = model.groups[g];
     if (group.faceIndices.empty()) continue;
+    // The registry's table is larger than any cache: the next mesh's slot is
+    // fetched while this one is made.
+    if (g + 1 < model.groups.size()) {
+      nextId.assign(kMeshPrefix).append(model.groups[g + 1].key);
+      run.collector->Prefetch(nextId);
+    }
     OBJMeshContent content;
     content.id = MeshId(group.key);
     content.name = UTF16String::FromUTF8(group.name);
