@@ -8,6 +8,7 @@
 #include "framework/NumericConverter.h"
 #include "framework/PolygonFactory.h"
 #include "framework/PolygonIndexSet.h"
+#include "framework/PolygonMemory.h"
 #include "platform/MemoryPages.h"
 #include "producer/WorkThreads.h"
 
@@ -45,16 +46,12 @@ void OBJMeshAssembler::AssembleWholeFile(OBJMeshContent& mesh, WorkThreads* thre
   allTriangles = true;
   styler.StartMesh(mesh);
   // The mesh keeps the file's numbering, so the model's sequences are taken
-  // whole instead of copied: the same result at half the peak memory. The
-  // texture vertices are converted first and the model's copy is released
-  // before the faces are turned into polygons.
+  // whole instead of copied: the same result at half the peak memory, and no
+  // fresh pages to clear.
   mesh.positions.swap(model.positions);
   mesh.normals.swap(model.normals);
   if (!model.textureVertices.empty()) {
-    auto set = std::make_unique<TextureVertexSet2D>();
-    set->Reserve(model.textureVertices.size());
-    for (const MeshTextureVertex2D& vertex : model.textureVertices) set->AddVertex(vertex, false);
-    mesh.textureVertexSets.push_back(std::move(set));
+    mesh.textureVertexSets.push_back(std::make_unique<TextureVertexSet2D>(std::move(model.textureVertices)));
     ReleaseMemory(model.textureVertices);
   }
 
@@ -68,14 +65,16 @@ void OBJMeshAssembler::AssembleWholeFile(OBJMeshContent& mesh, WorkThreads* thre
       faceCount >= 2 * std::uint64_t{facesPerRange}) {
     AssembleFileInRanges(*threads, faceCount, facesPerRange, counts);
   } else {
-    // The faces are read once, in order: those behind go back to the system
-    // as the polygons grow, so that the two never peak together.
+    // The faces are read once, in order: the pages of those behind become
+    // the slabs of the polygons, so that the two never peak together and
+    // the polygons fault in little memory of their own.
     for (std::uint32_t first = 0, end = 0; first < faceCount; first = end) {
       end = first + std::min(kReleaseStep, faceCount - first);
       AddFileFaces(first, end, counts);
-      if (end - first == kReleaseStep) model.faces.ReleaseFaces(first, end);
+      if (end - first == kReleaseStep) model.faces.ReleaseFaces(first, end, PolygonMemory::AdoptSlabMemory);
     }
   }
+  PolygonMemory::ReleaseAdoptedSlabMemory();
   mesh.allTriangles = allTriangles ? 1 : 0;
   content = nullptr;
 }
@@ -133,7 +132,7 @@ void OBJMeshAssembler::AssembleFileInRanges(WorkThreads& threads, std::uint32_t 
           range.names.push_back({1, runName});
         }
       }
-      model.faces.ReleaseFaces(first, end);
+      model.faces.ReleaseFaces(first, end, PolygonMemory::AdoptSlabMemory);
     }
   });
 

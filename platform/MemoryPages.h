@@ -20,6 +20,10 @@ void AdviseHugePages(const void* data, std::size_t bytes) noexcept;
 void* AllocateHugePage();
 void ReleaseHugePage(void* page) noexcept;
 
+// count such pages one after another in one mapping, each of which may be
+// released on its own with ReleaseHugePage; throws std::bad_alloc.
+void* AllocateHugePages(std::size_t count);
+
 // Gives the whole pages inside [data, data + bytes) back to the system at
 // once, for memory of a live allocation that will never be read again (the
 // pages would read as zeros). A hint only.

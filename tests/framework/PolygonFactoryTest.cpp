@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <numeric>
 #include <random>
 #include <string>
@@ -241,6 +245,41 @@ TEST(PolygonFactory, PolygonsMayBeDestroyedOnOtherThreadsAtOnce) {
   }
   for (std::thread& destroyer : destroyers) destroyer.join();
   EXPECT_EQ(PolygonMemory::LiveSlabCount(), before);
+}
+
+// A slab's worth of memory aligned to its size and mapped on its own, as
+// another owner gives it up.
+void* MapSlabPage() {
+  constexpr std::size_t kSize = PolygonMemory::kSlabSize;
+  void* mapped = ::mmap(nullptr, 2 * kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) throw std::bad_alloc();
+  const auto address = reinterpret_cast<std::uintptr_t>(mapped);
+  const std::uintptr_t aligned = (address + kSize - 1) & ~std::uintptr_t{kSize - 1};
+  if (aligned > address) ::munmap(mapped, aligned - address);
+  ::munmap(reinterpret_cast<void*>(aligned + kSize), address + kSize - aligned);
+  std::memset(reinterpret_cast<void*>(aligned), 0xA5, kSize);  // what the owner left there
+  return reinterpret_cast<void*>(aligned);
+}
+
+TEST(PolygonFactory, AdoptedPagesBecomeTheNextSlabsAndFewWait) {
+  PolygonMemory::ReleaseAdoptedSlabMemory();
+  const std::size_t before = PolygonMemory::LiveSlabCount();
+  auto* const page = static_cast<unsigned char*>(MapSlabPage());
+  PolygonMemory::AdoptSlabMemory(page);
+  EXPECT_EQ(1u, PolygonMemory::AdoptedSlabMemoryCount());
+  std::vector<EditablePolygon*> polygons = CreateOnAnotherThread(1000);
+  EXPECT_EQ(0u, PolygonMemory::AdoptedSlabMemoryCount());
+  const auto* const first = reinterpret_cast<const unsigned char*>(polygons.front());
+  EXPECT_TRUE(first >= page && first < page + PolygonMemory::kSlabSize);
+  ExpectIntact(polygons);
+  for (EditablePolygon* polygon : polygons) polygon->Destroy();
+  EXPECT_EQ(PolygonMemory::LiveSlabCount(), before);
+
+  for (int i = 0; i < 16; ++i) PolygonMemory::AdoptSlabMemory(MapSlabPage());
+  EXPECT_GT(PolygonMemory::AdoptedSlabMemoryCount(), 0u);
+  EXPECT_LT(PolygonMemory::AdoptedSlabMemoryCount(), 16u);
+  PolygonMemory::ReleaseAdoptedSlabMemory();
+  EXPECT_EQ(0u, PolygonMemory::AdoptedSlabMemoryCount());
 }
 
 TEST(PolygonFactory, ASlabInUseOutlivesItsThreadUntilItsPolygonsGo) {
