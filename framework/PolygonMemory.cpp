@@ -119,6 +119,14 @@ class ThreadSlab {
     if (next != nullptr) LetGoOf(next);
   }
 
+  // The pages after the last block go back; the slab stays alive with its
+  // blocks, and the next block comes from another slab.
+  void LetGoAndTrim() noexcept {
+    if (!slab) return;
+    ReleasePages(reinterpret_cast<unsigned char*>(slab) + used, kSlabSize - used);
+    LetGo();
+  }
+
   void* Carve(std::size_t bytes) {
     if (!slab || used + bytes > kSlabSize) {
       LetGo();
@@ -217,6 +225,8 @@ std::size_t AdoptedSlabMemoryCount() noexcept {
   std::lock_guard lock(adoptedMutex);
   return adoptedCount;
 }
+
+void LetGoOfThreadSlab() noexcept { threadSlab.LetGoAndTrim(); }
 
 std::size_t LiveSlabCount() noexcept { return liveSlabs.load(std::memory_order_relaxed); }
 

@@ -53,6 +53,12 @@ OVRIN_API void ReleaseAdoptedSlabMemory() noexcept;
 // Adopted pages waiting, over all threads.
 OVRIN_API std::size_t AdoptedSlabMemoryCount() noexcept;
 
+// Ends the calling thread's carving from its slab and gives the part not
+// carved back to the system: for a pool thread at the end of a large run of
+// polygons, whose partly used slab would otherwise stay whole in memory
+// until the thread makes more.
+OVRIN_API void LetGoOfThreadSlab() noexcept;
+
 // Slabs currently allocated, over all threads.
 OVRIN_API std::size_t LiveSlabCount() noexcept;
 

@@ -57,4 +57,29 @@ void ReleasePages(void* data, std::size_t bytes) noexcept {
   if (data != nullptr && end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
 }
 
+SystemPages::SystemPages(std::size_t size) {
+  if (size == 0) return;
+  void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) throw std::bad_alloc();
+  data = static_cast<char*>(mapped);
+  bytes = size;
+}
+
+SystemPages& SystemPages::operator=(SystemPages&& other) noexcept {
+  if (this != &other) {
+    reset();
+    data = other.data;
+    bytes = other.bytes;
+    other.data = nullptr;
+    other.bytes = 0;
+  }
+  return *this;
+}
+
+void SystemPages::reset() noexcept {
+  if (data != nullptr) ::munmap(data, bytes);
+  data = nullptr;
+  bytes = 0;
+}
+
 }  // namespace Ovrin

@@ -282,6 +282,33 @@ TEST(PolygonFactory, AdoptedPagesBecomeTheNextSlabsAndFewWait) {
   EXPECT_EQ(0u, PolygonMemory::AdoptedSlabMemoryCount());
 }
 
+// A thread that lets go of its slab carves the next polygon from another;
+// the polygons made before are intact, and every slab goes with its last.
+TEST(PolygonFactory, AThreadThatLetsGoOfItsSlabStartsAnother) {
+  const std::size_t before = PolygonMemory::LiveSlabCount();
+  std::vector<EditablePolygon*> polygons;
+  std::thread maker([&] {
+    for (std::uint32_t i = 0; i < 100; ++i) polygons.push_back(PolygonFactory::Create(3 + i % 6));
+    PolygonMemory::LetGoOfThreadSlab();
+    PolygonMemory::LetGoOfThreadSlab();  // nothing held: nothing happens
+    polygons.push_back(PolygonFactory::Create(3));
+  });
+  maker.join();
+  constexpr auto kMask = ~static_cast<std::uintptr_t>(PolygonMemory::kSlabSize - 1);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(polygons[0]) & kMask,
+            reinterpret_cast<std::uintptr_t>(polygons[99]) & kMask);
+  EXPECT_NE(reinterpret_cast<std::uintptr_t>(polygons[0]) & kMask,
+            reinterpret_cast<std::uintptr_t>(polygons.back()) & kMask);
+  EXPECT_EQ(PolygonMemory::LiveSlabCount(), before + 2);
+  for (std::uint32_t i = 0; i < 100; ++i) {
+    const auto values = Sequence(3 + i % 6, i);
+    polygons[i]->SetVertexIndices(3 + i % 6, values.data());
+    ASSERT_EQ(Read(polygons[i]->VertexIndices(), 3 + i % 6), values) << i;
+  }
+  for (EditablePolygon* polygon : polygons) polygon->Destroy();
+  EXPECT_EQ(PolygonMemory::LiveSlabCount(), before);
+}
+
 TEST(PolygonFactory, ASlabInUseOutlivesItsThreadUntilItsPolygonsGo) {
   const std::size_t before = PolygonMemory::LiveSlabCount();
   std::vector<EditablePolygon*> polygons = CreateOnAnotherThread(10);
