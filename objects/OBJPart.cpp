@@ -23,7 +23,14 @@ namespace Ovrin {
 
 namespace {
 
-UTF8String MeshId(const std::string& key) { return UTF8String("Mesh.") + UTF8String(key); }
+constexpr std::string_view kMeshPrefix = "Mesh.";
+
+UTF8String MeshId(const std::string& key) {
+  std::string id;
+  id.reserve(kMeshPrefix.size() + key.size());
+  id.append(kMeshPrefix).append(key);
+  return UTF8String(std::move(id));
+}
 
 // The mesh that stands for the whole file is named after the file, in the
 // case written in the path.
@@ -70,11 +77,12 @@ UTF16String OBJPart::ObjectName() const { return ReadableName(StringUtil::Extrac
 
 std::uint64_t OBJPart::ReservedQuery() const { return 0; }
 
-std::uint64_t OBJPart::ChildCount() const { return children.size(); }
+std::uint64_t OBJPart::ChildCount() const { return childIdEnds.size(); }
 
 PartChildId OBJPart::ChildIdAt(std::uint64_t index) const {
-  if (index >= children.size()) throw GeneralException("Invalid index to child of OBJPart.");
-  return children[index];
+  if (index >= childIdEnds.size()) throw GeneralException("Invalid index to child of OBJPart.");
+  const std::size_t begin = index == 0 ? 0 : childIdEnds[index - 1];
+  return PartChildId::FromId(UTF8String(std::string_view(childIds).substr(begin, childIdEnds[index] - begin)));
 }
 
 bool OBJPart::Load() {
@@ -150,13 +158,16 @@ void OBJPart::LoadGroups(OBJModelData& model, OBJMeshAssembler& assembler, OBJSh
                          WorkThreads& threads) {
   OBJFaceRelease release(model.faces.size());
   std::size_t meshCount = 0;
+  std::size_t idBytes = 0;
   for (const OBJGroup& group : model.groups) {
     release.ExpectReader(group.faceIndices);
-    if (!group.faceIndices.empty()) ++meshCount;
+    if (group.faceIndices.empty()) continue;
+    ++meshCount;
+    idBytes += kMeshPrefix.size() + group.key.size();
   }
   // The lists of meshes are as long as they need, and grow no copy of
   // themselves.
-  children.reserve(meshCount);
+  ReserveChildren(meshCount, idBytes);
   shared.Reserve(meshCount);
   // Each material name may add a style and a texture.
   const std::size_t materialObjects = 2 * model.faceMaterials.Names().size();
@@ -187,7 +198,9 @@ void OBJPart::LoadObjects(OBJModelData& model, OBJMeshAssembler& assembler, OBJS
     }
   }
   // One mesh each.
-  children.reserve(model.objects.size());
+  std::size_t idBytes = 0;
+  for (const OBJObject& object : model.objects) idBytes += kMeshPrefix.size() + object.key.size();
+  ReserveChildren(model.objects.size(), idBytes);
   shared.Reserve(model.objects.size());
   run.collector->Reserve(run.collector->Count() + model.objects.size() + 2 * model.faceMaterials.Names().size());
   OBJMeshBatch batch;
@@ -234,6 +247,9 @@ void OBJPart::MakeAndRegister(OBJMeshBatch& batch, OBJMeshAssembler& assembler, 
   assembler.MakeMeshes(batch, &threads);
   // In the order written: each mesh's new styles and textures, then the mesh.
   for (std::size_t m = 0; m < batch.Size(); ++m) {
+    // The registry's table is larger than any cache: the next mesh's slot is
+    // fetched while this one is registered.
+    if (m + 1 < batch.Size()) run.collector->Prefetch(batch.Content(m + 1).id.View());
     const OBJMeshSources sources = assembler.StyleMesh(batch, m);
     RegisterMeshWithoutCoordinates(batch.Content(m), sources, shared);
   }
@@ -247,13 +263,19 @@ void OBJPart::LoadWholeFile(OBJMeshAssembler& assembler, WorkThreads& threads) {
   RegisterMesh(content);
 }
 
+void OBJPart::ReserveChildren(std::size_t count, std::size_t idBytes) {
+  childIds.reserve(childIds.size() + idBytes);
+  childIdEnds.reserve(childIdEnds.size() + count);
+}
+
 OBJPolygonMesh* OBJPart::RegisterMesh(OBJMeshContent& content) {
   content.unit = run.options->UnitType();
   auto mesh = std::make_unique<OBJPolygonMesh>(std::move(content));
   OBJPolygonMesh* const made = mesh.get();
-  children.push_back(PartChildId::Create(made));
+  childIds += made->Id().View();
+  childIdEnds.push_back(childIds.size());
   // Null when the registry kept an object of its own under the identifier.
-  return RegisterTreeObject(*run.collector, std::move(mesh)) ? made : nullptr;
+  return RegisterTreeObject(*run.collector, std::move(mesh), made->Id()) ? made : nullptr;
 }
 
 void OBJPart::RegisterMeshWithoutCoordinates(OBJMeshContent& content, const OBJMeshSources& sources,
