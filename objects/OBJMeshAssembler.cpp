@@ -213,7 +213,9 @@ void OBJMeshAssembler::MakeMeshes(OBJMeshBatch& batch, WorkThreads* threads) {
   // The log is written in the order of the faces, from one thread.
   const bool atOnce = threads != nullptr && threads->Count() > 1 && diagnostics == nullptr && batch.Size() > 1;
   const unsigned slots = atOnce ? threads->Count() : 1;
-  if (builders.size() < slots) builders.resize(slots);
+  while (builders.size() < slots) builders.push_back(std::make_unique<Builder>(styler));
+  // The entries are given on the threads; the styles are made in order later.
+  styler.PrepareNames();
   // With threads, the maps of each hold at most its share of maps over the
   // whole model, so that together they take no more than one thread's; as
   // little as the forced size, when forced.
@@ -227,7 +229,8 @@ void OBJMeshAssembler::MakeMeshes(OBJMeshBatch& batch, WorkThreads* threads) {
     builder.maps.normalMap.Follow(model.normals.size(), room(model.normals.size()));
     builder.maps.textureMap.Follow(model.textureVertices.size(), room(model.textureVertices.size()));
   };
-  for (Builder& builder : builders) {
+  for (const std::unique_ptr<Builder>& each : builders) {
+    Builder& builder = *each;
     builder.positions.clear();
     builder.normals.clear();
     builder.textureVertices.clear();
@@ -245,14 +248,14 @@ void OBJMeshAssembler::MakeMeshes(OBJMeshBatch& batch, WorkThreads* threads) {
   // A mesh whose elements lie farther apart than a share is made alone, with
   // room for the whole model.
   if (std::find(wide.begin(), wide.end(), 1) == wide.end()) return;
-  follow(builders[0], 1);
+  follow(*builders[0], 1);
   for (std::size_t m = 0; m < batch.Size(); ++m) {
     if (wide[m] != 0) MakeMesh(0, batch, m);
   }
 }
 
 bool OBJMeshAssembler::MakeMesh(unsigned builderIndex, OBJMeshBatch& batch, std::size_t m) {
-  Builder& builder = builders.at(builderIndex);
+  Builder& builder = *builders.at(builderIndex);
   OBJMeshBatch::Mesh& planned = batch.meshes[m];
   OBJMeshContent& mesh = planned.content;
   const std::size_t runsFirst = m == 0 ? 0 : batch.meshes[m - 1].runsEnd;
@@ -281,6 +284,13 @@ bool OBJMeshAssembler::MakeMesh(unsigned builderIndex, OBJMeshBatch& batch, std:
   mesh.allTriangles = triangles ? 1 : 0;
   planned.builder = builderIndex;
   planned.names = {namesFirst, builder.names.size()};
+  builder.entries.StartMesh(mesh);
+  std::uint32_t polygon = 0;
+  for (std::size_t n = namesFirst; n < builder.names.size(); ++n) {
+    builder.entries.AssignRunStyle(polygon, builder.names[n].polygons, builder.names[n].name);
+    polygon += builder.names[n].polygons;
+  }
+  planned.made = std::make_unique<OBJPolygonMesh>(std::move(mesh));
   planned.textureVertices = {texturesFirst, builder.textureVertices.size()};
   const auto take = [](OBJIndexMap& map, std::vector<std::int32_t>& to, OBJMeshBatch::Range& range) {
     range.first = to.size();
@@ -305,15 +315,9 @@ bool OBJMeshAssembler::MakeMesh(unsigned builderIndex, OBJMeshBatch& batch, std:
 }
 
 OBJMeshSources OBJMeshAssembler::StyleMesh(OBJMeshBatch& batch, std::size_t m) {
-  OBJMeshBatch::Mesh& planned = batch.meshes[m];
-  const Builder& builder = builders.at(planned.builder);
-  styler.StartMesh(planned.content);
-  std::uint32_t polygon = 0;
-  for (std::size_t n = planned.names.first; n < planned.names.end; ++n) {
-    const NameRun& run = builder.names[n];
-    styler.AssignRunStyle(polygon, run.polygons, run.name);
-    polygon += run.polygons;
-  }
+  const OBJMeshBatch::Mesh& planned = batch.meshes[m];
+  const Builder& builder = *builders.at(planned.builder);
+  for (std::size_t n = planned.names.first; n < planned.names.end; ++n) styler.CreateOnFirstUse(builder.names[n].name);
   const auto slice = [](const std::vector<std::int32_t>& from, const OBJMeshBatch::Range& range) {
     return std::span<const std::int32_t>(from.data() + range.first, range.end - range.first);
   };

@@ -11,6 +11,7 @@
 #include "objects/OBJIndexMaps.h"
 #include "objects/OBJMeshContent.h"
 #include "objects/OBJMeshSources.h"
+#include "objects/OBJPolygonMesh.h"
 #include "objects/OBJPolygonStyler.h"
 #include "objects/OBJTreeIds.h"
 #include "producer/OBJProducerImpl.h"
@@ -40,7 +41,10 @@ class OBJMeshBatch {
   void AddOwnList(std::vector<std::int32_t>& list);
   std::size_t Size() const noexcept { return meshes.size(); }
   std::size_t FaceCount() const noexcept { return faces; }
+  // Mesh m as planned; once made, its content is the mesh's.
   OBJMeshContent& Content(std::size_t m) noexcept { return meshes[m].content; }
+  // Mesh m once made, to be registered.
+  std::unique_ptr<OBJPolygonMesh> TakeMesh(std::size_t m) noexcept { return std::move(meshes[m].made); }
   void Clear() noexcept;
 
  private:
@@ -55,6 +59,7 @@ class OBJMeshBatch {
   };
   struct Mesh {
     OBJMeshContent content;
+    std::unique_ptr<OBJPolygonMesh> made;
     std::size_t runsEnd = 0;
     std::size_t listsEnd = 0;
     std::size_t faceCount = 0;
@@ -93,19 +98,19 @@ class OBJMeshAssembler {
   // polygons, their order and styles are the same.
   void AssembleWholeFile(OBJMeshContent& content, WorkThreads* threads = nullptr);
 
-  // Makes the polygons of every mesh of the batch; with several threads and
-  // no diagnostics log, meshes are made at once. Each mesh numbers its
-  // vertices, normals and texture vertices in order of first use; a vertex or
-  // normal several runs use is entered once, while each run adds the texture
-  // vertices it uses anew. Repeated corners are kept. The polygons have no
-  // style yet: StyleMesh gives them theirs.
+  // Makes every mesh of the batch, its polygons with their style entries;
+  // with several threads and no diagnostics log, meshes are made at once.
+  // Each mesh numbers its vertices, normals and texture vertices in order of
+  // first use; a vertex or normal several runs use is entered once, while
+  // each run adds the texture vertices it uses anew. Repeated corners are
+  // kept. The styles and textures are not created yet: StyleMesh does.
   void MakeMeshes(OBJMeshBatch& batch, WorkThreads* threads = nullptr);
-  // Gives the polygons of mesh m of the batch made last their styles,
-  // creating each material's texture and style on first use: called for each
-  // mesh in the batch's order, on the calling thread, so that styles are
-  // created in order of first use in the file. The mesh's coordinates are
-  // still to be copied from the model: these are the model elements it uses,
-  // valid until the next MakeMeshes.
+  // Creates the textures and styles that mesh m of the batch made last is
+  // the first to use, in the order it uses them: called for each mesh in the
+  // batch's order, on the calling thread, before it is registered, so that
+  // the run creates them as one thread making mesh after mesh does. The
+  // mesh's coordinates are still to be copied from the model: these are the
+  // model elements it uses, valid until the next MakeMeshes.
   OBJMeshSources StyleMesh(OBJMeshBatch& batch, std::size_t m);
 
   // With a log (the reader's, which names the lines of the faces that may
@@ -159,6 +164,8 @@ class OBJMeshAssembler {
   // The scratch of one thread making meshes from groups or objects, and what
   // the meshes it made use, one mesh after another.
   struct Builder {
+    explicit Builder(OBJPolygonStyler& styler) : entries(styler, false) {}
+    OBJPolygonStyler::MeshEntries entries;
     OBJIndexMaps maps;
     CornerScratch corners;
     std::vector<std::int32_t> positions;
@@ -195,7 +202,7 @@ class OBJMeshAssembler {
   bool allTriangles = true;
   CornerScratch corners;
 
-  std::vector<Builder> builders;  // one per thread
+  std::vector<std::unique_ptr<Builder>> builders;  // one per thread
   DiagnosticLog* diagnostics = nullptr;
 };
 

@@ -244,6 +244,7 @@ bool OBJPart::IsFull(const OBJMeshBatch& batch) noexcept {
 
 void OBJPart::MakeAndRegister(OBJMeshBatch& batch, OBJMeshAssembler& assembler, OBJSharedCoordinates& shared,
                               WorkThreads& threads) {
+  for (std::size_t m = 0; m < batch.Size(); ++m) batch.Content(m).unit = run.options->UnitType();
   assembler.MakeMeshes(batch, &threads);
   // In the order written: each mesh's new styles and textures, then the mesh.
   for (std::size_t m = 0; m < batch.Size(); ++m) {
@@ -251,7 +252,7 @@ void OBJPart::MakeAndRegister(OBJMeshBatch& batch, OBJMeshAssembler& assembler, 
     // fetched while this one is registered.
     if (m + 1 < batch.Size()) run.collector->Prefetch(batch.Content(m + 1).id.View());
     const OBJMeshSources sources = assembler.StyleMesh(batch, m);
-    RegisterMeshWithoutCoordinates(batch.Content(m), sources, shared);
+    RegisterMeshWithoutCoordinates(batch.TakeMesh(m), sources, shared);
   }
   batch.Clear();
 }
@@ -270,7 +271,10 @@ void OBJPart::ReserveChildren(std::size_t count, std::size_t idBytes) {
 
 OBJPolygonMesh* OBJPart::RegisterMesh(OBJMeshContent& content) {
   content.unit = run.options->UnitType();
-  auto mesh = std::make_unique<OBJPolygonMesh>(std::move(content));
+  return RegisterMesh(std::make_unique<OBJPolygonMesh>(std::move(content)));
+}
+
+OBJPolygonMesh* OBJPart::RegisterMesh(std::unique_ptr<OBJPolygonMesh> mesh) {
   OBJPolygonMesh* const made = mesh.get();
   childIds += made->Id().View();
   childIdEnds.push_back(childIds.size());
@@ -278,11 +282,11 @@ OBJPolygonMesh* OBJPart::RegisterMesh(OBJMeshContent& content) {
   return RegisterTreeObject(*run.collector, std::move(mesh), made->Id()) ? made : nullptr;
 }
 
-void OBJPart::RegisterMeshWithoutCoordinates(OBJMeshContent& content, const OBJMeshSources& sources,
+void OBJPart::RegisterMeshWithoutCoordinates(std::unique_ptr<OBJPolygonMesh> mesh, const OBJMeshSources& sources,
                                              OBJSharedCoordinates& shared) {
   shared.MakeRoomForOne(sources);
-  OBJPolygonMesh* const mesh = RegisterMesh(content);
-  if (mesh != nullptr) shared.Add(*mesh, sources);
+  OBJPolygonMesh* const registered = RegisterMesh(std::move(mesh));
+  if (registered != nullptr) shared.Add(*registered, sources);
 }
 
 }  // namespace Ovrin

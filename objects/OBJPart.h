@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -73,10 +74,11 @@ class OBJPart : public IPart {
   // Room for count more children whose identifiers take idBytes.
   void ReserveChildren(std::size_t count, std::size_t idBytes);
   OBJPolygonMesh* RegisterMesh(OBJMeshContent& content);
+  OBJPolygonMesh* RegisterMesh(std::unique_ptr<OBJPolygonMesh> mesh);
   // Registers a mesh made from groups or objects at once, so that
   // registration keeps its place between the styles and textures of this
   // mesh and those of the next; its coordinates follow at the end.
-  void RegisterMeshWithoutCoordinates(OBJMeshContent& content, const OBJMeshSources& sources,
+  void RegisterMeshWithoutCoordinates(std::unique_ptr<OBJPolygonMesh> mesh, const OBJMeshSources& sources,
                                       OBJSharedCoordinates& shared);
 
   OBJProducerImpl& run;

@@ -113,7 +113,7 @@ class OBJMeshAssembly : public ImportRunFixture {
     std::vector<const OBJPolygonMesh*> made;
     for (std::size_t m = 0; m < batch.Size(); ++m) {
       const OBJMeshSources sources = Assembler().StyleMesh(batch, m);
-      meshes.push_back(std::make_unique<OBJPolygonMesh>(std::move(batch.Content(m))));
+      meshes.push_back(batch.TakeMesh(m));
       shared.MakeRoomForOne(sources);
       shared.Add(*meshes.back(), sources);
       made.push_back(meshes.back().get());
