@@ -34,7 +34,7 @@ constexpr std::array<std::string_view, 8> kReadKeywords = {"v", "vn", "vt", "f",
 
 }  // namespace
 
-void OBJFileReader::NoteVertexLine(std::string_view keyword, const VertexLineReading& reading, LineNotes& notes) {
+void OBJFileReader::NoteCoordinateLine(std::string_view keyword, const VertexLineReading& reading, LineNotes& notes) {
   const std::string name(keyword.substr(0, keyword.size() - 1));
   const bool texture = name == "vt";
   const int wanted = texture ? 2 : 3;
