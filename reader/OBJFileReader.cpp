@@ -152,7 +152,8 @@ inline Value OBJFileReader::ParseCoordinates(std::string_view line, std::string_
     VertexLineReading reading;
     const Value value = ParseVertexLineInline<Value, true>(line, keyword, &reading);
     const int wanted = keyword.size() == 3 && keyword[1] == 't' ? 2 : 3;
-    if (reading.read != wanted || !reading.rest.empty()) [[unlikely]] NoteCoordinateLine(keyword, reading, *notes);
+    if (reading.read != wanted || !reading.rest.empty()) [[unlikely]]
+      NoteCoordinateLine(keyword, reading, *notes);
     return value;
   } else {
     return ParseVertexLineInline<Value>(line, keyword);
@@ -207,7 +208,8 @@ bool OBJFileReader::ParseChunkLines(Chunk& chunk, const std::string& utf8Path) {
           ++read.normals;
         } else if (IsStatement(line, "vt")) {
           if (local.textureVertices == counted.elements.textureVertices) CountMismatch();
-          textureVertices[local.textureVertices++] = ParseCoordinates<MeshTextureVertex2D, kDiagnose>(line, "vt ", notes);
+          textureVertices[local.textureVertices++] =
+              ParseCoordinates<MeshTextureVertex2D, kDiagnose>(line, "vt ", notes);
           ++read.textureVertices;
         } else {
           notRead(line);
@@ -218,7 +220,8 @@ bool OBJFileReader::ParseChunkLines(Chunk& chunk, const std::string& utf8Path) {
           [[maybe_unused]] const bool flagged = ParseFaceLine<kParse>(line, read, corners, nullptr, nullptr);
           [[maybe_unused]] bool named = false;
           if constexpr (kDiagnose) {
-            if (flagged) [[unlikely]] named = NoteFaceLine(line, read, corners, *notes);
+            if (flagged) [[unlikely]]
+              named = NoteFaceLine(line, read, corners, *notes);
           }
           if (corners.size() >= 3) {
             if (faces == counted.faces || cornerOffset + corners.size() > chunk.first.corners + counted.corners) {
@@ -321,13 +324,12 @@ inline bool OBJFileReader::ParseFaceLine(std::string_view line, const ElementCou
     if constexpr (kNoted) {
       const OBJFaceVertex& corner = corners.back();
       // A corner read in full that designates its elements is settled here.
-      const bool clean =
-          !face->comment &&
-          (reading.bits & (CornerReading::kPosition | CornerReading::kPartial | CornerReading::kZero)) ==
-              CornerReading::kPosition &&
-          static_cast<std::uint64_t>(static_cast<std::int64_t>(corner.position)) < positionCount &&
-          (corner.normal >= 0 || !reading.Has(CornerReading::kNormal)) &&
-          (corner.texture >= 0 || !reading.Has(CornerReading::kTexture));
+      const bool clean = !face->comment &&
+                         (reading.bits & (CornerReading::kPosition | CornerReading::kPartial | CornerReading::kZero)) ==
+                             CornerReading::kPosition &&
+                         static_cast<std::uint64_t>(static_cast<std::int64_t>(corner.position)) < positionCount &&
+                         (corner.normal >= 0 || !reading.Has(CornerReading::kNormal)) &&
+                         (corner.texture >= 0 || !reading.Has(CornerReading::kTexture));
       if (clean) {
         face->any |= reading.bits;
         face->all &= reading.bits;
@@ -373,8 +375,7 @@ bool OBJFileReader::NoteFaceLine(std::string_view line, const ElementCounts& rea
 // and what follows the last index read is ignored.
 template <OBJFileReader::Parse kParse>
 inline OBJFaceVertex OBJFileReader::ParseFaceVertex(const char*& p, const char* begin, const char* end,
-                                                    const ElementCounts& read,
-                                                    [[maybe_unused]] CornerReading* reading,
+                                                    const ElementCounts& read, [[maybe_unused]] CornerReading* reading,
                                                     [[maybe_unused]] bool& odd) const noexcept {
   constexpr bool kNoted = kParse == Parse::kNoted;
   constexpr bool kFlagged = kParse == Parse::kFlagged;
@@ -396,7 +397,8 @@ inline OBJFaceVertex OBJFileReader::ParseFaceVertex(const char*& p, const char* 
       if (index == 0) how |= CornerReading::kZero;
     }
     if constexpr (kFlagged) {
-      if (index <= 0) [[unlikely]] odd |= (index == 0) | (resolved < 0);
+      if (index <= 0) [[unlikely]]
+        odd |= (index == 0) | (resolved < 0);
     }
     return resolved;
   };
@@ -445,7 +447,8 @@ inline OBJFaceVertex OBJFileReader::ParseFaceVertex(const char*& p, const char* 
   }
   // Past the file's last element of its kind: the corner has none. A word
   // that is no index leaves the position at -1, which the caller flags.
-  if constexpr (kFlagged) odd |= (p != stopped) | (corner.normal >= normalCount) | (corner.texture >= textureVertexCount);
+  if constexpr (kFlagged)
+    odd |= (p != stopped) | (corner.normal >= normalCount) | (corner.texture >= textureVertexCount);
   if (corner.normal >= normalCount) {
     corner.normal = -1;
   }
