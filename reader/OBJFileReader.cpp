@@ -121,8 +121,8 @@ bool OBJFileReader::ParseElements(const std::string& utf8Path) {
     std::uint64_t lines = 0;
     for (Chunk& chunk : chunks) {
       chunk.linesBefore = lines;
-      lines += chunk.lineFeeds;
-      diagnostics->Merge(*chunk.notes, chunk.linesBefore, static_cast<std::uint32_t>(chunk.first.faces));
+      lines += chunk.lines;
+      diagnostics->Merge(std::move(*chunk.notes), chunk.linesBefore, static_cast<std::uint32_t>(chunk.first.faces));
       chunk.notes.reset();
     }
   }
@@ -163,7 +163,6 @@ inline Value OBJFileReader::ParseCoordinates(std::string_view line, std::string_
 template <bool kDiagnose>
 bool OBJFileReader::ParseChunkLines(Chunk& chunk, const std::string& utf8Path) {
   TextLineReader source(BlockSizeFor(chunk));
-  source.CountLines(kDiagnose);
   if (!source.Open(utf8Path, chunk.from, chunk.to)) {
     return false;
   }
@@ -186,16 +185,16 @@ bool OBJFileReader::ParseChunkLines(Chunk& chunk, const std::string& utf8Path) {
   std::size_t faces = 0;
   std::size_t cornerOffset = chunk.first.corners;
   std::vector<OBJFaceVertex> corners;
+  // With diagnostics, the line of each face, for what its polygon loses.
+  [[maybe_unused]] std::uint32_t* faceLines = nullptr;
+  if constexpr (kDiagnose) faceLines = log->FaceLines(counted.faces);
   std::string_view line;
-  // The lines are parsed as without diagnostics; those flagged are looked
-  // at again to note what they hold.
-  constexpr Parse kParse = kDiagnose ? Parse::kFlagged : Parse::kPlain;
   const auto keep = [&](Statement::Kind kind, std::string_view text) {
     std::uint64_t lineNumber = 0;
     if constexpr (kDiagnose) lineNumber = notes->Line();
     chunk.statements.push_back({kind, faces, std::string(text), lineNumber});
   };
-  while (source.Next(line)) {
+  while (source.Next<kDiagnose>(line)) {
     switch (line[0]) {
       case 'v':
         if (IsStatement(line, "v")) {
@@ -217,11 +216,12 @@ bool OBJFileReader::ParseChunkLines(Chunk& chunk, const std::string& utf8Path) {
         break;
       case 'f':
         if (IsStatement(line, "f")) {
-          [[maybe_unused]] const bool flagged = ParseFaceLine<kParse>(line, read, corners, nullptr, nullptr);
-          [[maybe_unused]] bool named = false;
           if constexpr (kDiagnose) {
-            if (flagged) [[unlikely]]
-              named = NoteFaceLine(line, read, corners, *notes);
+            if (ParseFlaggedFaceLine(line, read, corners)) [[unlikely]] {
+              NoteFaceLine(line, read, corners, *notes);
+            }
+          } else {
+            ParseFaceLine<Parse::kPlain>(line, read, corners, nullptr, nullptr);
           }
           if (corners.size() >= 3) {
             if (faces == counted.faces || cornerOffset + corners.size() > chunk.first.corners + counted.corners) {
@@ -229,7 +229,7 @@ bool OBJFileReader::ParseChunkLines(Chunk& chunk, const std::string& utf8Path) {
             }
             model.faces.Put(chunk.first.faces + faces, cornerOffset, corners);
             if constexpr (kDiagnose) {
-              if (named) log->NoteFaceLine(static_cast<std::uint32_t>(faces), notes->Line());
+              faceLines[faces] = static_cast<std::uint32_t>(std::min<std::uint64_t>(notes->Line(), UINT32_MAX));
             }
             cornerOffset += corners.size();
             ++faces;
@@ -272,7 +272,7 @@ bool OBJFileReader::ParseChunkLines(Chunk& chunk, const std::string& utf8Path) {
         break;
     }
   }
-  if constexpr (kDiagnose) chunk.lineFeeds = source.LineFeedsRead();
+  if constexpr (kDiagnose) chunk.lines = source.LinesRead();
   source.Close();
   if (faces != counted.faces || cornerOffset != chunk.first.corners + counted.corners ||
       local.positions != counted.elements.positions || local.normals != counted.elements.normals ||
@@ -295,14 +295,9 @@ inline bool OBJFileReader::ParseFaceLine(std::string_view line, const ElementCou
   const char* const end = line.data() + line.size();
   corners.clear();
   [[maybe_unused]] const std::uint64_t positionCount = modelData->positions.size();
+  // Set on the rarer branches only, where whatever the noted reading would
+  // not settle as clean is met.
   [[maybe_unused]] bool odd = false;
-  // Of the normal and texture indices, -1 for none: the sign bit in the OR
-  // but not in the AND says some corners have one and some not.
-  [[maybe_unused]] std::int32_t previous = -1;
-  [[maybe_unused]] std::int32_t normalsOr = 0;
-  [[maybe_unused]] std::int32_t normalsAnd = -1;
-  [[maybe_unused]] std::int32_t texturesOr = 0;
-  [[maybe_unused]] std::int32_t texturesAnd = -1;
   for (;;) {
     while (p != end && IsCSpace(*p)) {
       ++p;
@@ -311,15 +306,10 @@ inline bool OBJFileReader::ParseFaceLine(std::string_view line, const ElementCou
     CornerReading reading;
     corners.push_back(ParseFaceVertex<kParse>(p, line.data(), end, counts, &reading, odd));
     if constexpr (kFlagged) {
-      // Flags whatever the noted reading would not settle as clean.
-      const OBJFaceVertex& corner = corners.back();
-      odd |= (static_cast<std::uint64_t>(static_cast<std::int64_t>(corner.position)) >= positionCount) |
-             (corner.position == previous);
-      previous = corner.position;
-      normalsOr |= corner.normal;
-      normalsAnd &= corner.normal;
-      texturesOr |= corner.texture;
-      texturesAnd &= corner.texture;
+      if (static_cast<std::uint64_t>(static_cast<std::int64_t>(corners.back().position)) >= positionCount)
+          [[unlikely]] {
+        odd = true;
+      }
     }
     if constexpr (kNoted) {
       const OBJFaceVertex& corner = corners.back();
@@ -330,12 +320,7 @@ inline bool OBJFileReader::ParseFaceLine(std::string_view line, const ElementCou
                          static_cast<std::uint64_t>(static_cast<std::int64_t>(corner.position)) < positionCount &&
                          (corner.normal >= 0 || !reading.Has(CornerReading::kNormal)) &&
                          (corner.texture >= 0 || !reading.Has(CornerReading::kTexture));
-      if (clean) {
-        face->any |= reading.bits;
-        face->all &= reading.bits;
-        face->repeated |= corner.position == face->previous;
-        face->previous = corner.position;
-      } else {
+      if (!clean) {
         NoteCorner(std::string_view(word, static_cast<std::size_t>(p - word)), corner, reading, *face, *notes);
       }
     }
@@ -352,23 +337,20 @@ inline bool OBJFileReader::ParseFaceLine(std::string_view line, const ElementCou
     }
   }
   if constexpr (kFlagged) {
-    const bool mixed = ((normalsOr & ~normalsAnd) | (texturesOr & ~texturesAnd)) < 0;
-    // A face of fewer than 3 corners, or one whose last corner closes the
-    // loop on the first, is noted too.
-    odd |= mixed | (corners.size() < 3) | (corners.front().position == corners.back().position);
+    if (corners.size() < 3) odd = true;
   }
   return odd;
 }
 
-bool OBJFileReader::NoteFaceLine(std::string_view line, const ElementCounts& read, std::vector<OBJFaceVertex>& corners,
+bool OBJFileReader::ParseFlaggedFaceLine(std::string_view line, const ElementCounts& read,
+                                         std::vector<OBJFaceVertex>& corners) const {
+  return ParseFaceLine<Parse::kFlagged>(line, read, corners, nullptr, nullptr);
+}
+
+void OBJFileReader::NoteFaceLine(std::string_view line, const ElementCounts& read, std::vector<OBJFaceVertex>& corners,
                                  LineNotes& notes) const {
   FaceReading face;
   ParseFaceLine<Parse::kNoted>(line, read, corners, &face, &notes);
-  if (corners.size() < 3) return false;
-  // A face whose polygon may lose corners, normals or texture vertices.
-  const bool loop = corners.front().position == corners.back().position;
-  const unsigned mixed = (face.any ^ face.all) & (CornerReading::kNormal | CornerReading::kTexture);
-  return face.noteworthy || face.repeated || loop || mixed != 0;
 }
 
 // p, p/t, p//n or p/t/n; the word ends at white space or the end of the line,
@@ -397,8 +379,7 @@ inline OBJFaceVertex OBJFileReader::ParseFaceVertex(const char*& p, const char* 
       if (index == 0) how |= CornerReading::kZero;
     }
     if constexpr (kFlagged) {
-      if (index <= 0) [[unlikely]]
-        odd |= (index == 0) | (resolved < 0);
+      if (index == 0 || resolved < 0) odd = true;
     }
     return resolved;
   };
@@ -438,6 +419,8 @@ inline OBJFaceVertex OBJFileReader::ParseFaceVertex(const char*& p, const char* 
   }
   [[maybe_unused]] const char* const stopped = p;
   while (p != end && !IsCSpace(*p)) {
+    // Text after the last index read.
+    if constexpr (kFlagged) odd = true;
     ++p;
   }
   if constexpr (kNoted) {
@@ -447,13 +430,13 @@ inline OBJFaceVertex OBJFileReader::ParseFaceVertex(const char*& p, const char* 
   }
   // Past the file's last element of its kind: the corner has none. A word
   // that is no index leaves the position at -1, which the caller flags.
-  if constexpr (kFlagged)
-    odd |= (p != stopped) | (corner.normal >= normalCount) | (corner.texture >= textureVertexCount);
   if (corner.normal >= normalCount) {
     corner.normal = -1;
+    if constexpr (kFlagged) odd = true;
   }
   if (corner.texture >= textureVertexCount) {
     corner.texture = -1;
+    if constexpr (kFlagged) odd = true;
   }
   return corner;
 }

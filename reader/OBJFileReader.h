@@ -98,9 +98,9 @@ class OBJFileReader {
     Counts first;  // the elements, faces and corners of the chunks before
     std::vector<Statement> statements;
     // With diagnostics: what the chunk notes, with its line numbers counted
-    // from its start, and the line feeds it holds.
+    // from its start, and the physical lines it holds.
     std::unique_ptr<DiagnosticLog> notes;
-    std::uint64_t lineFeeds = 0;
+    std::uint64_t lines = 0;
     std::uint64_t linesBefore = 0;
   };
   // Where a chunk notes, when it notes.
@@ -121,12 +121,7 @@ class OBJFileReader {
   };
   // What the corners of one face line had, so far.
   struct FaceReading {
-    bool comment = false;
-    bool noteworthy = false;  // a corner was noted
-    bool repeated = false;    // a corner repeats the one before
-    unsigned any = 0;         // CornerReading bits some corners have
-    unsigned all = ~0u;       // and those all have
-    std::int32_t previous = -1;
+    bool comment = false;  // the words from here on are a comment's
   };
   struct MaterialUse {
     std::uint64_t count = 0;
@@ -168,9 +163,12 @@ class OBJFileReader {
   [[gnu::always_inline]] OBJFaceVertex ParseFaceVertex(const char*& p, const char* begin, const char* end,
                                                        const ElementCounts& read, CornerReading* reading,
                                                        bool& odd) const noexcept;
-  // A flagged face line parsed again, noting; true when its face is to be
-  // named to the log.
-  [[gnu::noinline]] bool NoteFaceLine(std::string_view line, const ElementCounts& read,
+  // Out of line, so that its flags take no registers from the rest of the
+  // read.
+  [[gnu::noinline]] bool ParseFlaggedFaceLine(std::string_view line, const ElementCounts& read,
+                                              std::vector<OBJFaceVertex>& corners) const;
+  // A flagged face line parsed again, noting.
+  [[gnu::noinline]] void NoteFaceLine(std::string_view line, const ElementCounts& read,
                                       std::vector<OBJFaceVertex>& corners, LineNotes& notes) const;
   // The value of a coordinate line; with kDiagnose, the line is noted when it
   // is not the usual one.
@@ -179,7 +177,7 @@ class OBJFileReader {
                                                        LineNotes* notes);
   // A coordinate line that was not the usual: its wanted numbers and nothing
   // but white space after them.
-  [[gnu::noinline]] static void NoteCoordinateLine(std::string_view keyword, const VertexLineReading& reading,
+  [[gnu::noinline]] static void NoteCoordinateLine(std::string_view keyword, VertexLineReading reading,
                                                    LineNotes& notes);
   void NoteCorner(std::string_view word, const OBJFaceVertex& corner, const CornerReading& reading, FaceReading& face,
                   LineNotes& notes) const;
