@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
 # Builds obj-inspect (release), generates an OBJ file of SIZE_MB megabytes
 # (default 200) in a temporary directory and runs the tool on it REPS times
-# (default 5) each way, every run a process of its own with its output to
+# (default 7) each way, every run a process of its own with its output to
 # /dev/null: the summary, --json, and --detail --json (every element of every
-# mesh). Prints medians of the wall time and of the peak resident memory
-# (/usr/bin/time), the import's own time (BeginProcess, as the tool reports
-# it), the ratios the streamed detail is held to, and the time until the first
-# bytes of --detail --json reach a reader. Usage:
+# mesh). Prints medians of the wall time (to the microsecond) and of the peak
+# resident memory (/usr/bin/time), the import's own time (BeginProcess, as
+# the tool reports it), the ratios the streamed detail is held to, and the
+# time until the first bytes of --detail --json reach a reader. Usage:
 # bench/run-inspect-bench.sh [SIZE_MB]
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 size=${1:-200}
-reps=${REPS:-5}
+reps=${REPS:-7}
 build=${OVRIN_BUILD_DIR:-$root/build}/bench-inspect
 mkdir -p "$build"
 
@@ -30,8 +30,13 @@ declare -A modes=([summary]="" [json]="--json" [detail-json]="--detail --json")
 for ((r = 0; r < reps; ++r)); do
   for mode in summary json detail-json; do
     echo "run $((r + 1))/$reps: $mode" >&2
+    # The wall time to the microsecond (time's own is in hundredths), the
+    # peak memory from time.
+    start=$EPOCHREALTIME
     # shellcheck disable=SC2086
     /usr/bin/time -v -o "$work/$mode.$r.time" "$tool" ${modes[$mode]} "$file" > /dev/null
+    end=$EPOCHREALTIME
+    python3 -c "print($end - $start)" > "$work/$mode.$r.wall"
   done
   # The import's own time, as the tool measures it around BeginProcess.
   "$tool" --json "$file" | python3 -c 'import json,sys; print(json.load(sys.stdin)["import"]["seconds"])' \
@@ -51,9 +56,7 @@ def figures(mode):
     seconds, kib = [], []
     for r in range(reps):
         text = open(os.path.join(work, f"{mode}.{r}.time")).read()
-        clock = re.search(r"Elapsed \(wall clock\) time.*: (?:(\d+):)?(\d+):([\d.]+)", text)
-        h, m, s = clock.groups()
-        seconds.append(int(h or 0) * 3600 + int(m) * 60 + float(s))
+        seconds.append(float(open(os.path.join(work, f"{mode}.{r}.wall")).read()))
         kib.append(int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", text).group(1)))
     return statistics.median(seconds), statistics.median(kib) / 1024
 

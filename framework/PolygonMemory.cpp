@@ -1,7 +1,9 @@
 #include "framework/PolygonMemory.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <new>
 #include <utility>
 
@@ -32,7 +34,20 @@ std::atomic<std::size_t> liveSlabs{0};
 // then maps and clears no fresh memory for each.
 std::atomic<void*> spareSlab{nullptr};
 
+// Pages given up by their owners, waiting to become slabs: enough to bridge
+// the owner's steps, few enough that they never weigh on the peak.
+constexpr std::size_t kMostAdopted = 4;
+std::mutex adoptedMutex;
+std::array<void*, kMostAdopted> adopted{};
+std::size_t adoptedCount = 0;
+
+void* TakeAdopted() noexcept {
+  std::lock_guard lock(adoptedMutex);
+  return adoptedCount == 0 ? nullptr : adopted[--adoptedCount];
+}
+
 void* NewSlabMemory() {
+  if (void* memory = TakeAdopted()) return memory;
   void* memory = spareSlab.exchange(nullptr, std::memory_order_acquire);
   return memory != nullptr ? memory : AllocateHugePage();
 }
@@ -102,6 +117,14 @@ class ThreadSlab {
   ~ThreadSlab() {
     LetGo();
     if (next != nullptr) LetGoOf(next);
+  }
+
+  // The pages after the last block go back; the slab stays alive with its
+  // blocks, and the next block comes from another slab.
+  void LetGoAndTrim() noexcept {
+    if (!slab) return;
+    ReleasePages(reinterpret_cast<unsigned char*>(slab) + used, kSlabSize - used);
+    LetGo();
   }
 
   void* Carve(std::size_t bytes) {
@@ -181,6 +204,29 @@ void Release(void* block, bool standalone) noexcept {
 Helper::~Helper() = default;
 
 Helper* SetHelper(Helper* helper) noexcept { return std::exchange(threadHelper, helper); }
+
+void AdoptSlabMemory(void* page) noexcept {
+  if (page == nullptr) return;
+  {
+    std::lock_guard lock(adoptedMutex);
+    if (adoptedCount < kMostAdopted) {
+      adopted[adoptedCount++] = page;
+      return;
+    }
+  }
+  ReleaseHugePage(page);
+}
+
+void ReleaseAdoptedSlabMemory() noexcept {
+  while (void* page = TakeAdopted()) ReleaseHugePage(page);
+}
+
+std::size_t AdoptedSlabMemoryCount() noexcept {
+  std::lock_guard lock(adoptedMutex);
+  return adoptedCount;
+}
+
+void LetGoOfThreadSlab() noexcept { threadSlab.LetGoAndTrim(); }
 
 std::size_t LiveSlabCount() noexcept { return liveSlabs.load(std::memory_order_relaxed); }
 

@@ -42,6 +42,23 @@ class OVRIN_API Helper {
 // The helper of the calling thread (null for none); returns the one before.
 OVRIN_API Helper* SetHelper(Helper* helper) noexcept;
 
+// Takes a page given up by another owner as the memory of a coming slab:
+// kSlabSize bytes aligned to their size, mapped on their own (released with
+// ReleaseHugePage), and best already written, so that the slab made from it
+// faults in nothing. A few are kept waiting; past that, a page is released at
+// once. Safe from any thread.
+OVRIN_API void AdoptSlabMemory(void* page) noexcept;
+// Releases the adopted pages still waiting, for an owner that gives no more.
+OVRIN_API void ReleaseAdoptedSlabMemory() noexcept;
+// Adopted pages waiting, over all threads.
+OVRIN_API std::size_t AdoptedSlabMemoryCount() noexcept;
+
+// Ends the calling thread's carving from its slab and gives the part not
+// carved back to the system: for a pool thread at the end of a large run of
+// polygons, whose partly used slab would otherwise stay whole in memory
+// until the thread makes more.
+OVRIN_API void LetGoOfThreadSlab() noexcept;
+
 // Slabs currently allocated, over all threads.
 OVRIN_API std::size_t LiveSlabCount() noexcept;
 

@@ -1,6 +1,7 @@
 #include "framework/TextureVertexSet2D.h"
 
 #include <bit>
+#include <utility>
 
 #include "framework/GeneralException.h"
 #include "framework/IndexHashTable.h"
@@ -28,6 +29,8 @@ struct TextureVertexSet2D::Index {
 };
 
 TextureVertexSet2D::TextureVertexSet2D() = default;
+
+TextureVertexSet2D::TextureVertexSet2D(std::vector<MeshTextureVertex2D> taken) noexcept : vertices(std::move(taken)) {}
 
 TextureVertexSet2D::~TextureVertexSet2D() = default;
 

@@ -14,6 +14,9 @@ namespace Ovrin {
 class OVRIN_API TextureVertexSet2D {
  public:
   TextureVertexSet2D();
+  // Holds vertices as they are, in their order, without a copy: for a
+  // producer that has read them into a sequence of its own.
+  explicit TextureVertexSet2D(std::vector<MeshTextureVertex2D> vertices) noexcept;
   TextureVertexSet2D(const TextureVertexSet2D&) = delete;
   TextureVertexSet2D& operator=(const TextureVertexSet2D&) = delete;
   virtual ~TextureVertexSet2D();

@@ -8,6 +8,7 @@
 #include "framework/NumericConverter.h"
 #include "framework/PolygonFactory.h"
 #include "framework/PolygonIndexSet.h"
+#include "framework/PolygonMemory.h"
 #include "platform/MemoryPages.h"
 #include "producer/WorkThreads.h"
 
@@ -45,16 +46,12 @@ void OBJMeshAssembler::AssembleWholeFile(OBJMeshContent& mesh, WorkThreads* thre
   allTriangles = true;
   styler.StartMesh(mesh);
   // The mesh keeps the file's numbering, so the model's sequences are taken
-  // whole instead of copied: the same result at half the peak memory. The
-  // texture vertices are converted first and the model's copy is released
-  // before the faces are turned into polygons.
+  // whole instead of copied: the same result at half the peak memory, and no
+  // fresh pages to clear.
   mesh.positions.swap(model.positions);
   mesh.normals.swap(model.normals);
   if (!model.textureVertices.empty()) {
-    auto set = std::make_unique<TextureVertexSet2D>();
-    set->Reserve(model.textureVertices.size());
-    for (const MeshTextureVertex2D& vertex : model.textureVertices) set->AddVertex(vertex, false);
-    mesh.textureVertexSets.push_back(std::move(set));
+    mesh.textureVertexSets.push_back(std::make_unique<TextureVertexSet2D>(std::move(model.textureVertices)));
     ReleaseMemory(model.textureVertices);
   }
 
@@ -68,14 +65,16 @@ void OBJMeshAssembler::AssembleWholeFile(OBJMeshContent& mesh, WorkThreads* thre
       faceCount >= 2 * std::uint64_t{facesPerRange}) {
     AssembleFileInRanges(*threads, faceCount, facesPerRange, counts);
   } else {
-    // The faces are read once, in order: those behind go back to the system
-    // as the polygons grow, so that the two never peak together.
+    // The faces are read once, in order: the pages of those behind become
+    // the slabs of the polygons, so that the two never peak together and
+    // the polygons fault in little memory of their own.
     for (std::uint32_t first = 0, end = 0; first < faceCount; first = end) {
       end = first + std::min(kReleaseStep, faceCount - first);
       AddFileFaces(first, end, counts);
-      if (end - first == kReleaseStep) model.faces.ReleaseFaces(first, end);
+      if (end - first == kReleaseStep) model.faces.ReleaseFaces(first, end, PolygonMemory::AdoptSlabMemory);
     }
   }
+  PolygonMemory::ReleaseAdoptedSlabMemory();
   mesh.allTriangles = allTriangles ? 1 : 0;
   content = nullptr;
 }
@@ -110,10 +109,17 @@ void OBJMeshAssembler::AssembleFileInRanges(WorkThreads& threads, std::uint32_t 
   // Each face's polygon goes to the face's place, and the places of faces
   // that made none are closed up afterwards.
   mesh.polygons.resize(faceCount);
+  // Ranges cut where the faces' pages do, so that each range hands its pages
+  // over as it reads on.
+  for (std::size_t r = 0; r < rangeCount; ++r) {
+    const auto even = static_cast<std::uint32_t>(std::uint64_t{faceCount} * r / rangeCount);
+    ranges[r].first =
+        r == 0 ? 0 : std::max(ranges[r - 1].first, static_cast<std::uint32_t>(model.faces.PageBorderFace(even)));
+    if (r != 0) ranges[r - 1].end = ranges[r].first;
+  }
+  ranges.back().end = faceCount;
   threads.ForEach(rangeCount, [&](std::size_t r) {
     FileRange& range = ranges[r];
-    range.first = static_cast<std::uint32_t>(std::uint64_t{faceCount} * r / rangeCount);
-    range.end = static_cast<std::uint32_t>(std::uint64_t{faceCount} * (r + 1) / rangeCount);
     CornerScratch scratch;
     std::uint32_t runFirst = 0;
     std::uint32_t runEnd = 0;
@@ -133,8 +139,10 @@ void OBJMeshAssembler::AssembleFileInRanges(WorkThreads& threads, std::uint32_t 
           range.names.push_back({1, runName});
         }
       }
-      model.faces.ReleaseFaces(first, end);
+      model.faces.ReleaseFaces(first, end, PolygonMemory::AdoptSlabMemory);
     }
+    // This thread may make no polygon again for long.
+    PolygonMemory::LetGoOfThreadSlab();
   });
 
   std::size_t total = 0;

@@ -22,20 +22,24 @@ void AdviseHugePages(const void* data, std::size_t bytes) noexcept {
 #endif
 }
 
-void* AllocateHugePage() {
-  // Twice the size, then the unaligned ends are given back: the mapping left
-  // is one aligned huge page.
-  void* mapped = ::mmap(nullptr, 2 * kHugePageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+void* AllocateHugePage() { return AllocateHugePages(1); }
+
+void* AllocateHugePages(std::size_t count) {
+  if (count == 0 || count > (SIZE_MAX / kHugePageSize) - 1) throw std::bad_alloc();
+  const std::size_t bytes = count * kHugePageSize;
+  // One page more than asked, then the unaligned ends are given back: the
+  // mapping left is aligned to a huge page.
+  void* mapped = ::mmap(nullptr, bytes + kHugePageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) throw std::bad_alloc();
   const auto address = reinterpret_cast<std::uintptr_t>(mapped);
   const std::uintptr_t aligned = (address + kHugePageSize - 1) & ~std::uintptr_t{kHugePageSize - 1};
   if (aligned > address) ::munmap(mapped, aligned - address);
-  if (aligned + kHugePageSize < address + 2 * kHugePageSize) {
-    ::munmap(reinterpret_cast<void*>(aligned + kHugePageSize), address + 2 * kHugePageSize - aligned - kHugePageSize);
+  if (aligned + bytes < address + bytes + kHugePageSize) {
+    ::munmap(reinterpret_cast<void*>(aligned + bytes), address + kHugePageSize - aligned);
   }
-  void* const page = reinterpret_cast<void*>(aligned);
-  AdviseHugePages(page, kHugePageSize);
-  return page;
+  void* const pages = reinterpret_cast<void*>(aligned);
+  AdviseHugePages(pages, bytes);
+  return pages;
 }
 
 void ReleaseHugePage(void* page) noexcept {
@@ -51,6 +55,31 @@ void ReleasePages(void* data, std::size_t bytes) noexcept {
   const std::uintptr_t begin = (address + page - 1) & ~(page - 1);
   const std::uintptr_t end = (address + bytes) & ~(page - 1);
   if (data != nullptr && end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+}
+
+SystemPages::SystemPages(std::size_t size) {
+  if (size == 0) return;
+  void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) throw std::bad_alloc();
+  data = static_cast<char*>(mapped);
+  bytes = size;
+}
+
+SystemPages& SystemPages::operator=(SystemPages&& other) noexcept {
+  if (this != &other) {
+    reset();
+    data = other.data;
+    bytes = other.bytes;
+    other.data = nullptr;
+    other.bytes = 0;
+  }
+  return *this;
+}
+
+void SystemPages::reset() noexcept {
+  if (data != nullptr) ::munmap(data, bytes);
+  data = nullptr;
+  bytes = 0;
 }
 
 }  // namespace Ovrin

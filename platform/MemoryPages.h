@@ -20,10 +20,39 @@ void AdviseHugePages(const void* data, std::size_t bytes) noexcept;
 void* AllocateHugePage();
 void ReleaseHugePage(void* page) noexcept;
 
+// count such pages one after another in one mapping, each of which may be
+// released on its own with ReleaseHugePage; throws std::bad_alloc.
+void* AllocateHugePages(std::size_t count);
+
 // Gives the whole pages inside [data, data + bytes) back to the system at
 // once, for memory of a live allocation that will never be read again (the
 // pages would read as zeros). A hint only.
 void ReleasePages(void* data, std::size_t bytes) noexcept;
+
+// Bytes straight from the system in whole pages, zeroed, and given back
+// whole when let go: for buffers of a few MB made and dropped often, whose
+// pages a heap would keep for the thread that freed them.
+class SystemPages {
+ public:
+  SystemPages() noexcept = default;
+  explicit SystemPages(std::size_t bytes);  // throws std::bad_alloc
+  ~SystemPages() { reset(); }
+  SystemPages(SystemPages&& other) noexcept : data(other.data), bytes(other.bytes) {
+    other.data = nullptr;
+    other.bytes = 0;
+  }
+  SystemPages& operator=(SystemPages&& other) noexcept;
+  SystemPages(const SystemPages&) = delete;
+  SystemPages& operator=(const SystemPages&) = delete;
+
+  char* get() const noexcept { return data; }
+  explicit operator bool() const noexcept { return data != nullptr; }
+  void reset() noexcept;
+
+ private:
+  char* data = nullptr;
+  std::size_t bytes = 0;
+};
 
 // Room for count elements, the part not yet written on huge pages: for the
 // large arrays that are reserved once and then filled.

@@ -3,42 +3,147 @@
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/MemoryPages.h"
 
 namespace Ovrin {
 
+namespace {
+// Corners from this many bytes on go on huge pages of the list's own.
+constexpr std::size_t kBytesOnOwnPages = 2 * kHugePageSize;
+}  // namespace
+
+OBJFaceList::OBJFaceList(OBJFaceList&& other) noexcept { *this = std::move(other); }
+
+OBJFaceList& OBJFaceList::operator=(OBJFaceList&& other) noexcept {
+  if (this == &other) return *this;
+  Clear();
+  corners.swap(other.corners);
+  offsets.swap(other.offsets);
+  std::swap(cornerData, other.cornerData);
+  std::swap(cornerCount, other.cornerCount);
+  std::swap(pages, other.pages);
+  std::swap(pageCount, other.pageCount);
+  releasedBytes.swap(other.releasedBytes);
+  pageHeld.swap(other.pageHeld);
+  return *this;
+}
+
+OBJFaceList::~OBJFaceList() { FreePages(); }
+
 void OBJFaceList::Append(std::span<const OBJFaceVertex> face) {
-  if (corners.size() + face.size() > std::numeric_limits<std::uint32_t>::max()) {
+  if (cornerCount + face.size() > std::numeric_limits<std::uint32_t>::max()) {
     throw std::length_error("OBJFaceList: more corners than 32-bit offsets hold");
+  }
+  if (pages != nullptr) {
+    // A list made at its size grows no more in place.
+    corners.assign(cornerData, cornerData + cornerCount);
+    FreePages();
   }
   corners.insert(corners.end(), face.begin(), face.end());
-  offsets.push_back(static_cast<std::uint32_t>(corners.size()));
+  cornerData = corners.data();
+  cornerCount = corners.size();
+  offsets.push_back(static_cast<std::uint32_t>(cornerCount));
 }
 
-void OBJFaceList::Reserve(std::size_t faceCount, std::size_t cornerCount) {
+void OBJFaceList::Reserve(std::size_t faceCount, std::size_t reserved) {
   ReserveOnHugePages(offsets, faceCount + 1);
-  ReserveOnHugePages(corners, cornerCount);
+  if (pages == nullptr) {
+    ReserveOnHugePages(corners, reserved);
+    cornerData = corners.data();
+  }
 }
 
-void OBJFaceList::Resize(std::size_t faceCount, std::size_t cornerCount) {
-  if (cornerCount > std::numeric_limits<std::uint32_t>::max()) {
+void OBJFaceList::Resize(std::size_t faceCount, std::size_t count) {
+  if (count > std::numeric_limits<std::uint32_t>::max()) {
     throw std::length_error("OBJFaceList: more corners than 32-bit offsets hold");
   }
-  Reserve(faceCount, cornerCount);
+  const std::size_t bytes = count * sizeof(OBJFaceVertex);
+  if (bytes >= kBytesOnOwnPages) {
+    Clear();
+    const std::size_t needed = (bytes + kHugePageSize - 1) / kHugePageSize;
+    auto released = std::make_unique<std::atomic<std::uint32_t>[]>(needed);
+    auto held = std::make_unique<bool[]>(needed);
+    pages = static_cast<unsigned char*>(AllocateHugePages(needed));
+    pageCount = needed;
+    std::fill(held.get(), held.get() + needed, true);
+    releasedBytes = std::move(released);
+    pageHeld = std::move(held);
+    cornerData = reinterpret_cast<OBJFaceVertex*>(pages);
+  } else {
+    if (pages != nullptr) Clear();
+    Reserve(faceCount, count);
+    corners.resize(count);
+    cornerData = corners.data();
+  }
+  ReserveOnHugePages(offsets, faceCount + 1);
   offsets.resize(faceCount + 1);
   offsets[0] = 0;
-  corners.resize(cornerCount);
+  cornerCount = count;
 }
 
-void OBJFaceList::ReleaseFaces(std::size_t first, std::size_t end) noexcept {
+std::size_t OBJFaceList::PageBorderFace(std::size_t face) const noexcept {
+  if (pages == nullptr || face == 0 || face >= size()) return face;
+  const std::size_t pageBegin = std::size_t{offsets[face]} * sizeof(OBJFaceVertex) / kHugePageSize * kHugePageSize;
+  // The face of the corner that holds the page's first byte.
+  const std::size_t pageFirstCorner = pageBegin / sizeof(OBJFaceVertex);
+  const auto after = std::upper_bound(offsets.begin(), offsets.begin() + static_cast<std::ptrdiff_t>(face) + 1,
+                                      static_cast<std::uint32_t>(pageFirstCorner));
+  return static_cast<std::size_t>(after - offsets.begin()) - 1;
+}
+
+void OBJFaceList::ReleaseFaces(std::size_t first, std::size_t end, PageTaker taker) noexcept {
   if (first >= end || end > size()) return;
-  ReleasePages(corners.data() + offsets[first], (offsets[end] - offsets[first]) * sizeof(OBJFaceVertex));
+  const std::size_t firstByte = std::size_t{offsets[first]} * sizeof(OBJFaceVertex);
+  const std::size_t endByte = std::size_t{offsets[end]} * sizeof(OBJFaceVertex);
+  if (pages == nullptr) {
+    ReleasePages(reinterpret_cast<unsigned char*>(cornerData) + firstByte, endByte - firstByte);
+    return;
+  }
+  ReleasePageRun(firstByte, endByte, taker);
+}
+
+void OBJFaceList::ReleasePageRun(std::size_t firstByte, std::size_t endByte, PageTaker taker) noexcept {
+  if (firstByte >= endByte) return;
+  const std::size_t totalBytes = cornerCount * sizeof(OBJFaceVertex);
+  for (std::size_t page = firstByte / kHugePageSize; page <= (endByte - 1) / kHugePageSize; ++page) {
+    const std::size_t pageBegin = page * kHugePageSize;
+    const std::size_t from = std::max(firstByte, pageBegin);
+    const std::size_t to = std::min(endByte, pageBegin + kHugePageSize);
+    // A taker wants the page faulted in; without one, memory goes back now.
+    if (taker == nullptr) ReleasePages(pages + from, to - from);
+    const auto bytes = static_cast<std::uint32_t>(to - from);
+    const auto pageBytes = static_cast<std::uint32_t>(std::min(kHugePageSize, totalBytes - pageBegin));
+    // acq_rel: the last to release sees every other thread done reading.
+    if (releasedBytes[page].fetch_add(bytes, std::memory_order_acq_rel) + bytes != pageBytes) continue;
+    pageHeld[page] = false;
+    if (taker != nullptr) {
+      taker(pages + pageBegin);
+    } else {
+      ReleaseHugePage(pages + pageBegin);
+    }
+  }
+}
+
+void OBJFaceList::FreePages() noexcept {
+  for (std::size_t page = 0; page < pageCount; ++page) {
+    if (pageHeld[page]) ReleaseHugePage(pages + page * kHugePageSize);
+  }
+  pages = nullptr;
+  pageCount = 0;
+  releasedBytes.reset();
+  pageHeld.reset();
+  cornerData = corners.data();
+  cornerCount = corners.size();
 }
 
 void OBJFaceList::Clear() noexcept {
+  FreePages();
   // Assigning {} would keep the capacity.
   decltype(corners)().swap(corners);
+  cornerData = nullptr;
+  cornerCount = 0;
   try {
     decltype(offsets)(1, 0).swap(offsets);
   } catch (const std::bad_alloc&) {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -16,34 +18,66 @@ namespace Ovrin {
 class OBJFaceList {
  public:
   using Face = std::span<const OBJFaceVertex>;
+  // Takes a huge page of corners that are read no more: kHugePageSize bytes
+  // aligned to their size, already written, released with ReleaseHugePage.
+  using PageTaker = void (*)(void* page) noexcept;
+
+  OBJFaceList() = default;
+  OBJFaceList(const OBJFaceList&) = delete;
+  OBJFaceList& operator=(const OBJFaceList&) = delete;
+  OBJFaceList(OBJFaceList&& other) noexcept;
+  OBJFaceList& operator=(OBJFaceList&& other) noexcept;
+  ~OBJFaceList();
 
   std::size_t size() const noexcept { return offsets.size() - 1; }
   bool empty() const noexcept { return offsets.size() == 1; }
   Face operator[](std::size_t face) const noexcept {
-    return {corners.data() + offsets[face], offsets[face + 1] - offsets[face]};
+    return {cornerData + offsets[face], offsets[face + 1] - offsets[face]};
   }
-  std::size_t CornerCount() const noexcept { return corners.size(); }
+  std::size_t CornerCount() const noexcept { return cornerCount; }
 
   void Append(std::span<const OBJFaceVertex> face);
   void Reserve(std::size_t faceCount, std::size_t cornerCount);
   // Room for exactly faceCount faces of cornerCount corners in all, left
   // unwritten, to be filled by Put: face f at corner cornerOffset, every face
   // once, in any order and from any thread, the faces before f holding the
-  // corners before cornerOffset.
+  // corners before cornerOffset. Many corners go on huge pages of the list's
+  // own, which ReleaseFaces may hand over.
   void Resize(std::size_t faceCount, std::size_t cornerCount);
   void Put(std::size_t face, std::size_t cornerOffset, std::span<const OBJFaceVertex> written) noexcept {
-    std::copy(written.begin(), written.end(), corners.begin() + static_cast<std::ptrdiff_t>(cornerOffset));
+    std::copy(written.begin(), written.end(), cornerData + cornerOffset);
     offsets[face + 1] = static_cast<std::uint32_t>(cornerOffset + written.size());
   }
+  // Where to cut the faces into ranges that release their memory apart: the
+  // first face with a corner on the huge page where face's corners begin,
+  // for a list on pages of its own; face itself otherwise. A range that
+  // begins there shares with the one before it only that page, which the
+  // earlier range completes as it reads on.
+  std::size_t PageBorderFace(std::size_t face) const noexcept;
   // Releases every face; used by a consumer that has taken all it needs.
   void Clear() noexcept;
-  // Gives the memory of faces [first, end) back to the system, for a consumer
-  // that reads each face once: those faces must never be read again.
-  void ReleaseFaces(std::size_t first, std::size_t end) noexcept;
+  // Gives the memory of faces [first, end) back, for a consumer that reads
+  // each face once: those faces are never read, nor released, again. Safe
+  // from several threads for distinct faces. With a taker, each huge page of
+  // the list's own goes whole to it, faulted in, once all of its corners are
+  // released, and nothing is given back before; without one, the memory goes
+  // back to the system at once.
+  void ReleaseFaces(std::size_t first, std::size_t end, PageTaker taker = nullptr) noexcept;
 
  private:
-  std::vector<OBJFaceVertex, UninitializedAllocator<OBJFaceVertex>> corners;
+  void ReleasePageRun(std::size_t firstByte, std::size_t endByte, PageTaker taker) noexcept;
+  void FreePages() noexcept;
+
+  std::vector<OBJFaceVertex, UninitializedAllocator<OBJFaceVertex>> corners;  // unless on pages
   std::vector<std::uint32_t, UninitializedAllocator<std::uint32_t>> offsets{0};
+  OBJFaceVertex* cornerData = nullptr;
+  std::size_t cornerCount = 0;
+  // The corners of a large list made by Resize, on whole huge pages; per
+  // page, the bytes released so far, and whether it is still the list's.
+  unsigned char* pages = nullptr;
+  std::size_t pageCount = 0;
+  std::unique_ptr<std::atomic<std::uint32_t>[]> releasedBytes;
+  std::unique_ptr<bool[]> pageHeld;
 };
 
 }  // namespace Ovrin

@@ -30,8 +30,9 @@ bool TextLineReader::Open(const std::string& utf8Path, std::uint64_t from, std::
   readFrom = from;
   unread = to > from ? to - from : 0;
   if (!buffer) {
-    // Zeroed once, so that a search past the text reads defined bytes.
-    buffer = std::make_unique<char[]>(blockSize + kSlack);
+    // Zeroed by the system, so that a search past the text reads defined
+    // bytes.
+    buffer = SystemPages(blockSize + kSlack);
     capacity = blockSize;
   }
   head = tail = scanFrom = 0;
@@ -71,7 +72,7 @@ void TextLineReader::Fill() {
   if (tail == capacity) {
     // One line fills the buffer: grow it geometrically, so a line of any
     // length costs linear time.
-    auto larger = std::make_unique<char[]>(capacity * 2 + kSlack);
+    SystemPages larger(capacity * 2 + kSlack);
     std::memcpy(larger.get(), buffer.get(), tail);
     buffer = std::move(larger);
     capacity *= 2;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/MemoryPages.h"
 #include "platform/PlatformFile.h"
 #include "text/CharacterClasses.h"
 
@@ -137,7 +138,7 @@ class TextLineReader {
   std::uint64_t fileSize = 0;
   std::uint64_t readFrom = 0;  // the offset of the next read
   std::uint64_t unread = 0;    // bytes of the part still to read
-  std::unique_ptr<char[]> buffer;
+  SystemPages buffer;
   std::size_t capacity = 0;
   std::size_t head = 0;      // start of the unread text
   std::size_t tail = 0;      // end of the text read so far

@@ -21,9 +21,10 @@ namespace Ovrin::Json {
 // element by the library's writer. The calling thread reads batches of
 // elements from the mesh (the plug-in's objects are read from one thread)
 // into one of two slots; a batch is cut into chunks formatted at once on
-// the other threads, each element a value of its own in its chunk's buffer,
-// while the calling thread hands the previous batch to the list and reads
-// the next. Memory stays that of two batches whatever the list's length.
+// the other threads, each chunk's text written as the continuation of the
+// list (separators included), while the calling thread hands the previous
+// batch to the list and reads the next. Memory stays that of two batches
+// whatever the list's length.
 class ListFormatter {
  public:
   explicit ListFormatter(std::uint32_t threads) {
@@ -42,6 +43,7 @@ class ListFormatter {
     for (std::uint32_t first = 0; first < count; first += kBatch, ++batch) {
       const std::size_t slot = batch % 2;
       const std::uint32_t size = std::min(kBatch, count - first);
+      slots[slot].first = first;
       try {
         read(slot, first, size);
       } catch (...) {
@@ -65,15 +67,15 @@ class ListFormatter {
   }
 
  private:
-  static constexpr std::uint32_t kBatch = 1u << 14;
-  static constexpr std::uint32_t kChunk = 1u << 10;
+  static constexpr std::uint32_t kBatch = 1u << 15;
+  static constexpr std::uint32_t kChunk = 1u << 9;
 
   struct Chunk {
     rapidjson::StringBuffer text;
     ChunkWriter writer{text};
-    std::vector<std::size_t> ends;
   };
   struct Slot {
+    std::uint32_t first = 0;  // of the list, the batch's first element
     std::uint32_t size = 0;
     std::size_t chunkCount = 0;
     std::vector<std::unique_ptr<Chunk>> chunks;
@@ -94,13 +96,10 @@ class ListFormatter {
     const auto formatChunk = [&](std::size_t c) {
       Chunk& chunk = *slot.chunks[c];
       chunk.text.Clear();
-      chunk.ends.clear();
-      const std::uint32_t end = std::min<std::uint32_t>(slot.size, static_cast<std::uint32_t>((c + 1) * kChunk));
-      for (std::uint32_t k = static_cast<std::uint32_t>(c * kChunk); k < end; ++k) {
-        chunk.writer.Reset(chunk.text);
-        format(chunk.writer, slotIndex, k);
-        chunk.ends.push_back(chunk.text.GetSize());
-      }
+      const auto begin = static_cast<std::uint32_t>(c * kChunk);
+      const std::uint32_t end = std::min<std::uint32_t>(slot.size, begin + kChunk);
+      chunk.writer.ContinueList(chunk.text, slot.first + begin > 0);
+      for (std::uint32_t k = begin; k < end; ++k) format(chunk.writer, slotIndex, k);
     };
     if (arena && slot.chunkCount > 1) {
       tbb::parallel_for(std::size_t{0}, slot.chunkCount, formatChunk);
@@ -112,11 +111,8 @@ class ListFormatter {
   static void Emit(const Slot& slot, CompactWriter& list) {
     for (std::size_t c = 0; c < slot.chunkCount; ++c) {
       const Chunk& chunk = *slot.chunks[c];
-      std::size_t start = 0;
-      for (const std::size_t end : chunk.ends) {
-        list.WrittenValue(std::string_view(chunk.text.GetString() + start, end - start));
-        start = end;
-      }
+      const std::size_t values = std::min<std::size_t>(kChunk, slot.size - c * kChunk);
+      list.WrittenValues(std::string_view(chunk.text.GetString(), chunk.text.GetSize()), values);
     }
   }
 

@@ -366,22 +366,28 @@ class JsonReport final : public ReportSink {
     CompactValue("polygons", [&](CompactWriter& list) {
       lists.Write(
           list, polygonCount,
-          [&](std::size_t slot, std::uint32_t first, std::uint32_t size) { ReadPolygons(mesh, slot, first, size); },
+          [&](std::size_t slot, std::uint32_t first, std::uint32_t size) {
+            std::vector<const EditablePolygon*>& batch = polygons[slot];
+            batch.resize(size);
+            for (std::uint32_t k = 0; k < size; ++k) {
+              const EditablePolygon* polygon = nullptr;
+              batch[k] = mesh.PolygonAt(first + k, polygon) == kValueSpecified ? polygon : nullptr;
+            }
+          },
           [&](ChunkWriter& element, std::size_t slot, std::uint32_t k) {
-            const PolygonEntry& entry = polygonEntries[slot][k];
-            if (!entry.answered) {
+            const EditablePolygon* polygon = polygons[slot][k];
+            if (polygon == nullptr || polygon->VertexIndices() == nullptr) {
               element.Null();
               return;
             }
-            const std::uint32_t* indices = cornerIndices[slot].data() + entry.start;
+            const std::uint32_t corners = polygon->VertexCount();
             element.StartObject();
             element.Key("v");
-            element.Indices(indices, entry.corners);
+            element.Indices(polygon->VertexIndices(), corners);
             element.Key("n");
-            element.Indices(entry.normals ? indices + entry.corners : nullptr, entry.corners);
+            element.Indices(polygon->HasNormals() ? polygon->NormalIndices() : nullptr, corners);
             element.Key("t");
-            element.Indices(entry.textures ? indices + (entry.normals ? 2 : 1) * std::size_t{entry.corners} : nullptr,
-                            entry.corners);
+            element.Indices(polygon->HasTextureVertices() ? polygon->TextureVertexIndices() : nullptr, corners);
             element.EndObject();
           });
     });
@@ -406,33 +412,6 @@ class JsonReport final : public ReportSink {
     });
   }
 
-  // Copies the corners of a batch of polygons: vertex, normal and texture
-  // vertex indices one after the other, those a polygon has.
-  void ReadPolygons(const IPolygonMesh& mesh, std::size_t slot, std::uint32_t first, std::uint32_t size) {
-    std::vector<PolygonEntry>& entries = polygonEntries[slot];
-    std::vector<std::uint32_t>& indices = cornerIndices[slot];
-    entries.resize(size);
-    indices.clear();
-    for (std::uint32_t k = 0; k < size; ++k) {
-      const EditablePolygon* polygon = nullptr;
-      PolygonEntry& entry = entries[k];
-      entry = {};
-      if (mesh.PolygonAt(first + k, polygon) != kValueSpecified || polygon == nullptr ||
-          polygon->VertexIndices() == nullptr) {
-        continue;
-      }
-      entry.answered = true;
-      entry.corners = polygon->VertexCount();
-      entry.start = indices.size();
-      entry.normals = polygon->HasNormals() && polygon->NormalIndices() != nullptr;
-      entry.textures = polygon->HasTextureVertices() && polygon->TextureVertexIndices() != nullptr;
-      const auto append = [&](const std::uint32_t* from) { indices.insert(indices.end(), from, from + entry.corners); };
-      append(polygon->VertexIndices());
-      if (entry.normals) append(polygon->NormalIndices());
-      if (entry.textures) append(polygon->TextureVertexIndices());
-    }
-  }
-
   Output& out;
   PrettyWriter writer;
   CompactWriter compact;
@@ -440,15 +419,9 @@ class JsonReport final : public ReportSink {
   // The batch of elements the lists are formatted from, kept for the next.
   std::array<std::vector<std::array<double, 3>>, 2> triples;
   std::array<std::vector<std::array<double, 2>>, 2> pairs;
-  struct PolygonEntry {
-    bool answered;
-    bool normals;
-    bool textures;
-    std::uint32_t corners;
-    std::size_t start;  // of its vertex indices in cornerIndices; normals and texture vertices follow
-  };
-  std::array<std::vector<PolygonEntry>, 2> polygonEntries;
-  std::array<std::vector<std::uint32_t>, 2> cornerIndices;
+  // A polygon's indices are read where its element is formatted: the
+  // polygon is the mesh's, unchanged while the mesh lives.
+  std::array<std::vector<const EditablePolygon*>, 2> polygons;
   std::array<std::vector<std::int64_t>, 2> styleIndices;  // -1 for none
   bool onlySize;
 };

@@ -43,12 +43,22 @@ class Writer : public Base {
     }
   }
 
-  // A value the library wrote before, taken over whole: the library's
-  // RawValue with one copy of the bytes instead of a loop over them.
-  void WrittenValue(std::string_view json) {
-    this->Prefix(rapidjson::kArrayType);
+  // Starts writing inside an open array, after values of it when
+  // afterValue: the library then puts the separators, and what is written
+  // continues the array of another writer (WrittenValues).
+  template <class Stream>
+  void ContinueList(Stream& out, bool afterValue) {
+    this->Reset(out);
+    new (this->level_stack_.template Push<Level>()) Level(true);
+    this->level_stack_.template Top<Level>()->valueCount = afterValue ? 1 : 0;
+  }
+
+  // Values of the open array written by a writer that continued it,
+  // separators included: taken over whole, with one copy of the bytes.
+  void WrittenValues(std::string_view json, std::size_t count) {
+    if (count == 0) return;
     this->os_->Write(json);
-    this->EndValue(true);
+    this->level_stack_.template Top<Level>()->valueCount += count;
   }
 
   void Text(std::string_view text) {

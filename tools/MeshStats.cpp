@@ -25,13 +25,12 @@ bool HasRepeatedPosition(std::vector<Position>& corners) {
   return std::adjacent_find(corners.begin(), corners.end()) != corners.end();
 }
 
-// Twice the area vector's length against the largest extent, by fanning from
-// the first corner; meaningful for planar and nearly planar polygons.
-bool HasNoArea(const std::vector<Position>& corners) {
+// Twice the area vector's length against the largest extent of the
+// corners' box, by fanning from the first corner; meaningful for planar and
+// nearly planar polygons.
+bool HasNoArea(const std::vector<Position>& corners, const Bounds& box) {
   const Position& o = corners[0];
   Position sum{};
-  Bounds box;
-  box.Add(o);
   for (std::size_t i = 1; i + 1 < corners.size(); ++i) {
     const Position a{corners[i][0] - o[0], corners[i][1] - o[1], corners[i][2] - o[2]};
     const Position b{corners[i + 1][0] - o[0], corners[i + 1][1] - o[1], corners[i + 1][2] - o[2]};
@@ -39,28 +38,31 @@ bool HasNoArea(const std::vector<Position>& corners) {
     sum[1] += a[2] * b[0] - a[0] * b[2];
     sum[2] += a[0] * b[1] - a[1] * b[0];
   }
-  for (std::size_t i = 1; i < corners.size(); ++i) box.Add(corners[i]);
   double extent = 0.0;
   for (std::size_t k = 0; k < 3; ++k) extent = std::max(extent, box.max[k] - box.min[k]);
   const double area = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
   return area <= kFlatness * extent * extent;
 }
 
-}  // namespace
-
-void Bounds::Add(const Position& position) {
-  for (std::size_t k = 0; k < 3; ++k) {
-    const double value = position[k];
-    if (std::isnan(value)) continue;
-    if (empty) {
-      min.fill(std::numeric_limits<double>::infinity());
-      max.fill(-std::numeric_limits<double>::infinity());
-      empty = false;
+// The box of a polygon's corners, without a branch per coordinate: a NaN
+// compares false, so that std::min and std::max keep the value before it.
+Bounds BoxOf(const std::vector<Position>& corners) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  Bounds box;
+  box.min = {inf, inf, inf};
+  box.max = {-inf, -inf, -inf};
+  for (const Position& corner : corners) {
+    for (std::size_t k = 0; k < 3; ++k) {
+      box.min[k] = std::min(box.min[k], corner[k]);
+      box.max[k] = std::max(box.max[k], corner[k]);
     }
-    min[k] = std::min(min[k], value);
-    max[k] = std::max(max[k], value);
   }
+  // Any coordinate that is not NaN lies in [min, max] of its axis.
+  for (std::size_t k = 0; k < 3; ++k) box.empty = box.empty && !(box.min[k] <= box.max[k]);
+  return box;
 }
+
+}  // namespace
 
 void Bounds::Add(const Bounds& other) {
   if (other.empty) return;
@@ -105,12 +107,13 @@ PolygonStats PolygonMeasure::Measure(const IPolygonMesh& mesh) {
       if (indices[c] >= vertexCount) continue;
       const PolygonVertex vertex = mesh.VertexAt(indices[c]);
       corners.push_back({vertex.X(), vertex.Y(), vertex.Z()});
-      stats.bounds.Add(corners.back());
     }
+    const Bounds box = BoxOf(corners);
+    stats.bounds.Add(box);
     if (n == 3) ++stats.triangles;
     if (n == 4) ++stats.quads;
     if (n > 4) ++stats.larger;
-    if (corners.size() < 3 || corners.size() != n || HasNoArea(corners) || HasRepeatedPosition(corners)) {
+    if (corners.size() < 3 || corners.size() != n || HasNoArea(corners, box) || HasRepeatedPosition(corners)) {
       ++stats.degenerate;
     }
   }

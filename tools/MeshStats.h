@@ -15,7 +15,6 @@ struct Bounds {
   std::array<double, 3> min{};
   std::array<double, 3> max{};
 
-  void Add(const std::array<double, 3>& position);
   void Add(const Bounds& other);
 };
 

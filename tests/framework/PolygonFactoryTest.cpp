@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <numeric>
 #include <random>
 #include <string>
@@ -240,6 +244,68 @@ TEST(PolygonFactory, PolygonsMayBeDestroyedOnOtherThreadsAtOnce) {
     });
   }
   for (std::thread& destroyer : destroyers) destroyer.join();
+  EXPECT_EQ(PolygonMemory::LiveSlabCount(), before);
+}
+
+// A slab's worth of memory aligned to its size and mapped on its own, as
+// another owner gives it up.
+void* MapSlabPage() {
+  constexpr std::size_t kSize = PolygonMemory::kSlabSize;
+  void* mapped = ::mmap(nullptr, 2 * kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) throw std::bad_alloc();
+  const auto address = reinterpret_cast<std::uintptr_t>(mapped);
+  const std::uintptr_t aligned = (address + kSize - 1) & ~std::uintptr_t{kSize - 1};
+  if (aligned > address) ::munmap(mapped, aligned - address);
+  ::munmap(reinterpret_cast<void*>(aligned + kSize), address + kSize - aligned);
+  std::memset(reinterpret_cast<void*>(aligned), 0xA5, kSize);  // what the owner left there
+  return reinterpret_cast<void*>(aligned);
+}
+
+TEST(PolygonFactory, AdoptedPagesBecomeTheNextSlabsAndFewWait) {
+  PolygonMemory::ReleaseAdoptedSlabMemory();
+  const std::size_t before = PolygonMemory::LiveSlabCount();
+  auto* const page = static_cast<unsigned char*>(MapSlabPage());
+  PolygonMemory::AdoptSlabMemory(page);
+  EXPECT_EQ(1u, PolygonMemory::AdoptedSlabMemoryCount());
+  std::vector<EditablePolygon*> polygons = CreateOnAnotherThread(1000);
+  EXPECT_EQ(0u, PolygonMemory::AdoptedSlabMemoryCount());
+  const auto* const first = reinterpret_cast<const unsigned char*>(polygons.front());
+  EXPECT_TRUE(first >= page && first < page + PolygonMemory::kSlabSize);
+  ExpectIntact(polygons);
+  for (EditablePolygon* polygon : polygons) polygon->Destroy();
+  EXPECT_EQ(PolygonMemory::LiveSlabCount(), before);
+
+  for (int i = 0; i < 16; ++i) PolygonMemory::AdoptSlabMemory(MapSlabPage());
+  EXPECT_GT(PolygonMemory::AdoptedSlabMemoryCount(), 0u);
+  EXPECT_LT(PolygonMemory::AdoptedSlabMemoryCount(), 16u);
+  PolygonMemory::ReleaseAdoptedSlabMemory();
+  EXPECT_EQ(0u, PolygonMemory::AdoptedSlabMemoryCount());
+}
+
+// A thread that lets go of its slab carves the next polygon from another;
+// the polygons made before are intact, and every slab goes with its last.
+TEST(PolygonFactory, AThreadThatLetsGoOfItsSlabStartsAnother) {
+  const std::size_t before = PolygonMemory::LiveSlabCount();
+  std::vector<EditablePolygon*> polygons;
+  std::thread maker([&] {
+    for (std::uint32_t i = 0; i < 100; ++i) polygons.push_back(PolygonFactory::Create(3 + i % 6));
+    PolygonMemory::LetGoOfThreadSlab();
+    PolygonMemory::LetGoOfThreadSlab();  // nothing held: nothing happens
+    polygons.push_back(PolygonFactory::Create(3));
+  });
+  maker.join();
+  constexpr auto kMask = ~static_cast<std::uintptr_t>(PolygonMemory::kSlabSize - 1);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(polygons[0]) & kMask,
+            reinterpret_cast<std::uintptr_t>(polygons[99]) & kMask);
+  EXPECT_NE(reinterpret_cast<std::uintptr_t>(polygons[0]) & kMask,
+            reinterpret_cast<std::uintptr_t>(polygons.back()) & kMask);
+  EXPECT_EQ(PolygonMemory::LiveSlabCount(), before + 2);
+  for (std::uint32_t i = 0; i < 100; ++i) {
+    const auto values = Sequence(3 + i % 6, i);
+    polygons[i]->SetVertexIndices(3 + i % 6, values.data());
+    ASSERT_EQ(Read(polygons[i]->VertexIndices(), 3 + i % 6), values) << i;
+  }
+  for (EditablePolygon* polygon : polygons) polygon->Destroy();
   EXPECT_EQ(PolygonMemory::LiveSlabCount(), before);
 }
 

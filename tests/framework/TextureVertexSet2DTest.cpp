@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "framework/GeneralException.h"
 #include "framework/TextureVertexSet2D.h"
@@ -54,6 +55,15 @@ TEST(TextureVertexSet2D, ManyVerticesDeduplicate) {
     }
   }
   EXPECT_EQ(set.VertexCount(), 10000U);
+}
+
+TEST(TextureVertexSet2D, TakenVerticesKeepTheirOrderAndAreSeenByTheCheck) {
+  TextureVertexSet2D set(std::vector<MeshTextureVertex2D>{{0.5, 0.5}, {1.0, 0.0}, {0.5, 0.5}});
+  EXPECT_EQ(set.VertexCount(), 3U);
+  EXPECT_TRUE(set.VertexAt(1) == MeshTextureVertex2D(1.0, 0.0));
+  EXPECT_TRUE(set.VertexAt(2) == MeshTextureVertex2D(0.5, 0.5));
+  EXPECT_EQ(set.AddVertex({0.5, 0.5}, true), 0U);
+  EXPECT_EQ(set.AddVertex({2.0, 2.0}, false), 3U);
 }
 
 TEST(TextureVertexSet2D, VertexAtPastTheEndThrows) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/IdSet.h"
@@ -586,14 +587,29 @@ struct WholeFileAnswers {
   friend bool operator==(const WholeFileAnswers&, const WholeFileAnswers&) = default;
 };
 
+// The faces as the reader stores them, made at their size and then written:
+// a list this large lives on pages of its own, which the whole-file mesh
+// hands over to its polygons as it reads on.
+void MakeAtSize(OBJFaceList& faces) {
+  OBJFaceList sized;
+  sized.Resize(faces.size(), faces.CornerCount());
+  for (std::size_t face = 0, offset = 0; face < faces.size(); offset += faces[face].size(), ++face) {
+    sized.Put(face, offset, faces[face]);
+  }
+  faces = std::move(sized);
+}
+
 // Enough faces for many ranges: triangles and quads, faces that make no
 // polygon, corners without normals, runs of materials of every length, a
-// name in no library, and unnamed faces at the start, between and at the end.
+// name in no library, and unnamed faces at the start, between and at the end;
+// the faces appended one by one, or made at their size as the reader does.
 TEST_F(OBJMeshAssemblyStyles, RangesOfFacesMadeAtOnceGiveTheOneThreadMesh) {
   for (const bool quads : {false, true}) {
     SCOPED_TRACE(quads ? "with quads" : "triangles only");
     std::vector<WholeFileAnswers> answers;
-    for (const std::uint32_t budget : {1u, 2u, 5u}) {
+    for (const auto& [budget, atSize] :
+         {std::pair{1u, false}, std::pair{1u, true}, std::pair{2u, false}, std::pair{2u, true}, std::pair{5u, true}}) {
+      SCOPED_TRACE(testing::Message() << "budget " << budget << (atSize ? ", made at size" : ""));
       Reset();
       auto fresh = std::make_unique<OBJProducerImpl>(UTF16String(u"test.obj"), &options);
       const std::unique_ptr<OBJProducerImpl> earlier = std::exchange(run, std::move(fresh));
@@ -616,6 +632,7 @@ TEST_F(OBJMeshAssemblyStyles, RangesOfFacesMadeAtOnceGiveTheOneThreadMesh) {
           model.faceMaterials.Set(static_cast<std::uint32_t>(face), names[(face / (1 + face % 3 * 20000)) % 3]);
         }
       }
+      if (atSize) MakeAtSize(model.faces);
       WorkThreads threads(budget);
       const OBJPolygonMesh& mesh = WholeFileMesh(&threads);
       WholeFileAnswers got;
@@ -637,7 +654,7 @@ TEST_F(OBJMeshAssemblyStyles, RangesOfFacesMadeAtOnceGiveTheOneThreadMesh) {
     ASSERT_GT(answers[0].vertices.size(), 290000u);
     EXPECT_EQ(quads ? 0u : 1u, answers[0].allTriangles);
     EXPECT_EQ((std::vector<UTF8String>{"red", "wood"}), answers[0].styleIds) << "red comes first";
-    for (std::size_t i = 1; i < answers.size(); ++i) EXPECT_TRUE(answers[0] == answers[i]) << "budget " << i;
+    for (std::size_t i = 1; i < answers.size(); ++i) EXPECT_TRUE(answers[0] == answers[i]) << "case " << i;
   }
 }
 

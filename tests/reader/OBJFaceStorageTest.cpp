@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "platform/MemoryPages.h"
 #include "reader/OBJFaceList.h"
 #include "reader/OBJFaceMaterials.h"
 #include "reader/ReaderTestFiles.h"
@@ -35,6 +39,153 @@ TEST(OBJFaceList, KeepsFacesOfEverySizeInOrder) {
   EXPECT_EQ(0u, faces.CornerCount());
   faces.Append(written[0]);
   EXPECT_EQ(written[0], std::vector<OBJFaceVertex>(faces[0].begin(), faces[0].end()));
+}
+
+// Large lists hand their huge pages over as the faces on them are released.
+namespace handover {
+
+std::vector<void*> taken;
+void Take(void* page) noexcept { taken.push_back(page); }
+
+OBJFaceVertex CornerOf(std::size_t face, std::size_t corner) {
+  const auto value = static_cast<std::int32_t>(face * 7 + corner);
+  return {value, value + 1, -value};
+}
+
+// faceCount faces of 3 to 5 corners each, written by Put.
+std::size_t Fill(OBJFaceList& faces, std::size_t faceCount) {
+  std::size_t cornerCount = 0;
+  for (std::size_t face = 0; face < faceCount; ++face) cornerCount += 3 + face % 3;
+  faces.Resize(faceCount, cornerCount);
+  std::vector<OBJFaceVertex> corners;
+  for (std::size_t face = 0, offset = 0; face < faceCount; ++face) {
+    corners.clear();
+    for (std::size_t corner = 0; corner < 3 + face % 3; ++corner) corners.push_back(CornerOf(face, corner));
+    faces.Put(face, offset, corners);
+    offset += corners.size();
+  }
+  return cornerCount;
+}
+
+bool Intact(const OBJFaceList& faces, std::size_t face) {
+  const OBJFaceList::Face read = faces[face];
+  if (read.size() != 3 + face % 3) return false;
+  for (std::size_t corner = 0; corner < read.size(); ++corner) {
+    if (!(read[corner] == CornerOf(face, corner))) return false;
+  }
+  return true;
+}
+
+}  // namespace handover
+
+TEST(OBJFaceList, LargeListHandsEachPageOverOnceAllItsFacesAreReleased) {
+  constexpr std::size_t kFaces = 600000;  // about 7 MB of corners: four huge pages
+  constexpr std::size_t kStep = 10000;
+  struct Order {
+    const char* name;
+    bool backwards;
+    bool shuffled;
+  };
+  for (const Order order :
+       {Order{"forwards", false, false}, Order{"backwards", true, false}, Order{"shuffled", false, true}}) {
+    SCOPED_TRACE(order.name);
+    handover::taken.clear();
+    std::vector<void*> pages;
+    {
+      OBJFaceList faces;
+      const std::size_t cornerBytes = handover::Fill(faces, kFaces) * sizeof(OBJFaceVertex);
+      const std::size_t pageCount = (cornerBytes + kHugePageSize - 1) / kHugePageSize;
+      ASSERT_GE(pageCount, 3u);
+      std::vector<std::size_t> steps;
+      for (std::size_t first = 0; first < kFaces; first += kStep) steps.push_back(first);
+      if (order.backwards) std::reverse(steps.begin(), steps.end());
+      if (order.shuffled) std::shuffle(steps.begin(), steps.end(), std::mt19937(3));
+      std::vector<bool> released(kFaces, false);
+      for (const std::size_t first : steps) {
+        faces.ReleaseFaces(first, first + kStep, handover::Take);
+        std::fill(released.begin() + static_cast<std::ptrdiff_t>(first),
+                  released.begin() + static_cast<std::ptrdiff_t>(first + kStep), true);
+        // Whoever took a page writes over it; the faces still held keep
+        // their corners.
+        for (void* page : handover::taken) std::memset(page, 0xA5, kHugePageSize);
+        pages.insert(pages.end(), handover::taken.begin(), handover::taken.end());
+        handover::taken.clear();
+        for (std::size_t face = 0; face < kFaces; face += 997) {
+          if (!released[face]) {
+            ASSERT_TRUE(handover::Intact(faces, face)) << face;
+          }
+        }
+      }
+      std::sort(pages.begin(), pages.end());
+      EXPECT_EQ(pageCount, static_cast<std::size_t>(std::unique(pages.begin(), pages.end()) - pages.begin()));
+      EXPECT_EQ(pageCount, pages.size());
+      for (void* page : pages) EXPECT_EQ(0u, reinterpret_cast<std::uintptr_t>(page) % kHugePageSize);
+    }
+    // The list gone, the pages it handed over are still the takers'.
+    for (void* page : pages) {
+      std::memset(page, 0x5A, kHugePageSize);
+      ReleaseHugePage(page);
+    }
+  }
+}
+
+// Ranges cut at PageBorderFace share only the page where the later begins,
+// and the face there is its first with a corner on that page.
+TEST(OBJFaceList, PageBorderFaceIsTheFirstFaceOnItsPage) {
+  OBJFaceList faces;
+  handover::Fill(faces, 600000);
+  std::vector<std::size_t> starts(faces.size() + 1, 0);
+  for (std::size_t face = 0; face < faces.size(); ++face) starts[face + 1] = starts[face] + faces[face].size();
+  const auto byteOf = [&](std::size_t face) { return starts[face] * sizeof(OBJFaceVertex); };
+  for (const std::size_t face :
+       {std::size_t{1}, std::size_t{174762}, std::size_t{174763}, std::size_t{300001}, std::size_t{599999}}) {
+    SCOPED_TRACE(face);
+    const std::size_t border = faces.PageBorderFace(face);
+    const std::size_t pageBegin = byteOf(face) / kHugePageSize * kHugePageSize;
+    ASSERT_LE(border, face);
+    EXPECT_LE(byteOf(border), pageBegin);
+    EXPECT_GT(byteOf(border + 1), pageBegin);
+  }
+  EXPECT_EQ(0u, faces.PageBorderFace(0));
+  // A small list is cut anywhere.
+  OBJFaceList small;
+  handover::Fill(small, 100);
+  EXPECT_EQ(57u, small.PageBorderFace(57));
+}
+
+TEST(OBJFaceList, LargeListReleasedWithoutTakerOrPartlyStaysSound) {
+  constexpr std::size_t kFaces = 600000;
+  {
+    // Pages released to the system, the rest of the faces still read.
+    OBJFaceList faces;
+    handover::Fill(faces, kFaces);
+    faces.ReleaseFaces(0, kFaces / 2);
+    for (std::size_t face = kFaces / 2; face < kFaces; face += 101) ASSERT_TRUE(handover::Intact(faces, face)) << face;
+  }
+  {
+    // A list made at its size still grows by Append.
+    OBJFaceList faces;
+    handover::Fill(faces, kFaces);
+    const std::vector<OBJFaceVertex> added = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
+    faces.Append(added);
+    ASSERT_EQ(kFaces + 1, faces.size());
+    EXPECT_EQ(added, std::vector<OBJFaceVertex>(faces[kFaces].begin(), faces[kFaces].end()));
+    for (std::size_t face = 0; face < kFaces; face += 101) ASSERT_TRUE(handover::Intact(faces, face)) << face;
+  }
+  {
+    // Cleared with some pages handed over: those stay the taker's.
+    handover::taken.clear();
+    OBJFaceList faces;
+    handover::Fill(faces, kFaces);
+    faces.ReleaseFaces(0, kFaces / 2, handover::Take);
+    ASSERT_FALSE(handover::taken.empty());
+    faces.Clear();
+    EXPECT_TRUE(faces.empty());
+    for (void* page : handover::taken) {
+      std::memset(page, 0x5A, kHugePageSize);
+      ReleaseHugePage(page);
+    }
+  }
 }
 
 // Lookups answer as the ordered map the runs stand for.

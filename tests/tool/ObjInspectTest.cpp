@@ -259,11 +259,14 @@ TEST_F(ObjInspect, DetailListsEveryElementOfEveryMesh) {
 // document is the same as with one thread, across the batch boundaries.
 TEST_F(ObjInspect, DetailIsTheSameWhateverTheThreads) {
   std::string obj = "vn 0 0 1\nvt 0.5 0.25\nusemtl none\n";
-  constexpr int kTriangles = 6000;  // 18000 vertices: more than one batch
+  constexpr int kTriangles = 6000;
   for (int t = 0; t < kTriangles; ++t) {
     const std::string x = std::to_string(t) + ".125";
     obj += "v " + x + " 0 0.1\nv " + x + " 1 -0.2\nv " + x + " 0.5 1e-7\n";
   }
+  // Vertices no polygon uses, still listed: the list is longer than a batch.
+  constexpr std::size_t kVertices = 33000;
+  for (std::size_t v = 3 * kTriangles; v < kVertices; ++v) obj += "v " + std::to_string(v) + ".5 2 -3\n";
   for (int t = 0; t < kTriangles; ++t) {
     const std::string a = std::to_string(3 * t + 1);
     const std::string b = std::to_string(3 * t + 2);
@@ -288,8 +291,8 @@ TEST_F(ObjInspect, DetailIsTheSameWhateverTheThreads) {
   for (Json* report : {&one, &many}) report->erase("import");
   EXPECT_EQ(one, many);
   const Json& mesh = one["meshes"][0];
-  ASSERT_EQ(mesh["vertices"].size(), 3u * kTriangles);
-  EXPECT_EQ(mesh["vertices"][16384], Json::parse("[5461.125, 1.0, -0.2]"));
+  ASSERT_EQ(mesh["vertices"].size(), kVertices);
+  EXPECT_EQ(mesh["vertices"][kVertices - 1], Json::parse("[32999.5, 2.0, -3.0]"));
   EXPECT_EQ(mesh["polygons"][kTriangles - 2], Json::parse(R"({"v": [17994, 17995, 17996], "n": null, "t": null})"));
   EXPECT_EQ(mesh["polygons"][1023], Json::parse(R"({"v": [3069, 3070, 3071], "n": [0, 0, 0], "t": [0, 0, 0]})"));
   EXPECT_EQ(mesh["polygons"][5000], Json::parse(R"({"v": [15000, 15001, 15002], "n": null, "t": [0, 0, 0]})"));
