@@ -74,6 +74,18 @@ void OBJFileReader::Merge() {
     }
     runStart = end;
   };
+  // Each "g " and "o " line makes at most one record: the tables grow no
+  // copy of themselves while they fill.
+  std::size_t groupLines = 0;
+  std::size_t objectLines = 0;
+  for (const Chunk& chunk : chunks) {
+    for (const Statement& statement : chunk.statements) {
+      groupLines += statement.kind == Statement::kGroup ? 1U : 0U;
+      objectLines += statement.kind == Statement::kObject ? 1U : 0U;
+    }
+  }
+  groupIndex.Reserve(groupLines);
+  objectIndex.Reserve(objectLines);
   for (Chunk& chunk : chunks) {
     for (const Statement& statement : chunk.statements) {
       endRun(chunk.first.faces + statement.facesBefore);
@@ -96,6 +108,10 @@ void OBJFileReader::Merge() {
     endRun(chunk.first.faces + chunk.counted.faces);
     std::vector<Statement>().swap(chunk.statements);
   }
+  // Records are found by key only while the lines are replayed; the reader
+  // lives on while the meshes are made, the memory peak.
+  groupIndex = IndexHashTable();
+  objectIndex = IndexHashTable();
   if (diagnostics != nullptr) NoteUndefinedMaterials();
   FillFaceLists(runs);
 }
