@@ -196,6 +196,7 @@ class OBJFileReader {
   // The words after a "g " or "o " keyword joined by single blanks into
   // `key`; returns the last word. Both are made readable UTF-8.
   std::string_view ReadKey(std::string_view line);
+  void PrefetchGroupAfter(const std::vector<Statement>& statements, std::size_t at, std::string& scratch) const;
 
   std::unique_ptr<OBJModelData> modelData;
   std::int32_t currentGroup = -1;
