@@ -9,6 +9,7 @@
 #include "framework/PolygonFactory.h"
 #include "framework/PolygonIndexSet.h"
 #include "framework/PolygonMemory.h"
+#include "objects/OBJSharedCoordinates.h"
 #include "platform/MemoryPages.h"
 #include "producer/WorkThreads.h"
 
@@ -239,18 +240,34 @@ void OBJMeshAssembler::MakeMeshes(OBJMeshBatch& batch, WorkThreads* threads) {
   }
   if (!atOnce) {
     for (std::size_t m = 0; m < batch.Size(); ++m) MakeMesh(0, batch, m);
-    return;
+  } else {
+    std::vector<std::uint8_t> wide(batch.Size(), 0);
+    threads->ForEachOnSlots(batch.Size(), [&](unsigned slot, std::size_t m) {
+      if (!MakeMesh(slot, batch, m)) wide[m] = 1;
+    });
+    // A mesh whose elements lie farther apart than a share is made alone,
+    // with room for the whole model.
+    if (std::find(wide.begin(), wide.end(), 1) != wide.end()) {
+      follow(*builders[0], 1);
+      for (std::size_t m = 0; m < batch.Size(); ++m) {
+        if (wide[m] != 0) MakeMesh(0, batch, m);
+      }
+    }
   }
-  std::vector<std::uint8_t> wide(batch.Size(), 0);
-  threads->ForEachOnSlots(batch.Size(), [&](unsigned slot, std::size_t m) {
-    if (!MakeMesh(slot, batch, m)) wide[m] = 1;
-  });
-  // A mesh whose elements lie farther apart than a share is made alone, with
-  // room for the whole model.
-  if (std::find(wide.begin(), wide.end(), 1) == wide.end()) return;
-  follow(*builders[0], 1);
-  for (std::size_t m = 0; m < batch.Size(); ++m) {
-    if (wide[m] != 0) MakeMesh(0, batch, m);
+  // The lists are complete: their elements stay where they are.
+  for (OBJMeshBatch::Mesh& planned : batch.meshes) {
+    const Builder& builder = *builders[planned.builder];
+    const auto slice = [](const std::vector<std::int32_t>& from, const OBJMeshBatch::Range& range) {
+      return std::span<const std::int32_t>(from.data() + range.first, range.end - range.first);
+    };
+    planned.sources = {slice(builder.positions, planned.positions), slice(builder.normals, planned.normals),
+                       slice(builder.textureVertices, planned.textureVertices)};
+  }
+}
+
+void OBJMeshAssembler::HandOverSources(OBJSharedCoordinates& shared) {
+  for (const std::unique_ptr<Builder>& builder : builders) {
+    shared.Keep(std::move(builder->positions), std::move(builder->normals), std::move(builder->textureVertices));
   }
 }
 
@@ -318,11 +335,7 @@ OBJMeshSources OBJMeshAssembler::StyleMesh(OBJMeshBatch& batch, std::size_t m) {
   const OBJMeshBatch::Mesh& planned = batch.meshes[m];
   const Builder& builder = *builders.at(planned.builder);
   for (std::size_t n = planned.names.first; n < planned.names.end; ++n) styler.CreateOnFirstUse(builder.names[n].name);
-  const auto slice = [](const std::vector<std::int32_t>& from, const OBJMeshBatch::Range& range) {
-    return std::span<const std::int32_t>(from.data() + range.first, range.end - range.first);
-  };
-  return {slice(builder.positions, planned.positions), slice(builder.normals, planned.normals),
-          slice(builder.textureVertices, planned.textureVertices)};
+  return planned.sources;
 }
 
 bool OBJMeshAssembler::AddRun(Builder& builder, OBJMeshContent& mesh, const OBJFaceRun& faces,

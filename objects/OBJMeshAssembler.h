@@ -19,6 +19,7 @@
 
 namespace Ovrin {
 
+class OBJSharedCoordinates;
 class WorkThreads;
 
 // The faces one call adds to the mesh underway.
@@ -69,6 +70,7 @@ class OBJMeshBatch {
     Range positions;
     Range normals;
     Range textureVertices;
+    OBJMeshSources sources;  // the ranges above, once the lists are complete
   };
   std::vector<Mesh> meshes;
   std::vector<Run> runs;
@@ -112,6 +114,10 @@ class OBJMeshAssembler {
   // mesh's coordinates are still to be copied from the model: these are the
   // model elements it uses, valid until the next MakeMeshes.
   OBJMeshSources StyleMesh(OBJMeshBatch& batch, std::size_t m);
+  // Hands the lists of model elements the meshes of the batch made last use
+  // over to shared, which keeps them until the coordinates are copied: the
+  // lists StyleMesh gives stay valid where they are.
+  void HandOverSources(OBJSharedCoordinates& shared);
 
   // With a log (the reader's, which names the lines of the faces that may
   // be noted), notes the faces whose polygons lose corners, normals or

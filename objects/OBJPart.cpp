@@ -246,6 +246,7 @@ void OBJPart::MakeAndRegister(OBJMeshBatch& batch, OBJMeshAssembler& assembler, 
                               WorkThreads& threads) {
   for (std::size_t m = 0; m < batch.Size(); ++m) batch.Content(m).unit = run.options->UnitType();
   assembler.MakeMeshes(batch, &threads);
+  assembler.HandOverSources(shared);
   // In the order written: each mesh's new styles and textures, then the mesh.
   for (std::size_t m = 0; m < batch.Size(); ++m) {
     // The registry's table is larger than any cache: the next mesh's slot is
@@ -284,7 +285,7 @@ OBJPolygonMesh* OBJPart::RegisterMesh(std::unique_ptr<OBJPolygonMesh> mesh) {
 
 void OBJPart::RegisterMeshWithoutCoordinates(std::unique_ptr<OBJPolygonMesh> mesh, const OBJMeshSources& sources,
                                              OBJSharedCoordinates& shared) {
-  shared.MakeRoomForOne(sources);
+  shared.MakeRoomForOne();
   OBJPolygonMesh* const registered = RegisterMesh(std::move(mesh));
   if (registered != nullptr) shared.Add(*registered, sources);
 }

@@ -18,54 +18,64 @@ void RoomForMore(std::vector<T>& sequence, std::size_t extra) {
   if (needed > sequence.capacity()) sequence.reserve(std::max({needed, 2 * sequence.capacity(), std::size_t{16}}));
 }
 
-// True when indices are 0, 1, ... count - 1: each element used once, in order.
-bool IsIdentity(const std::vector<std::int32_t>& indices, std::size_t count) noexcept {
-  if (indices.size() != count) return false;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (indices[i] != static_cast<std::int32_t>(i)) return false;
-  }
-  return true;
-}
-
 // Model elements copied by one thread at a time, at least.
 constexpr std::size_t kPieceElements = std::size_t{1} << 16;
 
 // The elements every mesh uses, in the meshes' numbering, in one block;
-// indices are released and so is source once every mesh has its slice. With
-// threads, pieces of the indices are copied at once.
-template <class Value, class Pending, class EndOf, class Share>
-void ShareBlock(Pending& meshes, std::vector<Value>& source, std::vector<std::int32_t>& indices, EndOf endOf,
-                Share share, WorkThreads* threads) {
-  const std::size_t forced = WorkThreads::ForcedFacesPerRange();
-  const std::size_t pieceElements = forced != 0 ? forced : kPieceElements;
-  const bool inPieces =
-      threads != nullptr && threads->Count() > 1 && (forced != 0 || indices.size() >= 2 * kPieceElements);
+// lists are released and so is source once every mesh has its slice. With
+// threads, pieces of the block are copied at once.
+template <class Value, class Pending, class SourcesOf, class Share>
+void ShareBlock(Pending& meshes, std::vector<Value>& source, std::vector<std::vector<std::int32_t>>& lists,
+                SourcesOf sourcesOf, Share share, WorkThreads* threads) {
+  // Where each mesh's slice starts in the block, and whether the block would
+  // be the source as it is: every element once, in order.
+  std::vector<std::size_t> starts;
+  starts.reserve(meshes.size() + 1);
+  std::size_t total = 0;
+  bool identity = true;
+  for (const auto& mesh : meshes) {
+    starts.push_back(total);
+    for (const std::int32_t index : sourcesOf(mesh)) {
+      identity = identity && index == static_cast<std::int64_t>(total);
+      ++total;
+    }
+  }
+  starts.push_back(total);
+  identity = identity && total == source.size();
   std::shared_ptr<std::vector<Value>> block;
-  if (IsIdentity(indices, source.size())) {
+  if (identity) {
     // The meshes take the model's elements one after another as they are.
     block = std::make_shared<std::vector<Value>>(std::move(source));
   } else {
     block = std::make_shared<std::vector<Value>>();
-    ReserveOnHugePages(*block, indices.size());
+    ReserveOnHugePages(*block, total);
+    const std::size_t forced = WorkThreads::ForcedFacesPerRange();
+    const std::size_t pieceElements = forced != 0 ? forced : kPieceElements;
+    const bool inPieces = threads != nullptr && threads->Count() > 1 && (forced != 0 || total >= 2 * kPieceElements);
+    block->resize(total);
+    Value* const out = block->data();
+    // Elements [first, end) of the block, from the meshes they belong to.
+    const auto copy = [&](std::size_t first, std::size_t end) {
+      std::size_t m =
+          static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), first) - starts.begin()) - 1;
+      for (std::size_t at = first; at < end; ++m) {
+        const std::span<const std::int32_t> indices = sourcesOf(meshes[m]);
+        const std::size_t stop = std::min(end, starts[m + 1]);
+        for (; at < stop; ++at) out[at] = source[static_cast<std::size_t>(indices[at - starts[m]])];
+      }
+    };
     if (inPieces) {
-      block->resize(indices.size());
-      Value* const out = block->data();
-      threads->ForEach((indices.size() + pieceElements - 1) / pieceElements, [&](std::size_t piece) {
-        const std::size_t first = piece * pieceElements;
-        const std::size_t end = std::min(indices.size(), first + pieceElements);
-        for (std::size_t i = first; i < end; ++i) out[i] = source[static_cast<std::size_t>(indices[i])];
+      threads->ForEach((total + pieceElements - 1) / pieceElements, [&](std::size_t piece) {
+        copy(piece * pieceElements, std::min(total, (piece + 1) * pieceElements));
       });
     } else {
-      for (const std::int32_t index : indices) block->push_back(source[static_cast<std::size_t>(index)]);
+      copy(0, total);
     }
   }
-  ReleaseMemory(indices);
+  ReleaseMemory(lists);
   ReleaseMemory(source);
-  std::size_t first = 0;
-  for (auto& mesh : meshes) {
-    const std::size_t end = endOf(mesh);
-    share(*mesh.mesh, std::shared_ptr<const std::vector<Value>>(block), first, end - first);
-    first = end;
+  for (std::size_t m = 0; m < meshes.size(); ++m) {
+    share(*meshes[m].mesh, std::shared_ptr<const std::vector<Value>>(block), starts[m], starts[m + 1] - starts[m]);
   }
 }
 
@@ -73,19 +83,21 @@ void ShareBlock(Pending& meshes, std::vector<Value>& source, std::vector<std::in
 
 void OBJSharedCoordinates::Reserve(std::size_t meshes) { pending.reserve(pending.size() + meshes); }
 
-void OBJSharedCoordinates::MakeRoomForOne(const OBJMeshSources& sources) {
-  RoomForMore(pending, 1);
-  RoomForMore(positions, sources.positions.size());
-  RoomForMore(normals, sources.normals.size());
-  RoomForMore(textureVertices, sources.textureVertices.size());
-}
+void OBJSharedCoordinates::MakeRoomForOne() { RoomForMore(pending, 1); }
 
 void OBJSharedCoordinates::Add(OBJPolygonMesh& mesh, const OBJMeshSources& sources) noexcept {
   // Within the room made: nothing here allocates.
-  positions.insert(positions.end(), sources.positions.begin(), sources.positions.end());
-  normals.insert(normals.end(), sources.normals.begin(), sources.normals.end());
-  textureVertices.insert(textureVertices.end(), sources.textureVertices.begin(), sources.textureVertices.end());
-  pending.push_back(PendingMesh{&mesh, positions.size(), normals.size(), textureVertices.size()});
+  pending.push_back(PendingMesh{&mesh, sources});
+}
+
+void OBJSharedCoordinates::Keep(std::vector<std::int32_t>&& positions, std::vector<std::int32_t>&& normals,
+                                std::vector<std::int32_t>&& textureVertices) {
+  RoomForMore(kept.positions, 1);
+  RoomForMore(kept.normals, 1);
+  RoomForMore(kept.textureVertices, 1);
+  kept.positions.push_back(std::move(positions));
+  kept.normals.push_back(std::move(normals));
+  kept.textureVertices.push_back(std::move(textureVertices));
 }
 
 void OBJSharedCoordinates::Complete(OBJModelData& model) {
@@ -100,9 +112,7 @@ void OBJSharedCoordinates::Complete(OBJModelData& model) {
 
 void OBJSharedCoordinates::Clear() noexcept {
   ReleaseMemory(pending);
-  ReleaseMemory(positions);
-  ReleaseMemory(normals);
-  ReleaseMemory(textureVertices);
+  kept = KeptLists();
 }
 
 void OBJSharedCoordinates::ShareOut(OBJModelData& model) {
@@ -112,26 +122,25 @@ void OBJSharedCoordinates::ShareOut(OBJModelData& model) {
   ReleaseMemory(model.groups);
   ReleaseMemory(model.objects);
   ShareBlock(
-      pending, model.positions, positions, [](const PendingMesh& mesh) { return mesh.positionsEnd; },
+      pending, model.positions, kept.positions, [](const PendingMesh& mesh) { return mesh.sources.positions; },
       [](OBJPolygonMesh& mesh, auto block, std::size_t first, std::size_t count) {
         mesh.SharePositions(std::move(block), first, count);
       },
       threads);
   ShareBlock(
-      pending, model.normals, normals, [](const PendingMesh& mesh) { return mesh.normalsEnd; },
+      pending, model.normals, kept.normals, [](const PendingMesh& mesh) { return mesh.sources.normals; },
       [](OBJPolygonMesh& mesh, auto block, std::size_t first, std::size_t count) {
         mesh.ShareNormals(std::move(block), first, count);
       },
       threads);
   // Each mesh's set of its own, made at once with threads.
   const auto makeSet = [&](std::size_t m) {
-    const std::size_t first = m == 0 ? 0 : pending[m - 1].textureVerticesEnd;
-    const std::size_t end = pending[m].textureVerticesEnd;
-    if (end == first) return;
+    const std::span<const std::int32_t> indices = pending[m].sources.textureVertices;
+    if (indices.empty()) return;
     auto set = std::make_unique<TextureVertexSet2D>();
-    set->Reserve(end - first);
-    for (std::size_t i = first; i < end; ++i) {
-      set->AddVertex(model.textureVertices[static_cast<std::size_t>(textureVertices[i])], false);
+    set->Reserve(indices.size());
+    for (const std::int32_t index : indices) {
+      set->AddVertex(model.textureVertices[static_cast<std::size_t>(index)], false);
     }
     pending[m].mesh->TakeTextureVertexSet(std::move(set));
   };
@@ -140,7 +149,7 @@ void OBJSharedCoordinates::ShareOut(OBJModelData& model) {
   } else {
     for (std::size_t m = 0; m < pending.size(); ++m) makeSet(m);
   }
-  ReleaseMemory(textureVertices);
+  ReleaseMemory(kept.textureVertices);
   ReleaseMemory(model.textureVertices);
   ReleaseMemory(pending);
 }

@@ -110,11 +110,12 @@ class OBJMeshAssembly : public ImportRunFixture {
   // The batch made, styled and registered in order, as the part does.
   std::vector<const OBJPolygonMesh*> MakeBatch(WorkThreads* threads) {
     Assembler().MakeMeshes(batch, threads);
+    Assembler().HandOverSources(shared);
     std::vector<const OBJPolygonMesh*> made;
     for (std::size_t m = 0; m < batch.Size(); ++m) {
       const OBJMeshSources sources = Assembler().StyleMesh(batch, m);
       meshes.push_back(batch.TakeMesh(m));
-      shared.MakeRoomForOne(sources);
+      shared.MakeRoomForOne();
       shared.Add(*meshes.back(), sources);
       made.push_back(meshes.back().get());
     }
