@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -39,6 +40,57 @@ class IndexHashTable {
     if ((count + 1) * 2 > slots.size()) Grow();
     Place(Slot{Tag(hash), static_cast<std::uint32_t>(position)});
     ++count;
+  }
+
+  // Find, and Insert(hash, position) when nothing matches, in one walk of
+  // the run: npos then.
+  template <class Matches>
+  std::size_t FindOrInsert(std::size_t hash, std::size_t position, Matches&& matches) {
+    if (position >= kEmpty) throw std::length_error("IndexHashTable: position out of range");
+    if ((count + 1) * 2 > slots.size()) Grow();
+    const std::uint32_t tag = Tag(hash);
+    std::size_t found = npos;
+    std::size_t i = tag & Mask();
+    for (; slots[i].position != kEmpty; i = (i + 1) & Mask()) {
+      if (slots[i].tag == tag && slots[i].position < found && matches(std::size_t{slots[i].position})) {
+        found = slots[i].position;
+      }
+    }
+    if (found != npos) return found;
+    slots[i] = Slot{tag, static_cast<std::uint32_t>(position)};
+    ++count;
+    return npos;
+  }
+
+  // Each position p held moves to to[p], or is taken out when to[p] is npos
+  // (or p is past the end of to): one pass, however many move. A new
+  // position is one that Insert would take. The table shrinks to what is
+  // left, so that remapping after each of many halvings costs no more in
+  // all than the first.
+  void Remap(const std::vector<std::size_t>& to) {
+    const auto kept = [&](const Slot& slot) {
+      return slot.position != kEmpty && slot.position < to.size() && to[slot.position] != npos;
+    };
+    std::size_t keptCount = 0;
+    for (const Slot& slot : slots) keptCount += kept(slot) ? 1U : 0U;
+    std::size_t size = 16;
+    while (keptCount * 2 > size) size *= 2;
+    std::vector<Slot> old(std::min(size, std::max<std::size_t>(slots.size(), 16)));
+    old.swap(slots);
+    count = 0;
+    for (const Slot& slot : old) {
+      if (!kept(slot)) continue;
+      Place(Slot{slot.tag, static_cast<std::uint32_t>(to[slot.position])});
+      ++count;
+    }
+  }
+
+  // Brings the home slot of hash into the cache ahead of a Find or Insert.
+  void Prefetch(std::size_t hash) const noexcept {
+    if (slots.empty()) return;
+    __builtin_prefetch(slots.data() + (Tag(hash) & Mask()));
+    // GCC 12 drops a prefetch behind a branch unless something follows it.
+    asm volatile("" ::: "memory");
   }
 
   // Takes position, stored under hash, out; nothing when it is not held.

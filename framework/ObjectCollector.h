@@ -13,7 +13,9 @@ namespace Ovrin {
 class IObject;
 
 // The registry of one run: owns every object handed to it, keyed by the
-// object's ObjectId. Lookups are constant time on average.
+// object's ObjectId. Lookups are constant time on average, and looking up the
+// objects in the order they were registered (as a host walks a part's
+// meshes, loading and disposing each) computes no hash.
 class OVRIN_API ObjectCollector {
  public:
   ObjectCollector();
@@ -25,6 +27,16 @@ class OVRIN_API ObjectCollector {
   // same identifier, the first one stays registered and the new one is deleted
   // at once; the result is then false. A null object is ignored (false).
   bool AddObject(IObject* object);
+  // Whether an object registered under an identifier gives it up to a new
+  // one (it is then deleted and the new one takes its place) instead of the
+  // new one being deleted.
+  using Yields = bool (*)(const IObject& holder);
+  bool AddObject(IObject* object, Yields yields);
+  // For an object that keeps its identifier as heldId, unchanged while it is
+  // registered: the registry refers to those bytes and holds no copy of its
+  // own. heldId must be the object's ObjectId(). yields as above; null, the
+  // holder stays.
+  bool AddObjectHoldingId(IObject* object, const UTF8String& heldId, Yields yields = nullptr);
   // Each lookup also takes literals and std::string, which would otherwise
   // convert equally well to string_view and to UTF8String. A null const char*
   // is the empty identifier.
@@ -42,6 +54,9 @@ class OVRIN_API ObjectCollector {
   bool Dispose(const UTF8String& id) { return Dispose(id.View()); }
   bool Dispose(const std::string& id) { return Dispose(std::string_view(id)); }
   bool Dispose(const char* id) { return Dispose(SafeView(id)); }
+  // A registration or lookup of id is to come: the memory it will touch
+  // first is fetched meanwhile. Nothing else changes.
+  void Prefetch(std::string_view id) const noexcept;
   std::size_t Count() const noexcept;
   // Room for count objects in all, so that registering that many moves no
   // entry and grows no table.

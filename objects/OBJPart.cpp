@@ -23,7 +23,14 @@ namespace Ovrin {
 
 namespace {
 
-UTF8String MeshId(const std::string& key) { return UTF8String("Mesh.") + UTF8String(key); }
+constexpr std::string_view kMeshPrefix = "Mesh.";
+
+UTF8String MeshId(const std::string& key) {
+  std::string id;
+  id.reserve(kMeshPrefix.size() + key.size());
+  id.append(kMeshPrefix).append(key);
+  return UTF8String(std::move(id));
+}
 
 // The mesh that stands for the whole file is named after the file, in the
 // case written in the path.
@@ -70,11 +77,12 @@ UTF16String OBJPart::ObjectName() const { return ReadableName(StringUtil::Extrac
 
 std::uint64_t OBJPart::ReservedQuery() const { return 0; }
 
-std::uint64_t OBJPart::ChildCount() const { return children.size(); }
+std::uint64_t OBJPart::ChildCount() const { return childIdEnds.size(); }
 
 PartChildId OBJPart::ChildIdAt(std::uint64_t index) const {
-  if (index >= children.size()) throw GeneralException("Invalid index to child of OBJPart.");
-  return children[index];
+  if (index >= childIdEnds.size()) throw GeneralException("Invalid index to child of OBJPart.");
+  const std::size_t begin = index == 0 ? 0 : childIdEnds[index - 1];
+  return PartChildId::FromId(UTF8String(std::string_view(childIds).substr(begin, childIdEnds[index] - begin)));
 }
 
 bool OBJPart::Load() {
@@ -149,19 +157,30 @@ bool OBJPart::Load() {
 void OBJPart::LoadGroups(OBJModelData& model, OBJMeshAssembler& assembler, OBJSharedCoordinates& shared) {
   OBJFaceRelease release(model.faces.size());
   std::size_t meshCount = 0;
+  std::size_t idBytes = 0;
   for (const OBJGroup& group : model.groups) {
     release.ExpectReader(group.faceIndices);
-    if (!group.faceIndices.empty()) ++meshCount;
+    if (group.faceIndices.empty()) continue;
+    ++meshCount;
+    idBytes += kMeshPrefix.size() + group.key.size();
   }
   // The lists of meshes are as long as they need, and grow no copy of
   // themselves.
-  children.reserve(meshCount);
+  ReserveChildren(meshCount, idBytes);
   shared.Reserve(meshCount);
   // Each material name may add a style and a texture.
   const std::size_t materialObjects = 2 * model.faceMaterials.Names().size();
   run.collector->Reserve(run.collector->Count() + meshCount + materialObjects);
-  for (OBJGroup& group : model.groups) {
+  std::string nextId;
+  for (std::size_t g = 0; g < model.groups.size(); ++g) {
+    OBJGroup& group = model.groups[g];
     if (group.faceIndices.empty()) continue;
+    // The registry's table is larger than any cache: the next mesh's slot is
+    // fetched while this one is made.
+    if (g + 1 < model.groups.size()) {
+      nextId.assign(kMeshPrefix).append(model.groups[g + 1].key);
+      run.collector->Prefetch(nextId);
+    }
     OBJMeshContent content;
     content.id = MeshId(group.key);
     content.name = UTF16String::FromUTF8(group.name);
@@ -185,7 +204,9 @@ void OBJPart::LoadObjects(OBJModelData& model, OBJMeshAssembler& assembler, OBJS
     }
   }
   // One mesh each.
-  children.reserve(model.objects.size());
+  std::size_t idBytes = 0;
+  for (const OBJObject& object : model.objects) idBytes += kMeshPrefix.size() + object.key.size();
+  ReserveChildren(model.objects.size(), idBytes);
   shared.Reserve(model.objects.size());
   run.collector->Reserve(run.collector->Count() + model.objects.size() + 2 * model.faceMaterials.Names().size());
   for (OBJObject& object : model.objects) {
@@ -238,13 +259,19 @@ void OBJPart::LoadWholeFile(OBJMeshAssembler& assembler, WorkThreads& threads) {
   RegisterMesh(content);
 }
 
+void OBJPart::ReserveChildren(std::size_t count, std::size_t idBytes) {
+  childIds.reserve(childIds.size() + idBytes);
+  childIdEnds.reserve(childIdEnds.size() + count);
+}
+
 OBJPolygonMesh* OBJPart::RegisterMesh(OBJMeshContent& content) {
   content.unit = run.options->UnitType();
   auto mesh = std::make_unique<OBJPolygonMesh>(std::move(content));
   OBJPolygonMesh* const made = mesh.get();
-  children.push_back(PartChildId::Create(made));
+  childIds += made->Id().View();
+  childIdEnds.push_back(childIds.size());
   // Null when the registry kept an object of its own under the identifier.
-  return RegisterTreeObject(*run.collector, std::move(mesh)) ? made : nullptr;
+  return RegisterTreeObject(*run.collector, std::move(mesh), made->Id()) ? made : nullptr;
 }
 
 void OBJPart::RegisterMeshWithoutCoordinates(OBJMeshContent& content, OBJMeshSources&& sources,

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "framework/IPart.h"
@@ -55,6 +57,8 @@ class OBJPart : public IPart {
   void LoadGroupsAsOneMesh(OBJModelData& model, OBJMeshAssembler& assembler, OBJSharedCoordinates& shared);
   void LoadWholeFile(OBJMeshAssembler& assembler, WorkThreads& threads);
 
+  // Room for count more children whose identifiers take idBytes.
+  void ReserveChildren(std::size_t count, std::size_t idBytes);
   OBJPolygonMesh* RegisterMesh(OBJMeshContent& content);
   // Registers a mesh made from groups or objects at once, so that
   // registration keeps its place between the styles and textures of this
@@ -63,7 +67,10 @@ class OBJPart : public IPart {
 
   OBJProducerImpl& run;
   UTF16String path;
-  std::vector<PartChildId> children;
+  // The children's identifiers one after another, each ending where
+  // childIdEnds says: a mesh costs no block of its own here.
+  std::string childIds;
+  std::vector<std::size_t> childIdEnds;
   OBJProducerOptions::HierarchyTypeEnum hierarchy;
 };
 

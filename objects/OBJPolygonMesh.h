@@ -28,6 +28,8 @@ class OBJPolygonMesh : public IPolygonMesh {
   void TakeTextureVertexSet(std::unique_ptr<TextureVertexSet2D> set);
 
   UTF8String ObjectId() const override;
+  // The identifier as held, for the registry to refer to rather than copy.
+  const UTF8String& Id() const noexcept { return id; }
   UTF16String ObjectName() const override;
 
   double SurfaceArea() const override;

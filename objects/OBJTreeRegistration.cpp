@@ -5,14 +5,21 @@
 
 namespace Ovrin {
 
+namespace {
+
+bool YieldsToTreeObject(const IObject& holder) {
+  return dynamic_cast<const IRenderStyle*>(&holder) != nullptr ||
+         dynamic_cast<const IMaterialTexture*>(&holder) != nullptr;
+}
+
+}  // namespace
+
 bool RegisterTreeObject(ObjectCollector& collector, std::unique_ptr<IObject> object) {
-  const UTF8String id = object->ObjectId();
-  const IObject* holder = collector.QueryObject(id);
-  if (dynamic_cast<const IRenderStyle*>(holder) != nullptr ||
-      dynamic_cast<const IMaterialTexture*>(holder) != nullptr) {
-    collector.Dispose(id);
-  }
-  return collector.AddObject(object.release());
+  return collector.AddObject(object.release(), YieldsToTreeObject);
+}
+
+bool RegisterTreeObject(ObjectCollector& collector, std::unique_ptr<IObject> object, const UTF8String& heldId) {
+  return collector.AddObjectHoldingId(object.release(), heldId, YieldsToTreeObject);
 }
 
 }  // namespace Ovrin

@@ -15,5 +15,8 @@ namespace Ovrin {
 // geometry, without the texture only one image. False when the registry
 // kept an object of its own under the identifier (the new one is deleted).
 bool RegisterTreeObject(ObjectCollector& collector, std::unique_ptr<IObject> object);
+// The same for an object that holds its identifier as heldId, unchanged while
+// it is registered: the registry keeps no copy of it.
+bool RegisterTreeObject(ObjectCollector& collector, std::unique_ptr<IObject> object, const UTF8String& heldId);
 
 }  // namespace Ovrin

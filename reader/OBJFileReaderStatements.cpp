@@ -25,6 +25,23 @@ std::size_t FindKey(const IndexHashTable& index, const Records& records, std::st
   return index.Find(hash, [&](std::size_t i) { return records[i].key == key; });
 }
 
+// The words after the keyword joined by single blanks into out; the last
+// word.
+std::string_view JoinWords(std::string_view line, std::string& out) {
+  WordStream stream(line, 2);
+  out.clear();
+  std::string_view word;
+  while (stream.Good()) {
+    word = {};
+    stream.ReadWord(word);
+    if (!out.empty()) {
+      out += ' ';
+    }
+    out += word;
+  }
+  return word;
+}
+
 const std::string& DefaultGroupName() {
   static const std::string name = boost::str(boost::format("Group: %1%") % 0);
   return name;
@@ -74,11 +91,27 @@ void OBJFileReader::Merge() {
     }
     runStart = end;
   };
-  for (Chunk& chunk : chunks) {
+  // Each "g " and "o " line makes at most one record: the tables grow no
+  // copy of themselves while they fill.
+  std::size_t groupLines = 0;
+  std::size_t objectLines = 0;
+  for (const Chunk& chunk : chunks) {
     for (const Statement& statement : chunk.statements) {
+      groupLines += statement.kind == Statement::kGroup ? 1U : 0U;
+      objectLines += statement.kind == Statement::kObject ? 1U : 0U;
+    }
+  }
+  groupIndex.Reserve(groupLines);
+  objectIndex.Reserve(objectLines);
+  std::string aheadKey;
+  for (Chunk& chunk : chunks) {
+    const std::vector<Statement>& statements = chunk.statements;
+    for (std::size_t s = 0; s < statements.size(); ++s) {
+      const Statement& statement = statements[s];
       endRun(chunk.first.faces + statement.facesBefore);
       switch (statement.kind) {
         case Statement::kGroup:
+          PrefetchGroupAfter(statements, s, aheadKey);
           ParseGroupLine(statement.line);
           break;
         case Statement::kObject:
@@ -96,6 +129,10 @@ void OBJFileReader::Merge() {
     endRun(chunk.first.faces + chunk.counted.faces);
     std::vector<Statement>().swap(chunk.statements);
   }
+  // Records are found by key only while the lines are replayed; the reader
+  // lives on while the meshes are made, the memory peak.
+  groupIndex = IndexHashTable();
+  objectIndex = IndexHashTable();
   if (diagnostics != nullptr) NoteUndefinedMaterials();
   FillFaceLists(runs);
 }
@@ -151,17 +188,7 @@ void OBJFileReader::FillFaceLists(const std::vector<FaceRun>& runs) {
 }
 
 std::string_view OBJFileReader::ReadKey(std::string_view line) {
-  WordStream stream(line, 2);
-  key.clear();
-  std::string_view word;
-  while (stream.Good()) {
-    word = {};
-    stream.ReadWord(word);
-    if (!key.empty()) {
-      key += ' ';
-    }
-    key += word;
-  }
+  const std::string_view word = JoinWords(line, key);
   if (Unicode::IsValidUTF8(key)) {
     return word;
   }
@@ -170,6 +197,22 @@ std::string_view OBJFileReader::ReadKey(std::string_view line) {
   readableName.clear();
   Unicode::AppendWindows1252AsUTF8(word, readableName);
   return readableName;
+}
+
+// The table of a file of many groups is larger than any cache, and a key
+// found in it is a slot and a record away: the slot of the group line after
+// the next is fetched while these two are replayed.
+void OBJFileReader::PrefetchGroupAfter(const std::vector<Statement>& statements, std::size_t at,
+                                       std::string& scratch) const {
+  constexpr std::size_t kReach = 8;
+  std::size_t groupsSeen = 0;
+  for (std::size_t s = at + 1; s < statements.size() && s <= at + kReach; ++s) {
+    if (statements[s].kind != Statement::kGroup || ++groupsSeen < 2) continue;
+    JoinWords(statements[s].line, scratch);
+    Unicode::MakeReadableUTF8(scratch);
+    groupIndex.Prefetch(HashOfKey(scratch));
+    return;
+  }
 }
 
 void OBJFileReader::ParseGroupLine(std::string_view line) {

@@ -39,6 +39,9 @@ class ListFormatter {
   template <class Read, class Format>
   void Write(CompactWriter& list, std::uint32_t count, Read&& read, Format&& format) {
     list.StartArray();
+    // A list of one chunk is formatted on the calling thread: handing it to
+    // another would cost more than it does (a mesh per group makes many).
+    const bool handOver = arena && count > kChunk;
     std::size_t batch = 0;
     for (std::uint32_t first = 0; first < count; first += kBatch, ++batch) {
       const std::size_t slot = batch % 2;
@@ -54,8 +57,9 @@ class ListFormatter {
       Wait();
       Prepare(slots[slot], size);
       const auto formatSlot = [this, &format, slot] { FormatSlot(slots[slot], slot, format); };
-      if (arena) {
+      if (handOver) {
         arena->execute([&] { group->run(formatSlot); });
+        running = true;
       } else {
         formatSlot();
       }
@@ -82,7 +86,9 @@ class ListFormatter {
   };
 
   void Wait() {
-    if (arena) arena->execute([&] { group->wait(); });
+    if (!running) return;
+    running = false;
+    arena->execute([&] { group->wait(); });
   }
 
   static void Prepare(Slot& slot, std::uint32_t size) {
@@ -118,6 +124,7 @@ class ListFormatter {
 
   std::optional<tbb::task_arena> arena;
   std::unique_ptr<tbb::task_group> group;  // held apart: its destructor may throw
+  bool running = false;                    // a batch was handed to group
   std::array<Slot, 2> slots;
 };
 

@@ -71,5 +71,67 @@ TEST(IndexHashTable, RenumberMovesOnePositionOnly) {
   EXPECT_EQ(table.Find(42, any), 9U);
 }
 
+// FindOrInsert is Find followed by Insert of what is not found; Remap moves
+// and drops positions. Both must hold up where every hash is alike, where
+// runs of a few hashes interleave, and when the table grows between calls.
+TEST(IndexHashTable, FindOrInsertAndRemapKeepEveryHashFindable) {
+  struct Case {
+    const char* name;
+    std::size_t distinctHashes;
+  };
+  for (const Case c : {Case{"all alike", 1}, Case{"few alike", 7}, Case{"all distinct", 1000}}) {
+    SCOPED_TRACE(c.name);
+    constexpr std::size_t kKeys = 300;
+    // Keys 0..kKeys-1, each offered twice: the second time it is found.
+    std::vector<std::size_t> keyAt;  // the key at each position
+    IndexHashTable table;
+    for (std::size_t round = 0; round < 2; ++round) {
+      for (std::size_t key = 0; key < kKeys; ++key) {
+        const std::size_t found =
+            table.FindOrInsert(key % c.distinctHashes, keyAt.size(), [&](std::size_t p) { return keyAt[p] == key; });
+        if (round == 0) {
+          ASSERT_EQ(found, IndexHashTable::npos) << key;
+          keyAt.push_back(key);
+        } else {
+          ASSERT_EQ(found, key);
+        }
+      }
+    }
+    ASSERT_EQ(table.Count(), kKeys);
+    // Drop every third position, close up the rest in order.
+    std::vector<std::size_t> to(kKeys, IndexHashTable::npos);
+    std::vector<std::size_t> kept;
+    for (std::size_t p = 0; p < kKeys; ++p) {
+      if (p % 3 == 0) continue;
+      to[p] = kept.size();
+      kept.push_back(keyAt[p]);
+    }
+    table.Remap(to);
+    ASSERT_EQ(table.Count(), kept.size());
+    for (std::size_t key = 0; key < kKeys; ++key) {
+      const auto isKey = [&](std::size_t p) { return p < kept.size() && kept[p] == key; };
+      const std::size_t found = table.Find(key % c.distinctHashes, isKey);
+      if (key % 3 == 0) {
+        ASSERT_EQ(found, IndexHashTable::npos) << key;
+      } else {
+        ASSERT_NE(found, IndexHashTable::npos) << key;
+        ASSERT_EQ(kept[found], key);
+      }
+    }
+    // What was dropped goes in again at new positions, and erasing still works.
+    for (std::size_t key = 0; key < kKeys; key += 3) {
+      ASSERT_EQ(table.FindOrInsert(key % c.distinctHashes, kept.size(),
+                                   [&](std::size_t p) { return p < kept.size() && kept[p] == key; }),
+                IndexHashTable::npos);
+      kept.push_back(key);
+    }
+    for (std::size_t p = 0; p < kept.size(); p += 2) table.Erase(kept[p] % c.distinctHashes, p);
+    for (std::size_t p = 0; p < kept.size(); ++p) {
+      const std::size_t found = table.Find(kept[p] % c.distinctHashes, [&](std::size_t q) { return q == p; });
+      ASSERT_EQ(found, p % 2 == 0 ? IndexHashTable::npos : p) << p;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace Ovrin

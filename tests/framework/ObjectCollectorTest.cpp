@@ -156,5 +156,111 @@ TEST(ObjectCollector, AnObjectIsUnlistedBeforeItIsDeleted) {
   EXPECT_EQ(counts, (std::vector<std::size_t>{0, 0}));
 }
 
+// A host walks a part's meshes in order, loading and disposing each; the
+// registry then goes by the order of registration instead of the table and
+// closes up behind the walk. Styles sit between the meshes, as a mesh's new
+// material registers one just before it.
+TEST(ObjectCollector, WalkingInOrderAndDisposingEachKeepsEveryAnswer) {
+  std::vector<std::string> deleted;
+  ObjectCollector collector;
+  constexpr int kMeshes = 1000;
+  std::vector<std::string> meshIds;
+  std::vector<IObject*> meshes;
+  std::vector<std::string> styleIds;
+  for (int i = 0; i < kMeshes; ++i) {
+    if (i % 3 == 0) {
+      styleIds.push_back("style_" + std::to_string(i));
+      ASSERT_TRUE(collector.AddObject(new TrackedObject(styleIds.back(), deleted)));
+    }
+    // Short and long identifiers alike (16 characters on are held apart).
+    meshIds.push_back(i % 2 == 0 ? "M" + std::to_string(i) : "Mesh.part_number_" + std::to_string(i));
+    meshes.push_back(new TrackedObject(meshIds.back(), deleted));
+    ASSERT_TRUE(collector.AddObject(meshes.back()));
+  }
+  const auto expectMeshesFrom = [&](int first) {
+    for (int i = 0; i < kMeshes; ++i) {
+      const auto at = static_cast<std::size_t>(i);
+      ASSERT_EQ(collector.QueryObject(meshIds[at]), i >= first ? meshes[at] : nullptr) << meshIds[at];
+    }
+    for (const std::string& id : styleIds) ASSERT_TRUE(collector.HasObject(id)) << id;
+  };
+  for (int i = 0; i < kMeshes; ++i) {
+    const auto at = static_cast<std::size_t>(i);
+    ASSERT_EQ(collector.QueryObject(meshIds[at]), meshes[at]);
+    ASSERT_TRUE(collector.Dispose(meshIds[at]));
+    ASSERT_EQ(collector.QueryObject(meshIds[at]), nullptr);
+    ASSERT_FALSE(collector.Dispose(meshIds[at]));
+    ASSERT_EQ(deleted.back(), meshIds[at]);
+    ASSERT_EQ(collector.Count(), styleIds.size() + static_cast<std::size_t>(kMeshes - i - 1));
+    if (i % 97 == 0) expectMeshesFrom(i + 1);
+  }
+  expectMeshesFrom(kMeshes);
+  // The identifiers are free again, for new objects, found in any order.
+  for (int i = kMeshes - 1; i >= 0; --i) {
+    const auto at = static_cast<std::size_t>(i);
+    meshes[at] = new TrackedObject(meshIds[at], deleted);
+    ASSERT_TRUE(collector.AddObject(meshes[at]));
+  }
+  expectMeshesFrom(0);
+  EXPECT_EQ(collector.Count(), styleIds.size() + kMeshes);
+}
+
+// Keeps its identifier, as the plug-in's meshes do; a stand-in for a style,
+// which gives its identifier up to a tree object.
+class HoldingObject : public TrackedObject {
+ public:
+  HoldingObject(const std::string& objectId, std::vector<std::string>& deletedLog, bool yieldsId)
+      : TrackedObject(objectId, deletedLog), held(objectId), yields(yieldsId) {}
+  const UTF8String& Id() const { return held; }
+  bool Yields() const { return yields; }
+
+ private:
+  UTF8String held;
+  bool yields;
+};
+
+bool HolderYields(const IObject& holder) {
+  const auto* holding = dynamic_cast<const HoldingObject*>(&holder);
+  return holding != nullptr && holding->Yields();
+}
+
+TEST(ObjectCollector, AnObjectHoldingItsIdentifierTakesTheIdentifierOnlyFromAHolderThatYields) {
+  for (const std::string id : {"Mesh.a", "Mesh.a_long_identifier_of_a_group"}) {
+    SCOPED_TRACE(id);
+    std::vector<std::string> deleted;
+    ObjectCollector collector;
+    auto* stubborn = new HoldingObject(id, deleted, false);
+    ASSERT_TRUE(collector.AddObject(stubborn));
+    // The holder stays, and the newcomer goes at once.
+    auto* refused = new HoldingObject(id, deleted, true);
+    EXPECT_FALSE(collector.AddObjectHoldingId(refused, refused->Id(), HolderYields));
+    EXPECT_FALSE(collector.AddObject(new HoldingObject(id, deleted, true), HolderYields));
+    EXPECT_EQ(deleted.size(), 2U);
+    EXPECT_EQ(collector.QueryObject(id), stubborn);
+    ASSERT_TRUE(collector.Dispose(id));
+
+    auto* yielding = new HoldingObject(id, deleted, true);
+    ASSERT_TRUE(collector.AddObjectHoldingId(yielding, yielding->Id(), HolderYields));
+    auto* replacing = new HoldingObject(id, deleted, false);
+    ASSERT_TRUE(collector.AddObjectHoldingId(replacing, replacing->Id(), HolderYields));
+    EXPECT_EQ(deleted.size(), 4U);
+    EXPECT_EQ(collector.QueryObject(id), replacing);
+    // Without a rule the holder stays.
+    EXPECT_FALSE(collector.AddObjectHoldingId(new HoldingObject(id, deleted, false), replacing->Id()));
+    EXPECT_EQ(collector.QueryObject(id), replacing);
+    EXPECT_EQ(collector.Count(), 1U);
+    EXPECT_FALSE(collector.AddObjectHoldingId(nullptr, replacing->Id()));
+    EXPECT_EQ(deleted.size(), 5U);
+    // A copying registration takes a yielding holder's place too.
+    ASSERT_TRUE(collector.Dispose(id));
+    auto* yieldingAgain = new HoldingObject(id, deleted, true);
+    ASSERT_TRUE(collector.AddObjectHoldingId(yieldingAgain, yieldingAgain->Id()));
+    auto* copied = new TrackedObject(id, deleted);
+    ASSERT_TRUE(collector.AddObject(copied, HolderYields));
+    EXPECT_EQ(collector.QueryObject(id), copied);
+    EXPECT_EQ(collector.Count(), 1U);
+  }
+}
+
 }  // namespace
 }  // namespace Ovrin
