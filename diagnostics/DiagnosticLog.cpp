@@ -118,13 +118,23 @@ void DiagnosticLog::Keep(PerKind& kind, Entry entry) {
   if (kind.shown.size() > kShownPerKind) kind.shown.pop_back();
 }
 
-std::uint64_t DiagnosticLog::LineOfFace(std::uint32_t face) const noexcept {
-  const auto found = std::lower_bound(faceLines.begin(), faceLines.end(), face,
-                                      [](const auto& named, std::uint32_t wanted) { return named.first < wanted; });
-  return found != faceLines.end() && found->first == face ? found->second : 0;
+std::uint32_t* DiagnosticLog::FaceLines(std::size_t count) {
+  faceLines.assign(1, FaceLineRun{0, 0, std::vector<std::uint32_t>(count, 0)});
+  return faceLines.front().lines.data();
 }
 
-void DiagnosticLog::Merge(const DiagnosticLog& other, std::uint64_t lineOffset, std::uint32_t faceOffset) {
+std::uint64_t DiagnosticLog::LineOfFace(std::uint32_t face) const noexcept {
+  const auto after =
+      std::upper_bound(faceLines.begin(), faceLines.end(), face,
+                       [](std::uint32_t wanted, const FaceLineRun& run) { return wanted < run.firstFace; });
+  if (after == faceLines.begin()) return 0;
+  const FaceLineRun& run = *(after - 1);
+  const std::size_t at = face - run.firstFace;
+  if (at >= run.lines.size() || run.lines[at] == 0) return 0;
+  return run.lines[at] + run.lineOffset;
+}
+
+void DiagnosticLog::Merge(DiagnosticLog&& other, std::uint64_t lineOffset, std::uint32_t faceOffset) {
   std::vector<std::uint32_t> renumbered;
   renumbered.reserve(other.files.size());
   for (const std::string& path : other.files) renumbered.push_back(FileNumber(path));
@@ -143,7 +153,12 @@ void DiagnosticLog::Merge(const DiagnosticLog& other, std::uint64_t lineOffset, 
       Keep(ours, Entry{file, line, entry.text});
     }
   }
-  for (const auto& [face, line] : other.faceLines) faceLines.emplace_back(face + faceOffset, line + lineOffset);
+  for (FaceLineRun& run : other.faceLines) {
+    if (!run.lines.empty()) {
+      faceLines.push_back({run.firstFace + faceOffset, run.lineOffset + lineOffset, std::move(run.lines)});
+    }
+  }
+  other.faceLines.clear();
 }
 
 std::vector<Diagnostic> DiagnosticLog::Account() const {

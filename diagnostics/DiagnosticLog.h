@@ -98,18 +98,19 @@ class DiagnosticLog {
   // Forgets every occurrence of the kind.
   void Discard(DiagnosticKind kind) noexcept;
 
-  // The line of a face that may be noted once it is a polygon: the reader
-  // names them in the order of their faces.
-  void NoteFaceLine(std::uint32_t face, std::uint64_t line) { faceLines.emplace_back(face, line); }
-  // 0 for a face that was not named.
+  // Room for the lines of faces [0, count), which the reader writes as it
+  // meets them, for what is noted once they are polygons. A line past 32 bits
+  // is kept as UINT32_MAX.
+  std::uint32_t* FaceLines(std::size_t count);
+  // 0 for a face of no known line.
   std::uint64_t LineOfFace(std::uint32_t face) const noexcept;
-  std::size_t NamedFaces() const noexcept { return faceLines.size(); }
 
   // Takes over what another log found. The lines of its first file are
   // counted from lineOffset on (a part of the file that starts after
   // lineOffset lines), and so are those of its faces; its faces are
   // numbered from faceOffset on and must follow the faces of this log.
-  void Merge(const DiagnosticLog& other, std::uint64_t lineOffset = 0, std::uint32_t faceOffset = 0);
+  // Its face lines are moved, not copied.
+  void Merge(DiagnosticLog&& other, std::uint64_t lineOffset = 0, std::uint32_t faceOffset = 0);
 
   // The account: the occurrences kept, in file order, then a summary of each
   // kind that had more of them.
@@ -138,7 +139,13 @@ class DiagnosticLog {
 
   std::array<PerKind, kDiagnosticKinds> kinds;
   std::vector<std::string> files;
-  std::vector<std::pair<std::uint32_t, std::uint64_t>> faceLines;
+  // The face lines of one part of the file, counted from lineOffset on.
+  struct FaceLineRun {
+    std::uint32_t firstFace;
+    std::uint64_t lineOffset;
+    std::vector<std::uint32_t> lines;
+  };
+  std::vector<FaceLineRun> faceLines;  // by first face
 };
 
 // A word of the file as an account quotes it: in single quotes, at most 40

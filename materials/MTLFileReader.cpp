@@ -74,7 +74,6 @@ bool MTLFileReader::Read(const UTF16String& path) {
   if (readPaths.count(utf8Path) != 0) {
     return true;
   }
-  lines.CountLines(diagnostics != nullptr);
   if (!lines.Open(utf8Path)) {
     return false;
   }
@@ -93,7 +92,8 @@ bool MTLFileReader::Read(const UTF16String& path) {
                       [&] { return "material " + Quoted(name) + " is defined again; the first definition stays"; });
   };
   std::string_view trimmed;
-  while (lines.Next(trimmed)) {
+  // Counting the lines costs next to nothing on a material library.
+  while (lines.Next<true>(trimmed)) {
     const std::string_view line = lines.Normalized();
     if (IsStatement(line, "newmtl")) {
       store();

@@ -121,8 +121,8 @@ bool OBJFileReader::ParseElements(const std::string& utf8Path) {
     std::uint64_t lines = 0;
     for (Chunk& chunk : chunks) {
       chunk.linesBefore = lines;
-      lines += chunk.lineFeeds;
-      diagnostics->Merge(*chunk.notes, chunk.linesBefore, static_cast<std::uint32_t>(chunk.first.faces));
+      lines += chunk.lines;
+      diagnostics->Merge(std::move(*chunk.notes), chunk.linesBefore, static_cast<std::uint32_t>(chunk.first.faces));
       chunk.notes.reset();
     }
   }
@@ -145,23 +145,24 @@ bool OBJFileReader::ParseChunk(Chunk& chunk, const std::string& utf8Path) {
   }
 }
 
-template <class Value>
-inline Value OBJFileReader::ParseNotedVertexLine(std::string_view line, std::string_view keyword, LineNotes& notes) {
-  VertexLineReading reading;
-  const Value value = ParseVertexLineInline<Value, true>(line, keyword, &reading);
-  // The usual line, every number read and nothing after them, is settled
-  // here; the rest is looked at out of line.
-  const int wanted = keyword.size() == 3 && keyword[1] == 't' ? 2 : 3;
-  std::size_t i = 0;
-  while (i < reading.rest.size() && IsCSpace(reading.rest[i])) ++i;
-  if (reading.read != wanted || i != reading.rest.size()) NoteVertexLine(keyword, reading, notes);
-  return value;
+template <class Value, bool kDiagnose>
+inline Value OBJFileReader::ParseCoordinates(std::string_view line, std::string_view keyword,
+                                             [[maybe_unused]] LineNotes* notes) {
+  if constexpr (kDiagnose) {
+    VertexLineReading reading;
+    const Value value = ParseVertexLineInline<Value, true>(line, keyword, &reading);
+    const int wanted = keyword.size() == 3 && keyword[1] == 't' ? 2 : 3;
+    if (reading.read != wanted || !reading.rest.empty()) [[unlikely]]
+      NoteCoordinateLine(keyword, reading, *notes);
+    return value;
+  } else {
+    return ParseVertexLineInline<Value>(line, keyword);
+  }
 }
 
 template <bool kDiagnose>
 bool OBJFileReader::ParseChunkLines(Chunk& chunk, const std::string& utf8Path) {
   TextLineReader source(BlockSizeFor(chunk));
-  source.CountLines(kDiagnose);
   if (!source.Open(utf8Path, chunk.from, chunk.to)) {
     return false;
   }
@@ -184,38 +185,30 @@ bool OBJFileReader::ParseChunkLines(Chunk& chunk, const std::string& utf8Path) {
   std::size_t faces = 0;
   std::size_t cornerOffset = chunk.first.corners;
   std::vector<OBJFaceVertex> corners;
+  // With diagnostics, the line of each face, for what its polygon loses.
+  [[maybe_unused]] std::uint32_t* faceLines = nullptr;
+  if constexpr (kDiagnose) faceLines = log->FaceLines(counted.faces);
   std::string_view line;
   const auto keep = [&](Statement::Kind kind, std::string_view text) {
     std::uint64_t lineNumber = 0;
     if constexpr (kDiagnose) lineNumber = notes->Line();
     chunk.statements.push_back({kind, faces, std::string(text), lineNumber});
   };
-  while (source.Next(line)) {
+  while (source.Next<kDiagnose>(line)) {
     switch (line[0]) {
       case 'v':
         if (IsStatement(line, "v")) {
           if (local.positions == counted.elements.positions) CountMismatch();
-          if constexpr (kDiagnose) {
-            positions[local.positions++] = ParseNotedVertexLine<PolygonVertex>(line, "v ", *notes);
-          } else {
-            positions[local.positions++] = ParseVertexLineInline<PolygonVertex>(line, "v ");
-          }
+          positions[local.positions++] = ParseCoordinates<PolygonVertex, kDiagnose>(line, "v ", notes);
           ++read.positions;
         } else if (IsStatement(line, "vn")) {
           if (local.normals == counted.elements.normals) CountMismatch();
-          if constexpr (kDiagnose) {
-            normals[local.normals++] = ParseNotedVertexLine<Normal>(line, "vn ", *notes);
-          } else {
-            normals[local.normals++] = ParseVertexLineInline<Normal>(line, "vn ");
-          }
+          normals[local.normals++] = ParseCoordinates<Normal, kDiagnose>(line, "vn ", notes);
           ++read.normals;
         } else if (IsStatement(line, "vt")) {
           if (local.textureVertices == counted.elements.textureVertices) CountMismatch();
-          if constexpr (kDiagnose) {
-            textureVertices[local.textureVertices++] = ParseNotedVertexLine<MeshTextureVertex2D>(line, "vt ", *notes);
-          } else {
-            textureVertices[local.textureVertices++] = ParseVertexLineInline<MeshTextureVertex2D>(line, "vt ");
-          }
+          textureVertices[local.textureVertices++] =
+              ParseCoordinates<MeshTextureVertex2D, kDiagnose>(line, "vt ", notes);
           ++read.textureVertices;
         } else {
           notRead(line);
@@ -223,21 +216,20 @@ bool OBJFileReader::ParseChunkLines(Chunk& chunk, const std::string& utf8Path) {
         break;
       case 'f':
         if (IsStatement(line, "f")) {
-          FaceReading face;
-          ParseFaceLine<kDiagnose>(line, read, corners, &face, notes);
+          if constexpr (kDiagnose) {
+            if (ParseFlaggedFaceLine(line, read, corners)) [[unlikely]] {
+              NoteFaceLine(line, read, corners, *notes);
+            }
+          } else {
+            ParseFaceLine<Parse::kPlain>(line, read, corners, nullptr, nullptr);
+          }
           if (corners.size() >= 3) {
             if (faces == counted.faces || cornerOffset + corners.size() > chunk.first.corners + counted.corners) {
               CountMismatch();
             }
             model.faces.Put(chunk.first.faces + faces, cornerOffset, corners);
             if constexpr (kDiagnose) {
-              // A face whose polygon may lose corners, normals or texture
-              // vertices.
-              const bool loop = corners.front().position == corners.back().position;
-              const unsigned mixed = (face.any ^ face.all) & (CornerReading::kNormal | CornerReading::kTexture);
-              if (face.noteworthy || face.repeated || loop || mixed != 0) {
-                log->NoteFaceLine(static_cast<std::uint32_t>(faces), notes->Line());
-              }
+              faceLines[faces] = static_cast<std::uint32_t>(std::min<std::uint64_t>(notes->Line(), UINT32_MAX));
             }
             cornerOffset += corners.size();
             ++faces;
@@ -280,7 +272,7 @@ bool OBJFileReader::ParseChunkLines(Chunk& chunk, const std::string& utf8Path) {
         break;
     }
   }
-  if constexpr (kDiagnose) chunk.lineFeeds = source.LineFeedsRead();
+  if constexpr (kDiagnose) chunk.lines = source.LinesRead();
   source.Close();
   if (faces != counted.faces || cornerOffset != chunk.first.corners + counted.corners ||
       local.positions != counted.elements.positions || local.normals != counted.elements.normals ||
@@ -293,36 +285,42 @@ bool OBJFileReader::ParseChunkLines(Chunk& chunk, const std::string& utf8Path) {
 // The words of the line as a string stream reads them, one corner per read:
 // a read that reaches the end of the line is the last, and a read that
 // finds only white space still adds a corner, which has no indices.
-template <bool kDiagnose>
-inline void OBJFileReader::ParseFaceLine(std::string_view line, const ElementCounts& counts,
+template <OBJFileReader::Parse kParse>
+inline bool OBJFileReader::ParseFaceLine(std::string_view line, const ElementCounts& counts,
                                          std::vector<OBJFaceVertex>& corners, [[maybe_unused]] FaceReading* face,
                                          [[maybe_unused]] LineNotes* notes) const {
+  constexpr bool kNoted = kParse == Parse::kNoted;
+  constexpr bool kFlagged = kParse == Parse::kFlagged;
   const char* p = line.data() + 2;
   const char* const end = line.data() + line.size();
   corners.clear();
+  [[maybe_unused]] const std::uint64_t positionCount = modelData->positions.size();
+  // Set on the rarer branches only, where whatever the noted reading would
+  // not settle as clean is met.
+  [[maybe_unused]] bool odd = false;
   for (;;) {
     while (p != end && IsCSpace(*p)) {
       ++p;
     }
     [[maybe_unused]] const char* const word = p;
     CornerReading reading;
-    corners.push_back(ParseFaceVertex<kDiagnose>(p, line.data(), end, counts, &reading));
-    if constexpr (kDiagnose) {
+    corners.push_back(ParseFaceVertex<kParse>(p, line.data(), end, counts, &reading, odd));
+    if constexpr (kFlagged) {
+      if (static_cast<std::uint64_t>(static_cast<std::int64_t>(corners.back().position)) >= positionCount)
+          [[unlikely]] {
+        odd = true;
+      }
+    }
+    if constexpr (kNoted) {
       const OBJFaceVertex& corner = corners.back();
       // A corner read in full that designates its elements is settled here.
-      const bool clean =
-          !face->comment &&
-          (reading.bits & (CornerReading::kPosition | CornerReading::kPartial | CornerReading::kZero)) ==
-              CornerReading::kPosition &&
-          static_cast<std::uint64_t>(static_cast<std::int64_t>(corner.position)) < modelData->positions.size() &&
-          (corner.normal >= 0 || !reading.Has(CornerReading::kNormal)) &&
-          (corner.texture >= 0 || !reading.Has(CornerReading::kTexture));
-      if (clean) {
-        face->any |= reading.bits;
-        face->all &= reading.bits;
-        face->repeated |= corner.position == face->previous;
-        face->previous = corner.position;
-      } else {
+      const bool clean = !face->comment &&
+                         (reading.bits & (CornerReading::kPosition | CornerReading::kPartial | CornerReading::kZero)) ==
+                             CornerReading::kPosition &&
+                         static_cast<std::uint64_t>(static_cast<std::int64_t>(corner.position)) < positionCount &&
+                         (corner.normal >= 0 || !reading.Has(CornerReading::kNormal)) &&
+                         (corner.texture >= 0 || !reading.Has(CornerReading::kTexture));
+      if (!clean) {
         NoteCorner(std::string_view(word, static_cast<std::size_t>(p - word)), corner, reading, *face, *notes);
       }
     }
@@ -330,7 +328,7 @@ inline void OBJFileReader::ParseFaceLine(std::string_view line, const ElementCou
       break;
     }
   }
-  if constexpr (kDiagnose) {
+  if constexpr (kNoted) {
     if (corners.size() < 3) {
       notes->log.Note(DiagnosticKind::kFaceTooFewCorners, 0, notes->Line(), [&] {
         return "face with " + Counted(corners.size(), "corner", "corners") +
@@ -338,34 +336,56 @@ inline void OBJFileReader::ParseFaceLine(std::string_view line, const ElementCou
       });
     }
   }
+  if constexpr (kFlagged) {
+    if (corners.size() < 3) odd = true;
+  }
+  return odd;
+}
+
+bool OBJFileReader::ParseFlaggedFaceLine(std::string_view line, const ElementCounts& read,
+                                         std::vector<OBJFaceVertex>& corners) const {
+  return ParseFaceLine<Parse::kFlagged>(line, read, corners, nullptr, nullptr);
+}
+
+void OBJFileReader::NoteFaceLine(std::string_view line, const ElementCounts& read, std::vector<OBJFaceVertex>& corners,
+                                 LineNotes& notes) const {
+  FaceReading face;
+  ParseFaceLine<Parse::kNoted>(line, read, corners, &face, &notes);
 }
 
 // p, p/t, p//n or p/t/n; the word ends at white space or the end of the line,
 // and what follows the last index read is ignored.
-template <bool kDiagnose>
+template <OBJFileReader::Parse kParse>
 inline OBJFaceVertex OBJFileReader::ParseFaceVertex(const char*& p, const char* begin, const char* end,
-                                                    const ElementCounts& read,
-                                                    [[maybe_unused]] CornerReading* reading) const noexcept {
+                                                    const ElementCounts& read, [[maybe_unused]] CornerReading* reading,
+                                                    [[maybe_unused]] bool& odd) const noexcept {
+  constexpr bool kNoted = kParse == Parse::kNoted;
+  constexpr bool kFlagged = kParse == Parse::kFlagged;
   OBJFaceVertex corner;
   std::int32_t index = 0;
   // Kept in a register and stored once.
   [[maybe_unused]] unsigned how = 0;
   [[maybe_unused]] const auto readIndex = [&](unsigned which) {
-    if constexpr (kDiagnose) how |= which;
+    if constexpr (kNoted) how |= which;
   };
   // An index of the file: 1-based when positive; 0 and below count back from
   // the end of what was read so far, so -1 is the latest element and 0 the
-  // one the next line of that kind will add. An index of 0 is told on the
-  // rarer branch.
+  // one the next line of that kind will add. An index of 0, or one before
+  // the first element, is told on the rarer branch.
   const auto resolve = [&](std::int64_t count) {
     if (index > 0) return index - 1;
-    if constexpr (kDiagnose) {
+    const auto resolved = static_cast<std::int32_t>(index + count);
+    if constexpr (kNoted) {
       if (index == 0) how |= CornerReading::kZero;
     }
-    return static_cast<std::int32_t>(index + count);
+    if constexpr (kFlagged) {
+      if (index == 0 || resolved < 0) odd = true;
+    }
+    return resolved;
   };
   [[maybe_unused]] const auto missing = [&] {
-    if constexpr (kDiagnose) how |= CornerReading::kPartial;
+    if constexpr (kNoted) how |= CornerReading::kPartial;
+    if constexpr (kFlagged) odd = true;
   };
   if (ParseIndex(p, begin, end, index)) {
     corner.position = resolve(read.positions);
@@ -399,19 +419,24 @@ inline OBJFaceVertex OBJFileReader::ParseFaceVertex(const char*& p, const char* 
   }
   [[maybe_unused]] const char* const stopped = p;
   while (p != end && !IsCSpace(*p)) {
+    // Text after the last index read.
+    if constexpr (kFlagged) odd = true;
     ++p;
   }
-  if constexpr (kDiagnose) {
+  if constexpr (kNoted) {
     // Text of the word after the last index read.
     if (p != stopped && (how & CornerReading::kPosition) != 0) how |= CornerReading::kPartial;
     reading->bits = how;
   }
-  // Past the file's last element of its kind: the corner has none.
+  // Past the file's last element of its kind: the corner has none. A word
+  // that is no index leaves the position at -1, which the caller flags.
   if (corner.normal >= normalCount) {
     corner.normal = -1;
+    if constexpr (kFlagged) odd = true;
   }
   if (corner.texture >= textureVertexCount) {
     corner.texture = -1;
+    if constexpr (kFlagged) odd = true;
   }
   return corner;
 }

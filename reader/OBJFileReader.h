@@ -98,9 +98,9 @@ class OBJFileReader {
     Counts first;  // the elements, faces and corners of the chunks before
     std::vector<Statement> statements;
     // With diagnostics: what the chunk notes, with its line numbers counted
-    // from its start, and the line feeds it holds.
+    // from its start, and the physical lines it holds.
     std::unique_ptr<DiagnosticLog> notes;
-    std::uint64_t lineFeeds = 0;
+    std::uint64_t lines = 0;
     std::uint64_t linesBefore = 0;
   };
   // Where a chunk notes, when it notes.
@@ -121,12 +121,7 @@ class OBJFileReader {
   };
   // What the corners of one face line had, so far.
   struct FaceReading {
-    bool comment = false;
-    bool noteworthy = false;  // a corner was noted
-    bool repeated = false;    // a corner repeats the one before
-    unsigned any = 0;         // CornerReading bits some corners have
-    unsigned all = ~0u;       // and those all have
-    std::int32_t previous = -1;
+    bool comment = false;  // the words from here on are a comment's
   };
   struct MaterialUse {
     std::uint64_t count = 0;
@@ -151,23 +146,39 @@ class OBJFileReader {
   void Each(std::size_t n, const std::function<void(std::size_t)>& work);
   std::size_t BlockSizeFor(const Chunk& chunk) const noexcept;
 
-  // With kDiagnose, notes what the corners lose and says in face what
-  // they have.
-  template <bool kDiagnose>
-  [[gnu::always_inline]] void ParseFaceLine(std::string_view line, const ElementCounts& read,
+  // How a line is parsed: kPlain as without diagnostics; kFlagged the same,
+  // and says whether the line may hold content not taken as written; kNoted
+  // notes that content, for the few lines flagged.
+  enum class Parse { kPlain, kFlagged, kNoted };
+  // The corners of a face line; with kNoted, notes what they lose and says in
+  // face what they have. With kFlagged, true when the line is to be noted.
+  template <Parse kParse>
+  [[gnu::always_inline]] bool ParseFaceLine(std::string_view line, const ElementCounts& read,
                                             std::vector<OBJFaceVertex>& corners, FaceReading* face,
                                             LineNotes* notes) const;
   // One corner from the word at p, which is left at the word's end; the line
-  // runs from begin to end. With kDiagnose, says how the word was read.
-  template <bool kDiagnose>
+  // runs from begin to end. With kNoted, says in reading how the word was
+  // read; with kFlagged, sets odd when it was not read as usual.
+  template <Parse kParse>
   [[gnu::always_inline]] OBJFaceVertex ParseFaceVertex(const char*& p, const char* begin, const char* end,
-                                                       const ElementCounts& read,
-                                                       CornerReading* reading) const noexcept;
-  // A coordinate line read with an account of what was not taken.
-  template <class Value>
-  [[gnu::always_inline]] static Value ParseNotedVertexLine(std::string_view line, std::string_view keyword,
-                                                           LineNotes& notes);
-  static void NoteVertexLine(std::string_view keyword, const VertexLineReading& reading, LineNotes& notes);
+                                                       const ElementCounts& read, CornerReading* reading,
+                                                       bool& odd) const noexcept;
+  // Out of line, so that its flags take no registers from the rest of the
+  // read.
+  [[gnu::noinline]] bool ParseFlaggedFaceLine(std::string_view line, const ElementCounts& read,
+                                              std::vector<OBJFaceVertex>& corners) const;
+  // A flagged face line parsed again, noting.
+  [[gnu::noinline]] void NoteFaceLine(std::string_view line, const ElementCounts& read,
+                                      std::vector<OBJFaceVertex>& corners, LineNotes& notes) const;
+  // The value of a coordinate line; with kDiagnose, the line is noted when it
+  // is not the usual one.
+  template <class Value, bool kDiagnose>
+  [[gnu::always_inline]] static Value ParseCoordinates(std::string_view line, std::string_view keyword,
+                                                       LineNotes* notes);
+  // A coordinate line that was not the usual: its wanted numbers and nothing
+  // but white space after them.
+  [[gnu::noinline]] static void NoteCoordinateLine(std::string_view keyword, VertexLineReading reading,
+                                                   LineNotes& notes);
   void NoteCorner(std::string_view word, const OBJFaceVertex& corner, const CornerReading& reading, FaceReading& face,
                   LineNotes& notes) const;
   // A line of a kind that is not read.

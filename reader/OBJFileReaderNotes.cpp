@@ -34,7 +34,7 @@ constexpr std::array<std::string_view, 8> kReadKeywords = {"v", "vn", "vt", "f",
 
 }  // namespace
 
-void OBJFileReader::NoteVertexLine(std::string_view keyword, const VertexLineReading& reading, LineNotes& notes) {
+void OBJFileReader::NoteCoordinateLine(std::string_view keyword, VertexLineReading reading, LineNotes& notes) {
   const std::string name(keyword.substr(0, keyword.size() - 1));
   const bool texture = name == "vt";
   const int wanted = texture ? 2 : 3;
@@ -103,7 +103,6 @@ void OBJFileReader::NoteCorner(std::string_view word, const OBJFaceVertex& corne
                                FaceReading& face, LineNotes& notes) const {
   const std::int64_t positionCount = static_cast<std::int64_t>(modelData->positions.size());
   if (face.comment) return;  // a word of the comment
-  face.noteworthy = true;
   DiagnosticLog& log = notes.log;
   if (!word.empty() && word.front() == '#') {
     face.comment = true;

@@ -33,17 +33,25 @@ template <class Value, bool kRead = false>
   for (std::size_t i = 0; i + 1 < keyword.size(); ++i) texture |= keyword[i] == 'v' && keyword[i + 1] == 't';
   const int count = texture ? 2 : 3;
   std::string_view rest = line.substr(keyword.size() <= line.size() ? keyword.size() : line.size());
+  // The count read is stored once, so that a reading costs next to nothing
+  // on the usual line.
+  [[maybe_unused]] int read = count;
   for (int i = 0; i < count; ++i) {
     const DoubleScan scan = ScanDouble(rest);
     if (scan.status != ScanStatus::kOk) {
-      if constexpr (kRead) reading->failure = scan.status;
+      if constexpr (kRead) {
+        reading->failure = scan.status;
+        read = i;
+      }
       break;
     }
     components[i] = MathUtil::IsEqual(scan.value, 0.0, MathUtil::kZEROTOLERANCE) ? 0.0 : scan.value;
     rest.remove_prefix(scan.used);
-    if constexpr (kRead) reading->read = i + 1;
   }
-  if constexpr (kRead) reading->rest = rest;
+  if constexpr (kRead) {
+    reading->read = read;
+    reading->rest = rest;
+  }
   if constexpr (std::is_constructible_v<Value, double, double, double>) {
     return Value(components[0], components[1], components[2]);
   } else {

@@ -36,8 +36,7 @@ bool TextLineReader::Open(const std::string& utf8Path, std::uint64_t from, std::
     capacity = blockSize;
   }
   head = tail = scanFrom = 0;
-  lineFeeds = 0;
-  countedTo = 0;
+  physicalLines = 0;
   endOfFile = false;
   atStart = from == 0;
   physical = {};
@@ -51,7 +50,7 @@ void TextLineReader::Close() noexcept {
     file = kNoPlatformFile;
   }
   endOfFile = true;
-  head = tail = scanFrom = countedTo = 0;
+  head = tail = scanFrom = 0;
 }
 
 void TextLineReader::Release() noexcept {
@@ -65,11 +64,9 @@ void TextLineReader::Release() noexcept {
 
 void TextLineReader::Fill() {
   if (head != 0) {
-    if (countLines) LineFeedsBefore(head);
     std::memmove(buffer.get(), buffer.get() + head, tail - head);
     tail -= head;
     scanFrom -= head;
-    countedTo = countedTo > head ? countedTo - head : 0;
     head = 0;
   }
   if (tail == capacity) {
@@ -181,32 +178,6 @@ std::size_t TextLineReader::FindLineFeed(std::size_t from) const noexcept {
 #endif
 }
 
-std::uint64_t TextLineReader::LineFeedsBefore(std::size_t at) noexcept {
-  const char* const text = buffer.get();
-  std::size_t i = countedTo;
-#if defined(__SSE2__)
-  // Sixty-four bytes at a time: the four compares of a byte add up to at most
-  // -4, subtracted from its byte of the sum, which is added up before any
-  // byte can overflow.
-  const __m128i lineFeed = _mm_set1_epi8('\n');
-  while (i + 64 <= at) {
-    __m128i sums = _mm_setzero_si128();
-    for (int round = 0; round < 63 && i + 64 <= at; ++round, i += 64) {
-      const auto at16 = [&](std::size_t offset) {
-        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + offset)), lineFeed);
-      };
-      sums = _mm_sub_epi8(sums, _mm_add_epi8(_mm_add_epi8(at16(0), at16(16)), _mm_add_epi8(at16(32), at16(48))));
-    }
-    const __m128i halves = _mm_sad_epu8(sums, _mm_setzero_si128());
-    lineFeeds += static_cast<std::uint64_t>(_mm_cvtsi128_si32(halves)) +
-                 static_cast<std::uint64_t>(_mm_cvtsi128_si32(_mm_srli_si128(halves, 8)));
-  }
-#endif
-  for (; i < at; ++i) lineFeeds += text[i] == '\n' ? 1 : 0;
-  if (at > countedTo) countedTo = at;
-  return lineFeeds;
-}
-
 // NextPhysical found no line feed in the text read so far.
 bool TextLineReader::NextPhysicalSlow(std::string_view& line) {
   for (;;) {
@@ -216,10 +187,11 @@ bool TextLineReader::NextPhysicalSlow(std::string_view& line) {
       }
       line = std::string_view(buffer.get() + head, tail - head);
       head = scanFrom = tail;
+      ++physicalLines;
       return true;
     }
     Fill();
-    if (TakeLine(line)) {
+    if (TakeLine<true>(line)) {
       return true;
     }
   }
@@ -231,7 +203,7 @@ void TextLineReader::Join() {
   NormalizeLine(joined);
   joined.back() = ' ';
   std::string_view next;
-  while (NextPhysical(next)) {
+  while (NextPhysical<true>(next)) {
     const std::size_t offset = joined.size();
     joined.append(next);
     joined.resize(offset + NormalizeLine(joined.data() + offset, next.size()));

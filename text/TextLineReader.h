@@ -54,10 +54,13 @@ class TextLineReader {
   void Release() noexcept;
 
   // The next logical line, never empty, valid until the next call; false at
-  // the end of the file. A read error ends the file.
+  // the end of the file. A read error ends the file. With kCountLines, which
+  // every call on the open file must then have, LineNumber() says where the
+  // line begins.
+  template <bool kCountLines = false>
   bool Next(std::string_view& line) {
     for (;;) {
-      if (!NextPhysical(physical)) {
+      if (!NextPhysical<kCountLines>(physical)) {
         return false;
       }
       std::string_view trimmed = physical;
@@ -74,7 +77,7 @@ class TextLineReader {
         continue;  // blank, or a comment
       }
       if (trimmed.back() == '\\' && IsContinued(trimmed)) {
-        if (countLines) joinedFrom = LineFeedsBefore(PhysicalOffset()) + 1;
+        joinedFrom = physicalLines;
         Join();
         if (joined.empty()) {
           continue;  // only a backslash before the end of the file
@@ -92,14 +95,11 @@ class TextLineReader {
   // true for every line but a joined one.
   bool Padded() const noexcept { return !joinedLine; }
 
-  // Line numbers, on request, at no cost without: with counting on (set
-  // before Open), LineNumber() gives the 1-based physical line, counted from
-  // the start of the part read, on which the line Next() gave begins.
-  void CountLines(bool on) noexcept { countLines = on; }
-  // With counting on, once Next() has said the end: the line feeds of the
-  // whole part.
-  std::uint64_t LineFeedsRead() noexcept { return LineFeedsBefore(tail); }
-  std::uint64_t LineNumber() noexcept { return joinedLine ? joinedFrom : LineFeedsBefore(PhysicalOffset()) + 1; }
+  // With Next<true>: the 1-based physical line, counted from the start of the
+  // part read, on which the line Next() gave begins; once Next() has said the
+  // end, the physical lines of the whole part.
+  std::uint64_t LineNumber() const noexcept { return joinedLine ? joinedFrom : physicalLines; }
+  std::uint64_t LinesRead() const noexcept { return physicalLines; }
 
  private:
   // Room read past the text when searching it sixteen bytes at a time.
@@ -108,8 +108,14 @@ class TextLineReader {
   // Continues when its first backslash is its last character.
   static bool IsContinued(std::string_view line) noexcept;
 
-  bool NextPhysical(std::string_view& line) { return (scanFrom < tail && TakeLine(line)) || NextPhysicalSlow(line); }
+  // Lines are counted one by one, which costs less than counting line feeds
+  // in the text; the slow paths count whatever the caller asked.
+  template <bool kCountLines>
+  bool NextPhysical(std::string_view& line) {
+    return (scanFrom < tail && TakeLine<kCountLines>(line)) || NextPhysicalSlow(line);
+  }
   // The line up to the next line feed in the text read so far, if it has one.
+  template <bool kCountLines>
   bool TakeLine(std::string_view& line) noexcept {
     const std::size_t end = FindLineFeed(scanFrom);
     if (end == tail) {
@@ -118,6 +124,7 @@ class TextLineReader {
     }
     line = std::string_view(buffer.get() + head, end - head);
     head = scanFrom = end + 1;
+    if constexpr (kCountLines) ++physicalLines;
     return true;
   }
   // Offset of the first line feed in [from, tail), or tail.
@@ -125,10 +132,6 @@ class TextLineReader {
   bool NextPhysicalSlow(std::string_view& line);
   void Fill();
   void Join();
-  // Line feeds in the part before buffer offset `at`, which does not go
-  // back: counted lazily, and before Fill drops the text.
-  std::uint64_t LineFeedsBefore(std::size_t at) noexcept;
-  std::size_t PhysicalOffset() const noexcept { return static_cast<std::size_t>(physical.data() - buffer.get()); }
 
   std::size_t blockSize;
   PlatformFileHandle file = kNoPlatformFile;
@@ -144,10 +147,8 @@ class TextLineReader {
   bool atStart = true;
   std::string_view physical;  // the current line's first physical line
   bool joinedLine = false;
-  bool countLines = false;
-  std::uint64_t lineFeeds = 0;  // counted before countedTo
-  std::size_t countedTo = 0;
-  std::uint64_t joinedFrom = 0;  // the line number of the joined line
+  std::uint64_t physicalLines = 0;  // read so far, with Next<true>
+  std::uint64_t joinedFrom = 0;     // the line number of the joined line
   std::string joined;
   std::string normalized;
 };

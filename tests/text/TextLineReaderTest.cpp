@@ -124,11 +124,10 @@ TEST(TextLineReader, LineNumbersCountPhysicalLines) {
   const std::string path = files.Write("numbered.obj", text).string();
 
   TextLineReader reader(64);
-  reader.CountLines(true);
   ASSERT_TRUE(reader.Open(path));
   std::string_view line;
   std::size_t lines = 0;
-  while (reader.Next(line)) {
+  while (reader.Next<true>(line)) {
     ++lines;
     const std::size_t v = line.find("v ");
     ASSERT_NE(std::string_view::npos, v) << line;
@@ -136,6 +135,8 @@ TEST(TextLineReader, LineNumbersCountPhysicalLines) {
     ASSERT_EQ(std::string(number), std::to_string(reader.LineNumber())) << line;
   }
   EXPECT_GT(lines, 2000u);
+  // What a part after this one counts its lines from.
+  EXPECT_EQ(physical + 1, reader.LinesRead());
 }
 
 }  // namespace
