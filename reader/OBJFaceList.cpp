@@ -83,16 +83,6 @@ void OBJFaceList::Resize(std::size_t faceCount, std::size_t count) {
   cornerCount = count;
 }
 
-std::size_t OBJFaceList::PageBorderFace(std::size_t face) const noexcept {
-  if (pages == nullptr || face == 0 || face >= size()) return face;
-  const std::size_t pageBegin = std::size_t{offsets[face]} * sizeof(OBJFaceVertex) / kHugePageSize * kHugePageSize;
-  // The face of the corner that holds the page's first byte.
-  const std::size_t pageFirstCorner = pageBegin / sizeof(OBJFaceVertex);
-  const auto after = std::upper_bound(offsets.begin(), offsets.begin() + static_cast<std::ptrdiff_t>(face) + 1,
-                                      static_cast<std::uint32_t>(pageFirstCorner));
-  return static_cast<std::size_t>(after - offsets.begin()) - 1;
-}
-
 void OBJFaceList::ReleaseFaces(std::size_t first, std::size_t end, PageTaker taker) noexcept {
   if (first >= end || end > size()) return;
   const std::size_t firstByte = std::size_t{offsets[first]} * sizeof(OBJFaceVertex);

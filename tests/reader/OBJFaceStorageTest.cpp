@@ -130,30 +130,6 @@ TEST(OBJFaceList, LargeListHandsEachPageOverOnceAllItsFacesAreReleased) {
   }
 }
 
-// Ranges cut at PageBorderFace share only the page where the later begins,
-// and the face there is its first with a corner on that page.
-TEST(OBJFaceList, PageBorderFaceIsTheFirstFaceOnItsPage) {
-  OBJFaceList faces;
-  handover::Fill(faces, 600000);
-  std::vector<std::size_t> starts(faces.size() + 1, 0);
-  for (std::size_t face = 0; face < faces.size(); ++face) starts[face + 1] = starts[face] + faces[face].size();
-  const auto byteOf = [&](std::size_t face) { return starts[face] * sizeof(OBJFaceVertex); };
-  for (const std::size_t face :
-       {std::size_t{1}, std::size_t{174762}, std::size_t{174763}, std::size_t{300001}, std::size_t{599999}}) {
-    SCOPED_TRACE(face);
-    const std::size_t border = faces.PageBorderFace(face);
-    const std::size_t pageBegin = byteOf(face) / kHugePageSize * kHugePageSize;
-    ASSERT_LE(border, face);
-    EXPECT_LE(byteOf(border), pageBegin);
-    EXPECT_GT(byteOf(border + 1), pageBegin);
-  }
-  EXPECT_EQ(0u, faces.PageBorderFace(0));
-  // A small list is cut anywhere.
-  OBJFaceList small;
-  handover::Fill(small, 100);
-  EXPECT_EQ(57u, small.PageBorderFace(57));
-}
-
 TEST(OBJFaceList, LargeListReleasedWithoutTakerOrPartlyStaysSound) {
   constexpr std::size_t kFaces = 600000;
   {
