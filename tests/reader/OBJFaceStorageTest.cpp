@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <random>
 #include <string>
@@ -191,6 +192,28 @@ void ExpectSameAsMap(const OBJFaceMaterials& runs, const std::map<std::uint32_t,
     ASSERT_LT(face, end);
     for (std::uint32_t other = first; other < end && other < faceCount; ++other) {
       EXPECT_EQ(index, runs.NameIndex(other)) << other;
+    }
+  }
+  // A caller's hint, left where its last lookup ended, changes no answer:
+  // faces in order, backwards, and jumping about, from any first hint.
+  std::vector<std::uint32_t> forwards(faceCount);
+  for (std::uint32_t face = 0; face < faceCount; ++face) forwards[face] = face;
+  std::vector<std::uint32_t> backwards(forwards.rbegin(), forwards.rend());
+  std::vector<std::uint32_t> jumping = forwards;
+  std::shuffle(jumping.begin(), jumping.end(), std::mt19937(faceCount));
+  for (const std::vector<std::uint32_t>* order : {&forwards, &backwards, &jumping}) {
+    for (const std::size_t startHint : {std::size_t{0}, std::size_t{3}, std::numeric_limits<std::size_t>::max()}) {
+      std::size_t hint = startHint;
+      for (const std::uint32_t face : *order) {
+        std::uint32_t first = 0;
+        std::uint32_t end = 0;
+        std::uint32_t hintedFirst = 1;
+        std::uint32_t hintedEnd = 1;
+        const std::uint32_t index = runs.NameIndex(face, first, end);
+        ASSERT_EQ(runs.NameIndex(face, hintedFirst, hintedEnd, hint), index) << face;
+        ASSERT_EQ(hintedFirst, first) << face;
+        ASSERT_EQ(hintedEnd, end) << face;
+      }
     }
   }
 }
