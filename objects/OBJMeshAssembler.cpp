@@ -111,17 +111,10 @@ void OBJMeshAssembler::AssembleFileInRanges(WorkThreads& threads, std::uint32_t 
   // Each face's polygon goes to the face's place, and the places of faces
   // that made none are closed up afterwards.
   mesh.polygons.resize(faceCount);
-  // Ranges cut where the faces' pages do, so that each range hands its pages
-  // over as it reads on.
-  for (std::size_t r = 0; r < rangeCount; ++r) {
-    const auto even = static_cast<std::uint32_t>(std::uint64_t{faceCount} * r / rangeCount);
-    ranges[r].first =
-        r == 0 ? 0 : std::max(ranges[r - 1].first, static_cast<std::uint32_t>(model.faces.PageBorderFace(even)));
-    if (r != 0) ranges[r - 1].end = ranges[r].first;
-  }
-  ranges.back().end = faceCount;
   threads.ForEach(rangeCount, [&](std::size_t r) {
     FileRange& range = ranges[r];
+    range.first = static_cast<std::uint32_t>(std::uint64_t{faceCount} * r / rangeCount);
+    range.end = static_cast<std::uint32_t>(std::uint64_t{faceCount} * (r + 1) / rangeCount);
     CornerScratch scratch;
     NameCursor names;
     for (std::uint32_t first = range.first, end = 0; first < range.end; first = end) {
@@ -133,7 +126,10 @@ void OBJMeshAssembler::AssembleFileInRanges(WorkThreads& threads, std::uint32_t 
         ++range.made;
         if (styler.HasMaterials()) CountName(range.names, names, face);
       }
-      model.faces.ReleaseFaces(first, end, PolygonMemory::AdoptSlabMemory);
+      // Given back at once: pages handed over only once every range reading
+      // them is done would raise the peak by a page or two per thread, for
+      // no time saved.
+      model.faces.ReleaseFaces(first, end);
     }
     // This thread may make no polygon again for long.
     PolygonMemory::LetGoOfThreadSlab();
@@ -285,6 +281,7 @@ bool OBJMeshAssembler::MakeMesh(unsigned builderIndex, OBJMeshBatch& batch, std:
   bool triangles = true;
   NameCursor names;
   names.runsFirst = namesFirst;
+  names.hint = builder.nameHint;
   bool made = true;
   for (std::size_t r = runsFirst; made && r < planned.runsEnd; ++r) {
     made = AddRun(builder, mesh, batch.runs[r].faces, texturesFirst, triangles, names);
@@ -298,6 +295,7 @@ bool OBJMeshAssembler::MakeMesh(unsigned builderIndex, OBJMeshBatch& batch, std:
     builder.maps.normalMap.Clear();
     return false;
   }
+  builder.nameHint = names.hint;
   mesh.allTriangles = triangles ? 1 : 0;
   planned.builder = builderIndex;
   planned.names = {namesFirst, builder.names.size()};
@@ -370,7 +368,7 @@ template <class Runs>
 void OBJMeshAssembler::CountName(Runs& runs, NameCursor& cursor, std::uint32_t faceIndex) const {
   // The runs before cursor.runsFirst are another mesh's.
   if (faceIndex < cursor.first || faceIndex >= cursor.end) {
-    cursor.name = model.faceMaterials.NameIndex(faceIndex, cursor.first, cursor.end);
+    cursor.name = model.faceMaterials.NameIndex(faceIndex, cursor.first, cursor.end, cursor.hint);
   }
   if (runs.size() > cursor.runsFirst && runs.back().name == cursor.name) {
     ++runs.back().polygons;

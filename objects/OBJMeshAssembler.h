@@ -166,6 +166,7 @@ class OBJMeshAssembler {
     std::uint32_t end = 0;
     std::uint32_t name = 0;
     std::size_t runsFirst = 0;
+    std::size_t hint = 0;  // of the lookups, as OBJFaceMaterials::NameIndex takes it
   };
   // The scratch of one thread making meshes from groups or objects, and what
   // the meshes it made use, one mesh after another.
@@ -178,6 +179,7 @@ class OBJMeshAssembler {
     std::vector<std::int32_t> normals;
     std::vector<std::int32_t> textureVertices;
     std::vector<NameRun> names;
+    std::size_t nameHint = 0;  // kept from mesh to mesh
     bool Overflowed() const noexcept;
   };
   // Mesh m of the batch; false, with nothing kept, when its elements lie

@@ -177,7 +177,7 @@ void OBJPart::LoadGroups(OBJModelData& model, OBJMeshAssembler& assembler, OBJSh
     if (group.faceIndices.empty()) continue;
     OBJMeshContent& content = batch.AddMesh();
     content.id = MeshId(group.key);
-    content.name = UTF16String::FromUTF8(group.name);
+    content.name = UTF16String::FromUTF8(group.Name());
     batch.AddRun({group.faceIndices, false}, release.ReadOnce(group.faceIndices));
     batch.AddOwnList(group.faceIndices);
     if (IsFull(batch)) MakeAndRegister(batch, assembler, shared, threads);
@@ -207,7 +207,7 @@ void OBJPart::LoadObjects(OBJModelData& model, OBJMeshAssembler& assembler, OBJS
   for (OBJObject& object : model.objects) {
     OBJMeshContent& content = batch.AddMesh();
     content.id = MeshId(object.key);
-    content.name = UTF16String::FromUTF8(object.name);
+    content.name = UTF16String::FromUTF8(object.Name());
     if (object.groupIndices.empty()) {
       batch.AddRun({object.faceIndices, false}, release.ReadOnce(object.faceIndices));
     } else {

@@ -59,7 +59,7 @@ class OBJPolygonStyler {
       if (!styler.HasMaterials()) return;
       // Faces of one material come in runs: one lookup per run, not per face.
       if (faceIndex < cache.runFirst || faceIndex >= cache.runEnd) {
-        cache.runName = styler.model.faceMaterials.NameIndex(faceIndex, cache.runFirst, cache.runEnd);
+        cache.runName = styler.model.faceMaterials.NameIndex(faceIndex, cache.runFirst, cache.runEnd, runHint);
       }
       const std::uint32_t nameIndex = cache.runName;
       if (nameIndex == OBJFaceMaterials::kNoName) return;
@@ -128,6 +128,9 @@ class OBJPolygonStyler {
     bool creating;
     OBJMeshContent* content = nullptr;
     EntryCache cache;
+    // The material run of the last lookup, kept from mesh to mesh: meshes
+    // made in file order meet the runs in order.
+    std::size_t runHint = 0;
   };
 
   // The styler's own entries, on the calling thread.
