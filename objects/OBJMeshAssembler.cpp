@@ -237,9 +237,27 @@ void OBJMeshAssembler::MakeMeshes(OBJMeshBatch& batch, WorkThreads* threads) {
   if (!atOnce) {
     for (std::size_t m = 0; m < batch.Size(); ++m) MakeMesh(0, batch, m);
   } else {
+    // Each task makes a run of consecutive meshes, a few runs per thread,
+    // so that the threads end together and a thousand small meshes cost no
+    // thousand tasks.
+    const std::size_t least = std::max<std::size_t>(1, batch.FaceCount() / (std::size_t{slots} * 4));
+    std::vector<std::size_t> ends;
+    for (std::size_t m = 0, faces = 0; m < batch.Size(); ++m) {
+      faces += batch.meshes[m].faceCount;
+      if (faces >= least || m + 1 == batch.Size()) {
+        ends.push_back(m + 1);
+        faces = 0;
+      }
+    }
     std::vector<std::uint8_t> wide(batch.Size(), 0);
-    threads->ForEachOnSlots(batch.Size(), [&](unsigned slot, std::size_t m) {
-      if (!MakeMesh(slot, batch, m)) wide[m] = 1;
+    threads->ForEachOnSlots(ends.size(), [&](unsigned slot, std::size_t task) {
+      Builder& builder = *builders.at(slot);
+      for (std::size_t m = task == 0 ? 0 : ends[task - 1]; m < ends[task]; ++m) {
+        if (!MakeMesh(slot, batch, m)) wide[m] = 1;
+      }
+      ReleaseFaces(builder, 0, 0);
+      // This thread may make no polygon again for long.
+      PolygonMemory::LetGoOfThreadSlab();
     });
     // A mesh whose elements lie farther apart than a share is made alone,
     // with room for the whole model.
@@ -250,6 +268,7 @@ void OBJMeshAssembler::MakeMeshes(OBJMeshBatch& batch, WorkThreads* threads) {
       }
     }
   }
+  ReleaseFaces(*builders[0], 0, 0);
   // The lists are complete: their elements stay where they are.
   for (OBJMeshBatch::Mesh& planned : batch.meshes) {
     const Builder& builder = *builders[planned.builder];
@@ -317,16 +336,28 @@ bool OBJMeshAssembler::MakeMesh(unsigned builderIndex, OBJMeshBatch& batch, std:
   };
   take(builder.maps.positionMap, builder.positions, planned.positions);
   take(builder.maps.normalMap, builder.normals, planned.normals);
-  // What no other mesh reads goes at once, so that faces and polygons never
+  // What no other mesh reads goes soon, so that faces and polygons never
   // peak together.
   for (std::size_t r = runsFirst; r < planned.runsEnd; ++r) {
     const OBJMeshBatch::Run& run = batch.runs[r];
     if (!run.releaseFaces || run.faces.faceIndices.empty()) continue;
     const auto first = static_cast<std::size_t>(run.faces.faceIndices.front());
-    model.faces.ReleaseFaces(first, first + run.faces.faceIndices.size());
+    ReleaseFaces(builder, first, first + run.faces.faceIndices.size());
   }
   for (std::size_t l = listsFirst; l < planned.listsEnd; ++l) ReleaseMemory(*batch.lists[l]);
   return true;
+}
+
+void OBJMeshAssembler::ReleaseFaces(Builder& builder, std::size_t first, std::size_t end) noexcept {
+  // Runs that follow on are given back together, a few pages at a time: each
+  // release costs the system a round of every thread's address translations.
+  if (first != end && first == builder.releaseEnd && end - builder.releaseFirst < kReleaseStep) {
+    builder.releaseEnd = end;
+    return;
+  }
+  model.faces.ReleaseFaces(builder.releaseFirst, builder.releaseEnd);
+  builder.releaseFirst = first;
+  builder.releaseEnd = end;
 }
 
 OBJMeshSources OBJMeshAssembler::StyleMesh(OBJMeshBatch& batch, std::size_t m) {

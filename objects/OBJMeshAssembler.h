@@ -180,11 +180,17 @@ class OBJMeshAssembler {
     std::vector<std::int32_t> textureVertices;
     std::vector<NameRun> names;
     std::size_t nameHint = 0;  // kept from mesh to mesh
+    // Faces read and to be given back, once more follow or none.
+    std::size_t releaseFirst = 0;
+    std::size_t releaseEnd = 0;
     bool Overflowed() const noexcept;
   };
   // Mesh m of the batch; false, with nothing kept, when its elements lie
   // farther apart than the builder's maps have room for.
   bool MakeMesh(unsigned builderIndex, OBJMeshBatch& batch, std::size_t m);
+  // Faces [first, end), read, are given back with those before them when
+  // they follow on; an empty range gives back those waiting.
+  void ReleaseFaces(Builder& builder, std::size_t first, std::size_t end) noexcept;
   bool AddRun(Builder& builder, OBJMeshContent& mesh, const OBJFaceRun& run, std::size_t texturesFirst, bool& triangles,
               NameCursor& names);
   void AddEnteredFace(Builder& builder, OBJMeshContent& mesh, std::uint32_t faceIndex, std::size_t textureBase,
