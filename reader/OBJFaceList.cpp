@@ -87,6 +87,9 @@ void OBJFaceList::ReleaseFaces(std::size_t first, std::size_t end, PageTaker tak
   if (first >= end || end > size()) return;
   const std::size_t firstByte = std::size_t{offsets[first]} * sizeof(OBJFaceVertex);
   const std::size_t endByte = std::size_t{offsets[end]} * sizeof(OBJFaceVertex);
+  // Their ends too: only faces [first, end) read those between offsets[first]
+  // and offsets[end].
+  if (end - first > 1) ReleasePages(offsets.data() + first + 1, (end - first - 1) * sizeof(std::uint32_t));
   if (pages == nullptr) {
     ReleasePages(reinterpret_cast<unsigned char*>(cornerData) + firstByte, endByte - firstByte);
     return;

@@ -50,8 +50,9 @@ class OBJFaceList {
   }
   // Releases every face; used by a consumer that has taken all it needs.
   void Clear() noexcept;
-  // Gives the memory of faces [first, end) back, for a consumer that reads
-  // each face once: those faces are never read, nor released, again. Safe
+  // Gives the memory of faces [first, end) back, corners and offsets, for a
+  // consumer that reads each face once: those faces are never read, nor
+  // released, again. Safe
   // from several threads for distinct faces. With a taker, each huge page of
   // the list's own goes whole to it, faulted in, once all of its corners are
   // released, and nothing is given back before; without one, the memory goes
