@@ -20,10 +20,16 @@ void RoomForMore(std::vector<T>& sequence, std::size_t extra) {
 
 // Model elements copied by one thread at a time, at least.
 constexpr std::size_t kPieceElements = std::size_t{1} << 16;
+// Steps of a block's copy, after each of which the model's elements no mesh
+// still needs are given back.
+constexpr std::size_t kSteps = 16;
 
 // The elements every mesh uses, in the meshes' numbering, in one block;
-// lists are released and so is source once every mesh has its slice. With
-// threads, pieces of the block are copied at once.
+// lists are released and so is source once every mesh has its slice. The
+// block is copied in steps, pieces of each step at once with threads; after
+// each, the part of source below every element still to be copied goes back
+// to the system, so that a file written object by object never holds both
+// whole.
 template <class Value, class Pending, class SourcesOf, class Share>
 void ShareBlock(Pending& meshes, std::vector<Value>& source, std::vector<std::vector<std::int32_t>>& lists,
                 SourcesOf sourcesOf, Share share, WorkThreads* threads) {
@@ -31,16 +37,20 @@ void ShareBlock(Pending& meshes, std::vector<Value>& source, std::vector<std::ve
   // be the source as it is: every element once, in order.
   std::vector<std::size_t> starts;
   starts.reserve(meshes.size() + 1);
+  // The least element the meshes from each on use.
+  std::vector<std::size_t> leastAfter(meshes.size() + 1, source.size());
   std::size_t total = 0;
   bool identity = true;
-  for (const auto& mesh : meshes) {
+  for (std::size_t m = 0; m < meshes.size(); ++m) {
     starts.push_back(total);
-    for (const std::int32_t index : sourcesOf(mesh)) {
+    for (const std::int32_t index : sourcesOf(meshes[m])) {
       identity = identity && index == static_cast<std::int64_t>(total);
+      leastAfter[m] = std::min(leastAfter[m], static_cast<std::size_t>(index));
       ++total;
     }
   }
   starts.push_back(total);
+  for (std::size_t m = meshes.size(); m-- > 0;) leastAfter[m] = std::min(leastAfter[m], leastAfter[m + 1]);
   identity = identity && total == source.size();
   std::shared_ptr<std::vector<Value>> block;
   if (identity) {
@@ -49,27 +59,42 @@ void ShareBlock(Pending& meshes, std::vector<Value>& source, std::vector<std::ve
   } else {
     block = std::make_shared<std::vector<Value>>();
     ReserveOnHugePages(*block, total);
-    const std::size_t forced = WorkThreads::ForcedFacesPerRange();
-    const std::size_t pieceElements = forced != 0 ? forced : kPieceElements;
-    const bool inPieces = threads != nullptr && threads->Count() > 1 && (forced != 0 || total >= 2 * kPieceElements);
     block->resize(total);
     Value* const out = block->data();
+    const auto meshAt = [&](std::size_t element) {
+      return static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), element) - starts.begin()) - 1;
+    };
     // Elements [first, end) of the block, from the meshes they belong to.
     const auto copy = [&](std::size_t first, std::size_t end) {
-      std::size_t m =
-          static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), first) - starts.begin()) - 1;
-      for (std::size_t at = first; at < end; ++m) {
+      for (std::size_t at = first, m = meshAt(first); at < end; ++m) {
         const std::span<const std::int32_t> indices = sourcesOf(meshes[m]);
         const std::size_t stop = std::min(end, starts[m + 1]);
         for (; at < stop; ++at) out[at] = source[static_cast<std::size_t>(indices[at - starts[m]])];
       }
     };
-    if (inPieces) {
-      threads->ForEach((total + pieceElements - 1) / pieceElements, [&](std::size_t piece) {
-        copy(piece * pieceElements, std::min(total, (piece + 1) * pieceElements));
-      });
-    } else {
-      copy(0, total);
+    const std::size_t forced = WorkThreads::ForcedFacesPerRange();
+    const std::size_t pieceElements = forced != 0 ? forced : kPieceElements;
+    const std::size_t pieces =
+        threads != nullptr && threads->Count() > 1 && (forced != 0 || total >= 2 * kPieceElements) ? threads->Count()
+                                                                                                   : 1;
+    const std::size_t step = std::max(pieceElements * pieces, total / kSteps + 1);
+    const auto base = reinterpret_cast<std::uintptr_t>(source.data());
+    std::uintptr_t released = base;
+    for (std::size_t first = 0; first < total; first += step) {
+      const std::size_t end = std::min(total, first + step);
+      if (pieces == 1) {
+        copy(first, end);
+      } else {
+        threads->ForEach(pieces, [&](std::size_t piece) {
+          copy(first + (end - first) * piece / pieces, first + (end - first) * (piece + 1) / pieces);
+        });
+      }
+      const std::size_t needed = end == total ? source.size() : leastAfter[meshAt(end)];
+      const std::uintptr_t unneeded = (base + needed * sizeof(Value)) & ~std::uintptr_t{kHugePageSize - 1};
+      if (unneeded > released) {
+        ReleasePages(reinterpret_cast<void*>(released), unneeded - released);
+        released = unneeded;
+      }
     }
   }
   ReleaseMemory(lists);

@@ -868,3 +868,51 @@ TEST_F(OBJMeshAssemblyStyles, MeshesMadeAtOnceGiveTheOneThreadMeshes) {
 
 }  // namespace
 }  // namespace Ovrin::TestSupport
+
+namespace Ovrin::TestSupport {
+namespace {
+
+// The model's elements go back to the system while the blocks are copied,
+// but only those no mesh still to be copied uses: here the last mesh uses
+// elements of the lower half again, after a mesh over the upper half.
+// Megabytes of elements, so that whole pages are given back.
+TEST_F(OBJMeshAssembly, ModelElementsGoBackOnlyOnceNoMeshStillToCopyUsesThem) {
+  for (const std::uint32_t budget : {1u, 3u}) {
+    SCOPED_TRACE("budget " + std::to_string(budget));
+    Reset();
+    constexpr int kFaces = 200000;
+    AddElements(model, 3 * kFaces, 3 * kFaces);
+    for (int face = 0; face < kFaces; ++face) {
+      AddFace(model, {Corner(3 * face, -1, 3 * face), Corner(3 * face + 1, -1, 3 * face + 1),
+                      Corner(3 * face + 2, -1, 3 * face + 2)});
+    }
+    const auto faces = [](int first, int end) {
+      std::vector<std::int32_t> list;
+      for (int face = first; face < end; ++face) list.push_back(face);
+      return list;
+    };
+    std::vector<const OBJPolygonMesh*> made;
+    for (const auto& [first, end] :
+         {std::pair{0, kFaces / 2}, std::pair{kFaces / 2, kFaces}, std::pair{kFaces / 4, kFaces / 4 + 10}}) {
+      StartMesh();
+      AddGroup(faces(first, end));
+      made.push_back(&FinishMesh());
+    }
+    WorkThreads threads(budget);
+    CompleteMeshes(&threads);
+    for (std::size_t m = 0; m < made.size(); ++m) {
+      SCOPED_TRACE(m);
+      const OBJPolygonMesh& mesh = *made[m];
+      const std::size_t first = m == 0 ? 0 : m == 1 ? 3 * kFaces / 2 : 3 * kFaces / 4;
+      ASSERT_EQ(mesh.VertexCount(), m == 2 ? 30u : 3u * kFaces / 2);
+      for (std::uint32_t v = 0; v < mesh.VertexCount(); v += 997) {
+        EXPECT_EQ(mesh.VertexAt(v), ModelPosition(first + v)) << v;
+        EXPECT_EQ(mesh.NormalAt(v).Z(), static_cast<double>(first + v)) << v;
+      }
+      EXPECT_EQ(mesh.VertexAt(mesh.VertexCount() - 1), ModelPosition(first + mesh.VertexCount() - 1));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace Ovrin::TestSupport
