@@ -312,6 +312,7 @@ bool OBJMeshAssembler::MakeMesh(unsigned builderIndex, OBJMeshBatch& batch, std:
     builder.textureVertices.resize(texturesFirst);
     builder.maps.positionMap.Clear();
     builder.maps.normalMap.Clear();
+    builder.maps.textureMap.Clear();
     return false;
   }
   builder.nameHint = names.hint;

@@ -24,6 +24,38 @@ constexpr std::size_t kPieceElements = std::size_t{1} << 16;
 // still needs are given back.
 constexpr std::size_t kSteps = 16;
 
+// For each mesh, the least element of source it or any mesh after it uses;
+// past the last, the size of source.
+template <class Pending, class SourcesOf>
+std::vector<std::size_t> LeastUsedFrom(const Pending& meshes, SourcesOf sourcesOf, std::size_t sourceSize) {
+  std::vector<std::size_t> least(meshes.size() + 1, sourceSize);
+  for (std::size_t m = meshes.size(); m-- > 0;) {
+    least[m] = least[m + 1];
+    for (const std::int32_t index : sourcesOf(meshes[m]))
+      least[m] = std::min(least[m], static_cast<std::size_t>(index));
+  }
+  return least;
+}
+
+// Gives back the pages of a source below the elements still needed, whole
+// huge pages at a time.
+template <class Value>
+class SourceRelease {
+ public:
+  explicit SourceRelease(const std::vector<Value>& source) noexcept
+      : base(reinterpret_cast<std::uintptr_t>(source.data())), released(base) {}
+  void Below(std::size_t needed) noexcept {
+    const std::uintptr_t unneeded = (base + needed * sizeof(Value)) & ~std::uintptr_t{kHugePageSize - 1};
+    if (unneeded <= released) return;
+    ReleasePages(reinterpret_cast<void*>(released), unneeded - released);
+    released = unneeded;
+  }
+
+ private:
+  std::uintptr_t base;
+  std::uintptr_t released;
+};
+
 // The elements every mesh uses, in the meshes' numbering, in one block;
 // lists are released and so is source once every mesh has its slice. The
 // block is copied in steps, pieces of each step at once with threads; after
@@ -37,29 +69,25 @@ void ShareBlock(Pending& meshes, std::vector<Value>& source, std::vector<std::ve
   // be the source as it is: every element once, in order.
   std::vector<std::size_t> starts;
   starts.reserve(meshes.size() + 1);
-  // The least element the meshes from each on use.
-  std::vector<std::size_t> leastAfter(meshes.size() + 1, source.size());
   std::size_t total = 0;
   bool identity = true;
-  for (std::size_t m = 0; m < meshes.size(); ++m) {
+  for (const auto& mesh : meshes) {
     starts.push_back(total);
-    for (const std::int32_t index : sourcesOf(meshes[m])) {
+    for (const std::int32_t index : sourcesOf(mesh)) {
       identity = identity && index == static_cast<std::int64_t>(total);
-      leastAfter[m] = std::min(leastAfter[m], static_cast<std::size_t>(index));
       ++total;
     }
   }
   starts.push_back(total);
-  for (std::size_t m = meshes.size(); m-- > 0;) leastAfter[m] = std::min(leastAfter[m], leastAfter[m + 1]);
   identity = identity && total == source.size();
   std::shared_ptr<std::vector<Value>> block;
   if (identity) {
     // The meshes take the model's elements one after another as they are.
     block = std::make_shared<std::vector<Value>>(std::move(source));
   } else {
+    const std::vector<std::size_t> leastAfter = LeastUsedFrom(meshes, sourcesOf, source.size());
     block = std::make_shared<std::vector<Value>>();
     ReserveOnHugePages(*block, total);
-    block->resize(total);
     Value* const out = block->data();
     const auto meshAt = [&](std::size_t element) {
       return static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), element) - starts.begin()) - 1;
@@ -78,10 +106,11 @@ void ShareBlock(Pending& meshes, std::vector<Value>& source, std::vector<std::ve
         threads != nullptr && threads->Count() > 1 && (forced != 0 || total >= 2 * kPieceElements) ? threads->Count()
                                                                                                    : 1;
     const std::size_t step = std::max(pieceElements * pieces, total / kSteps + 1);
-    const auto base = reinterpret_cast<std::uintptr_t>(source.data());
-    std::uintptr_t released = base;
+    SourceRelease<Value> release(source);
     for (std::size_t first = 0; first < total; first += step) {
       const std::size_t end = std::min(total, first + step);
+      // Within the room reserved: the step's pages alone are written.
+      block->resize(end);
       if (pieces == 1) {
         copy(first, end);
       } else {
@@ -89,12 +118,7 @@ void ShareBlock(Pending& meshes, std::vector<Value>& source, std::vector<std::ve
           copy(first + (end - first) * piece / pieces, first + (end - first) * (piece + 1) / pieces);
         });
       }
-      const std::size_t needed = end == total ? source.size() : leastAfter[meshAt(end)];
-      const std::uintptr_t unneeded = (base + needed * sizeof(Value)) & ~std::uintptr_t{kHugePageSize - 1};
-      if (unneeded > released) {
-        ReleasePages(reinterpret_cast<void*>(released), unneeded - released);
-        released = unneeded;
-      }
+      release.Below(end == total ? source.size() : leastAfter[meshAt(end)]);
     }
   }
   ReleaseMemory(lists);
@@ -169,10 +193,19 @@ void OBJSharedCoordinates::ShareOut(OBJModelData& model) {
     }
     pending[m].mesh->TakeTextureVertexSet(std::move(set));
   };
-  if (threads != nullptr) {
-    threads->ForEach(pending.size(), makeSet);
-  } else {
-    for (std::size_t m = 0; m < pending.size(); ++m) makeSet(m);
+  // In steps too, each giving back the texture vertices no later set needs.
+  const std::vector<std::size_t> leastAfter = LeastUsedFrom(
+      pending, [](const PendingMesh& mesh) { return mesh.sources.textureVertices; }, model.textureVertices.size());
+  SourceRelease<MeshTextureVertex2D> release(model.textureVertices);
+  const std::size_t step = pending.size() / kSteps + 1;
+  for (std::size_t first = 0; first < pending.size(); first += step) {
+    const std::size_t end = std::min(pending.size(), first + step);
+    if (threads != nullptr) {
+      threads->ForEach(end - first, [&](std::size_t m) { makeSet(first + m); });
+    } else {
+      for (std::size_t m = first; m < end; ++m) makeSet(m);
+    }
+    release.Below(leastAfter[end]);
   }
   ReleaseMemory(kept.textureVertices);
   ReleaseMemory(model.textureVertices);

@@ -789,8 +789,11 @@ TEST_F(OBJMeshAssemblyStyles, MeshesMadeAtOnceGiveTheOneThreadMeshes) {
   };
   const char* names[] = {"red", "ghost", "wood", nullptr};
   std::vector<Made> runs;
+  // Which thread makes which mesh varies from run to run: the runs with
+  // threads are repeated.
   for (const std::uint32_t budget : {1u, 2u, 5u}) {
-    for (const std::uint32_t room : {0u, 7u}) {
+    for (const std::uint32_t room : {0u, 7u, 7u, 7u, 7u, 7u, 7u, 7u, 7u}) {
+      if (budget == 1 && room != 0) continue;
       SCOPED_TRACE("budget " + std::to_string(budget) + ", room " + std::to_string(room));
       Reset();
       const std::unique_ptr<OBJProducerImpl> earlier =
@@ -881,10 +884,10 @@ TEST_F(OBJMeshAssembly, ModelElementsGoBackOnlyOnceNoMeshStillToCopyUsesThem) {
     SCOPED_TRACE("budget " + std::to_string(budget));
     Reset();
     constexpr int kFaces = 200000;
-    AddElements(model, 3 * kFaces, 3 * kFaces);
+    AddElements(model, 3 * kFaces, 3 * kFaces, 3 * kFaces);
     for (int face = 0; face < kFaces; ++face) {
-      AddFace(model, {Corner(3 * face, -1, 3 * face), Corner(3 * face + 1, -1, 3 * face + 1),
-                      Corner(3 * face + 2, -1, 3 * face + 2)});
+      const int a = 3 * face;
+      AddFace(model, {Corner(a, a, a), Corner(a + 1, a + 1, a + 1), Corner(a + 2, a + 2, a + 2)});
     }
     const auto faces = [](int first, int end) {
       std::vector<std::int32_t> list;
@@ -908,6 +911,8 @@ TEST_F(OBJMeshAssembly, ModelElementsGoBackOnlyOnceNoMeshStillToCopyUsesThem) {
       for (std::uint32_t v = 0; v < mesh.VertexCount(); v += 997) {
         EXPECT_EQ(mesh.VertexAt(v), ModelPosition(first + v)) << v;
         EXPECT_EQ(mesh.NormalAt(v).Z(), static_cast<double>(first + v)) << v;
+        const MeshTextureVertex2D texture = ModelTextureVertex(first + v);
+        EXPECT_EQ(mesh.TextureVertexSetAt(0)->VertexAt(v), MeshTextureVertex2D(texture.U(), texture.V())) << v;
       }
       EXPECT_EQ(mesh.VertexAt(mesh.VertexCount() - 1), ModelPosition(first + mesh.VertexCount() - 1));
     }
