@@ -28,19 +28,32 @@ void OBJIndexMap::Follow(std::size_t count, std::size_t most) {
   Clear();
   modelCount = count;
   maxRoom = most;
-  if (room.size() > maxRoom) ReleaseMemory(room);
+  if (room.size() > std::min(maxRoom, count)) ReleaseMemory(room);
   first = 0;
 }
 
 bool OBJIndexMap::Enter(std::int32_t modelIndex, std::uint32_t meshIndex) {
   if (!InRange(modelIndex) || Find(modelIndex) != kNone) return false;
-  if (!MakeRoomFor(static_cast<std::size_t>(modelIndex))) return false;
-  entered.push_back(modelIndex);
+  const std::size_t at = static_cast<std::size_t>(modelIndex) - first;
+  if (at >= room.size() && !MakeRoomFor(static_cast<std::size_t>(modelIndex))) return false;
+  EnterNew(modelIndex, static_cast<std::size_t>(modelIndex) - first, 0);
   room[static_cast<std::size_t>(modelIndex) - first] = meshIndex;
   return true;
 }
 
 std::uint32_t OBJIndexMap::EnterNew(std::int32_t modelIndex, std::size_t at, std::size_t base) {
+  const auto index = static_cast<std::size_t>(modelIndex);
+  if (entered.empty()) {
+    // A mesh's first element: the room, empty, is placed around it afresh,
+    // so that it never drifts over the meshes before.
+    first = RoomStart(index, index + 1, room.size());
+    at = index - first;
+    enteredLow = index;
+    enteredHigh = index + 1;
+  } else {
+    enteredLow = std::min(enteredLow, index);
+    enteredHigh = std::max(enteredHigh, index + 1);
+  }
   const std::uint32_t meshIndex = NumericConverter::SizeToULong(base + entered.size());
   entered.push_back(modelIndex);
   room[at] = meshIndex;
@@ -52,25 +65,27 @@ std::uint32_t OBJIndexMap::EnterOutsideRoom(std::int32_t modelIndex, std::size_t
   return EnterNew(modelIndex, static_cast<std::size_t>(modelIndex) - first, base);
 }
 
+std::size_t OBJIndexMap::RoomStart(std::size_t low, std::size_t high, std::size_t size) const noexcept {
+  const std::size_t start = low - std::min(low, (size - std::min(size, high - low)) / 8);
+  return std::min(start, modelCount - std::min(modelCount, size));
+}
+
 bool OBJIndexMap::MakeRoomFor(std::size_t modelIndex) {
-  if (modelIndex - first < room.size()) return true;
-  if (entered.empty() && !room.empty()) {
-    // Nothing to keep: the room moves, most of it above the index, where a
-    // mesh's next elements usually are.
-    const std::size_t below = std::min(modelIndex, room.size() / 8);
-    first = std::min(modelIndex - below, modelCount - std::min(modelCount, room.size()));
-    if (modelIndex - first < room.size()) return true;
-  }
-  const std::size_t end = entered.empty() ? modelIndex + 1 : std::max(first + room.size(), modelIndex + 1);
-  const std::size_t low = entered.empty() ? modelIndex : std::min(first, modelIndex);
-  if (end - low > maxRoom) {
+  const std::size_t low = entered.empty() ? modelIndex : std::min(enteredLow, modelIndex);
+  const std::size_t high = entered.empty() ? modelIndex + 1 : std::max(enteredHigh, modelIndex + 1);
+  if (high - low > maxRoom) {
     overflowed = true;
     return false;
   }
-  const std::size_t size = std::min({modelCount, maxRoom, std::max({end - low, 2 * room.size(), kLeastRoom})});
-  // Grown below when the index is below, above otherwise.
-  std::size_t newFirst = modelIndex < first ? end - std::min(end, size) : low;
-  newFirst = std::min(newFirst, modelCount - size);
+  if (entered.empty() && high - low <= room.size()) {
+    // Nothing to keep: the room moves.
+    first = RoomStart(low, high, room.size());
+    return true;
+  }
+  // Never less than there is: room made once serves the meshes after.
+  const std::size_t size =
+      std::max(room.size(), std::min({modelCount, maxRoom, std::max(2 * (high - low), kLeastRoom)}));
+  const std::size_t newFirst = RoomStart(low, high, size);
   std::vector<std::uint32_t> grown(size, kNone);
   for (const std::int32_t index : entered) {
     grown[static_cast<std::size_t>(index) - newFirst] = room[static_cast<std::size_t>(index) - first];

@@ -65,12 +65,18 @@ class OBJIndexMap {
   std::uint32_t EnterOutsideRoom(std::int32_t modelIndex, std::size_t base);
   // Room that holds modelIndex as well as every entry; false past maxRoom.
   bool MakeRoomFor(std::size_t modelIndex);
+  // Where room of size elements starts to hold [low, high), most of what it
+  // has to spare above, where a mesh's next elements usually are.
+  std::size_t RoomStart(std::size_t low, std::size_t high, std::size_t size) const noexcept;
 
   std::size_t modelCount = 0;
   std::size_t maxRoom = 0;
   std::size_t first = 0;  // model index of room[0]
   std::vector<std::uint32_t> room;
   std::vector<std::int32_t> entered;
+  // The least and one past the greatest index entered, while any is.
+  std::size_t enteredLow = 0;
+  std::size_t enteredHigh = 0;
   bool overflowed = false;
 };
 
