@@ -11,7 +11,9 @@
 #
 # RAPIDOBJ_DIR holds include/rapidobj/rapidobj.hpp (or rapidobj/rapidobj.hpp),
 # FAST_OBJ_DIR fast_obj.h and fast_obj.c; a peer without its folder is
-# "skipped". PIN (default 0,1) is the CPU list of the pinned runs.
+# "skipped". PIN (default 0,1) is the CPU list of the pinned runs. ONLY, an
+# extended regular expression, keeps the runs whose names it matches (e.g.
+# ONLY='ours/none/(1|0@.*)$|fast_obj|rapidobj/@'); the others print "skipped".
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 sizes=("$@")
@@ -61,6 +63,13 @@ for size in "${sizes[@]}"; do
   done
   [ -n "$rapidobj" ] && configs+=("rapidobj/all|$rapidobj $file" "rapidobj/@$pin|taskset -c $pin $rapidobj $file")
   [ -n "$fastobj" ] && configs+=("fast_obj/1|$fastobj $file")
+  if [ -n "${ONLY:-}" ]; then
+    kept=()
+    for config in "${configs[@]}"; do
+      if echo "${config%%|*}" | grep -qE -- "$ONLY"; then kept+=("$config"); fi
+    done
+    configs=("${kept[@]}")
+  fi
   for ((r = 0; r < reps; ++r)); do
     for config in "${configs[@]}"; do
       name=${config%%|*}

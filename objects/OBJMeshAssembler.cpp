@@ -110,17 +110,10 @@ void OBJMeshAssembler::AssembleFileInRanges(WorkThreads& threads, std::uint32_t 
   // Each face's polygon goes to the face's place, and the places of faces
   // that made none are closed up afterwards.
   mesh.polygons.resize(faceCount);
-  // Ranges cut where the faces' pages do, so that each range hands its pages
-  // over as it reads on.
-  for (std::size_t r = 0; r < rangeCount; ++r) {
-    const auto even = static_cast<std::uint32_t>(std::uint64_t{faceCount} * r / rangeCount);
-    ranges[r].first =
-        r == 0 ? 0 : std::max(ranges[r - 1].first, static_cast<std::uint32_t>(model.faces.PageBorderFace(even)));
-    if (r != 0) ranges[r - 1].end = ranges[r].first;
-  }
-  ranges.back().end = faceCount;
   threads.ForEach(rangeCount, [&](std::size_t r) {
     FileRange& range = ranges[r];
+    range.first = static_cast<std::uint32_t>(std::uint64_t{faceCount} * r / rangeCount);
+    range.end = static_cast<std::uint32_t>(std::uint64_t{faceCount} * (r + 1) / rangeCount);
     CornerScratch scratch;
     if (diagnostics != nullptr) {
       range.notes = std::make_unique<DiagnosticLog>(diagnostics->Branch());
@@ -144,7 +137,10 @@ void OBJMeshAssembler::AssembleFileInRanges(WorkThreads& threads, std::uint32_t 
           range.names.push_back({1, runName});
         }
       }
-      model.faces.ReleaseFaces(first, end, PolygonMemory::AdoptSlabMemory);
+      // Given back at once: pages handed over only once every range reading
+      // them is done would raise the peak by a page or two per thread, for
+      // no time saved.
+      model.faces.ReleaseFaces(first, end);
     }
     // This thread may make no polygon again for long.
     PolygonMemory::LetGoOfThreadSlab();

@@ -228,7 +228,7 @@ void OBJPart::LoadGroups(OBJModelData& model, OBJMeshAssembler& assembler, OBJSh
     }
     OBJMeshContent content;
     content.id = MeshId(group.key);
-    content.name = UTF16String::FromUTF8(group.name);
+    content.name = UTF16String::FromUTF8(group.Name());
     assembler.StartMesh(content, group.faceIndices.size());
     assembler.AddFaces({group.faceIndices, false});
     release.MarkRead(model.faces, group.faceIndices);
@@ -257,7 +257,7 @@ void OBJPart::LoadObjects(OBJModelData& model, OBJMeshAssembler& assembler, OBJS
   for (OBJObject& object : model.objects) {
     OBJMeshContent content;
     content.id = MeshId(object.key);
-    content.name = UTF16String::FromUTF8(object.name);
+    content.name = UTF16String::FromUTF8(object.Name());
     if (object.groupIndices.empty()) {
       assembler.StartMesh(content, object.faceIndices.size());
       assembler.AddFaces({object.faceIndices, false});

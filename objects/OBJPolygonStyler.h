@@ -45,7 +45,7 @@ class OBJPolygonStyler {
     if (materials == nullptr) return;
     // Faces of one material come in runs: one lookup per run, not per face.
     if (faceIndex < cache.runFirst || faceIndex >= cache.runEnd) {
-      cache.runName = model.faceMaterials.NameIndex(faceIndex, cache.runFirst, cache.runEnd);
+      cache.runName = model.faceMaterials.NameIndex(faceIndex, cache.runFirst, cache.runEnd, runHint);
     }
     const std::uint32_t nameIndex = cache.runName;
     if (nameIndex == OBJFaceMaterials::kNoName) return;
@@ -117,6 +117,9 @@ class OBJPolygonStyler {
 
   OBJMeshContent* content = nullptr;
   EntryCache cache;
+  // The material run of the last lookup, kept from mesh to mesh: meshes made
+  // in file order meet the runs in order.
+  std::size_t runHint = 0;
   std::vector<NameStyle> nameStyles;  // by interned material name
 };
 

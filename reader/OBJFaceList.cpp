@@ -83,20 +83,13 @@ void OBJFaceList::Resize(std::size_t faceCount, std::size_t count) {
   cornerCount = count;
 }
 
-std::size_t OBJFaceList::PageBorderFace(std::size_t face) const noexcept {
-  if (pages == nullptr || face == 0 || face >= size()) return face;
-  const std::size_t pageBegin = std::size_t{offsets[face]} * sizeof(OBJFaceVertex) / kHugePageSize * kHugePageSize;
-  // The face of the corner that holds the page's first byte.
-  const std::size_t pageFirstCorner = pageBegin / sizeof(OBJFaceVertex);
-  const auto after = std::upper_bound(offsets.begin(), offsets.begin() + static_cast<std::ptrdiff_t>(face) + 1,
-                                      static_cast<std::uint32_t>(pageFirstCorner));
-  return static_cast<std::size_t>(after - offsets.begin()) - 1;
-}
-
 void OBJFaceList::ReleaseFaces(std::size_t first, std::size_t end, PageTaker taker) noexcept {
   if (first >= end || end > size()) return;
   const std::size_t firstByte = std::size_t{offsets[first]} * sizeof(OBJFaceVertex);
   const std::size_t endByte = std::size_t{offsets[end]} * sizeof(OBJFaceVertex);
+  // Their ends too: only faces [first, end) read those between offsets[first]
+  // and offsets[end].
+  if (end - first > 1) ReleasePages(offsets.data() + first + 1, (end - first - 1) * sizeof(std::uint32_t));
   if (pages == nullptr) {
     ReleasePages(reinterpret_cast<unsigned char*>(cornerData) + firstByte, endByte - firstByte);
     return;

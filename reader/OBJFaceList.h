@@ -48,16 +48,11 @@ class OBJFaceList {
     std::copy(written.begin(), written.end(), cornerData + cornerOffset);
     offsets[face + 1] = static_cast<std::uint32_t>(cornerOffset + written.size());
   }
-  // Where to cut the faces into ranges that release their memory apart: the
-  // first face with a corner on the huge page where face's corners begin,
-  // for a list on pages of its own; face itself otherwise. A range that
-  // begins there shares with the one before it only that page, which the
-  // earlier range completes as it reads on.
-  std::size_t PageBorderFace(std::size_t face) const noexcept;
   // Releases every face; used by a consumer that has taken all it needs.
   void Clear() noexcept;
-  // Gives the memory of faces [first, end) back, for a consumer that reads
-  // each face once: those faces are never read, nor released, again. Safe
+  // Gives the memory of faces [first, end) back, corners and offsets, for a
+  // consumer that reads each face once: those faces are never read, nor
+  // released, again. Safe
   // from several threads for distinct faces. With a taker, each huge page of
   // the list's own goes whole to it, faulted in, once all of its corners are
   // released, and nothing is given back before; without one, the memory goes

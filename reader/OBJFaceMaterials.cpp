@@ -87,21 +87,41 @@ std::uint32_t OBJFaceMaterials::NameIndex(std::uint32_t face) const noexcept {
 }
 
 std::uint32_t OBJFaceMaterials::NameIndex(std::uint32_t face, std::uint32_t& first, std::uint32_t& end) const noexcept {
-  auto after = std::upper_bound(runs.begin(), runs.end(), face,
-                                [](std::uint32_t f, const Run& run) { return f < run.firstFace; });
-  // Without a run of its own, the face lies in the gap between two runs.
-  end = after == runs.end() ? std::numeric_limits<std::uint32_t>::max() : after->firstFace;
-  if (after == runs.begin()) {
-    first = 0;
-    return kNoName;
+  std::size_t hint = runs.size();
+  return NameIndex(face, first, end, hint);
+}
+
+std::uint32_t OBJFaceMaterials::NameIndex(std::uint32_t face, std::uint32_t& first, std::uint32_t& end,
+                                          std::size_t& hint) const noexcept {
+  // The run at or before face, or runs.size() when face precedes them all.
+  std::size_t at = runs.size();
+  for (std::size_t r = hint; r < runs.size() && r <= hint + 1; ++r) {
+    if (runs[r].firstFace <= face && (r + 1 == runs.size() || face < runs[r + 1].firstFace)) {
+      at = r;
+      break;
+    }
   }
-  const Run& run = *std::prev(after);
+  if (at == runs.size()) {
+    const auto after = std::upper_bound(runs.begin(), runs.end(), face,
+                                        [](std::uint32_t f, const Run& run) { return f < run.firstFace; });
+    if (after == runs.begin()) {
+      // Before the first run, or no run at all.
+      first = 0;
+      end = runs.empty() ? std::numeric_limits<std::uint32_t>::max() : runs.front().firstFace;
+      return kNoName;
+    }
+    at = static_cast<std::size_t>(after - runs.begin()) - 1;
+  }
+  hint = at;
+  const Run& run = runs[at];
   if (face < run.endFace) {
     first = run.firstFace;
     end = run.endFace;
     return run.name;
   }
+  // Without a run of its own, the face lies in the gap between two runs.
   first = run.endFace;
+  end = at + 1 == runs.size() ? std::numeric_limits<std::uint32_t>::max() : runs[at + 1].firstFace;
   return kNoName;
 }
 

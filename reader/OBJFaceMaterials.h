@@ -33,6 +33,12 @@ class OBJFaceMaterials {
   // The same, also giving the faces [first, end) around face that have the
   // same answer: a consumer walking the faces then looks up once per run.
   std::uint32_t NameIndex(std::uint32_t face, std::uint32_t& first, std::uint32_t& end) const noexcept;
+  // The same, trying first the run the caller's previous lookup ended at
+  // (hint, kept by the caller, any value at first) and the one after it: a
+  // caller walking the faces in order, mesh after mesh, finds each run
+  // without a search.
+  std::uint32_t NameIndex(std::uint32_t face, std::uint32_t& first, std::uint32_t& end,
+                          std::size_t& hint) const noexcept;
   bool Contains(std::uint32_t face) const noexcept { return NameIndex(face) != kNoName; }
   // Number of faces that have a name (the size of the equivalent map).
   std::size_t size() const noexcept { return namedFaces; }

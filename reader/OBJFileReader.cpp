@@ -74,8 +74,12 @@ bool OBJFileReader::Read(const UTF16String& path) {
   const std::string utf8Path = path.ToUTF8();
   struct ReleaseChunks {
     std::vector<Chunk>& chunks;
-    ~ReleaseChunks() { std::vector<Chunk>().swap(chunks); }
-  } release{chunks};
+    TextLineReader::BufferPool& buffers;
+    ~ReleaseChunks() {
+      std::vector<Chunk>().swap(chunks);
+      buffers.Clear();
+    }
+  } release{chunks, lineBuffers};
   if (diagnostics != nullptr) {
     diagnostics->FileNumber(utf8Path);  // the file comes first in the account
     if (libraries != nullptr) libraries->SetDiagnostics(diagnostics);
@@ -189,7 +193,7 @@ bool OBJFileReader::ReadCoordinateLines(std::string_view& line, TextLineReader& 
 
 template <bool kDiagnose>
 bool OBJFileReader::ParseChunkLines(Chunk& chunk, const std::string& utf8Path) {
-  TextLineReader source(BlockSizeFor(chunk));
+  TextLineReader source(BlockSizeFor(chunk), &lineBuffers);
   if (!source.Open(utf8Path, chunk.from, chunk.to)) {
     return false;
   }

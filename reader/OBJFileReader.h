@@ -238,6 +238,7 @@ class OBJFileReader {
   bool namesLibraries = false;
   std::string currentMaterial;
   std::vector<Chunk> chunks;
+  TextLineReader::BufferPool lineBuffers;  // of the chunks' readers, during a read
   DiagnosticLog* diagnostics = nullptr;
   // Materials named by "usemtl " lines before any library defined them.
   std::unordered_map<std::string, MaterialUse, KeyHash, std::equal_to<>> materialUses;

@@ -66,7 +66,7 @@ std::size_t CountCorners(std::string_view line, bool padded) noexcept {
 }  // namespace
 
 bool OBJFileReader::CountElements(const std::string& utf8Path) {
-  TextLineReader first;
+  TextLineReader first(TextLineReader::kBlockSize, &lineBuffers);
   if (!first.Open(utf8Path)) {
     return false;
   }
@@ -91,7 +91,7 @@ bool OBJFileReader::CountElements(const std::string& utf8Path) {
   } else {
     first.Close();
     Each(chunks.size(), [&](std::size_t i) {
-      TextLineReader source(BlockSizeFor(chunks[i]));
+      TextLineReader source(BlockSizeFor(chunks[i]), &lineBuffers);
       if (!source.Open(utf8Path, chunks[i].from, chunks[i].to)) return;
       opened[i] = 1;
       chunks[i].counted = CountChunk(source);

@@ -42,6 +42,11 @@ std::string_view JoinWords(std::string_view line, std::string& out) {
   return word;
 }
 
+// The length of name as the tail of key, which a name read by ReadKey is.
+std::size_t TailLength(std::string_view key, std::string_view name) noexcept {
+  return key.ends_with(name) ? name.size() : key.size();
+}
+
 const std::string& DefaultGroupName() {
   static const std::string name = boost::str(boost::format("Group: %1%") % 0);
   return name;
@@ -229,10 +234,11 @@ void OBJFileReader::ParseGroupLine(std::string_view line) {
   }
   OBJGroup group;
   if (name.empty()) {
-    group.name = group.key = DefaultGroupName();
+    group.key = DefaultGroupName();
+    group.nameLength = group.key.size();
   } else {
-    group.name = name;
     group.key = key;
+    group.nameLength = TailLength(key, name);
   }
   currentGroup = static_cast<std::int32_t>(model.groups.size());
   if (scope == OBJReadScope::kObjects && currentObject >= 0) {
@@ -266,10 +272,11 @@ void OBJFileReader::ParseObjectLine(std::string_view line) {
   }
   OBJObject object;
   if (name.empty()) {
-    object.name = object.key = boost::str(boost::format("Object: %1%") % model.objects.size());
+    object.key = boost::str(boost::format("Object: %1%") % model.objects.size());
+    object.nameLength = object.key.size();
   } else {
-    object.name = name;
     object.key = key;
+    object.nameLength = TailLength(key, name);
   }
   currentObject = static_cast<std::int32_t>(model.objects.size());
   objectIndex.Insert(name.empty() ? HashOfKey(object.key) : hash, model.objects.size());

@@ -1,16 +1,20 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Ovrin {
 
 struct OBJObject {
-  std::string name;  // last word of the "o " line
-  std::string key;   // all words joined by single blanks: the object's identity
+  std::string key;  // all words joined by single blanks: the object's identity
   std::vector<std::int32_t> faceIndices;
   std::vector<std::int64_t> groupIndices;  // groups created while this object was current
+  std::size_t nameLength = 0;              // the name, the last word of the "o " line, is the key's tail
+
+  std::string_view Name() const noexcept { return std::string_view(key).substr(key.size() - nameLength); }
 };
 
 }  // namespace Ovrin

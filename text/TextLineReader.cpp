@@ -12,9 +12,35 @@
 
 namespace Ovrin {
 
-TextLineReader::TextLineReader(std::size_t block) : blockSize(block < 64 ? 64 : block) {}
+TextLineReader::TextLineReader(std::size_t block, BufferPool* pool)
+    : blockSize(block < 64 ? 64 : block), bufferPool(pool) {}
 
-TextLineReader::~TextLineReader() { Close(); }
+TextLineReader::~TextLineReader() {
+  Close();
+  GiveBackBuffer();
+}
+
+void TextLineReader::BufferPool::Clear() noexcept {
+  std::vector<Kept> gone;
+  {
+    std::lock_guard lock(mutex);
+    gone.swap(kept);
+  }
+}
+
+void TextLineReader::GiveBackBuffer() noexcept {
+  if (!buffer) return;
+  if (bufferPool != nullptr) {
+    try {
+      std::lock_guard lock(bufferPool->mutex);
+      bufferPool->kept.push_back({std::move(buffer), capacity});
+    } catch (...) {
+      // No room to keep it: it goes back to the system.
+    }
+  }
+  buffer.reset();
+  capacity = 0;
+}
 
 bool TextLineReader::Open(const std::string& utf8Path, std::uint64_t from, std::uint64_t to) {
   Close();
@@ -29,9 +55,19 @@ bool TextLineReader::Open(const std::string& utf8Path, std::uint64_t from, std::
   file = opened;
   readFrom = from;
   unread = to > from ? to - from : 0;
+  if (!buffer && bufferPool != nullptr) {
+    std::lock_guard lock(bufferPool->mutex);
+    auto& kept = bufferPool->kept;
+    const auto fits = std::find_if(kept.begin(), kept.end(), [&](const auto& k) { return k.capacity >= blockSize; });
+    if (fits != kept.end()) {
+      buffer = std::move(fits->pages);
+      capacity = fits->capacity;
+      kept.erase(fits);
+    }
+  }
   if (!buffer) {
     // Zeroed by the system, so that a search past the text reads defined
-    // bytes.
+    // bytes (a buffer used before holds text that was read).
     buffer = SystemPages(blockSize + kSlack);
     capacity = blockSize;
   }
@@ -55,8 +91,7 @@ void TextLineReader::Close() noexcept {
 
 void TextLineReader::Release() noexcept {
   Close();
-  buffer.reset();
-  capacity = 0;
+  GiveBackBuffer();
   std::string().swap(joined);
   std::string().swap(normalized);
   physical = {};

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,7 +30,29 @@ class TextLineReader {
  public:
   static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
 
-  explicit TextLineReader(std::size_t blockSize = kBlockSize);
+  // Buffers given back by the readers that used it, for the next: the
+  // readers of a file cut into many parts then map and clear fresh memory
+  // about once per thread. They go back to the system with the pool, or at
+  // Clear. Safe from several threads.
+  class BufferPool {
+   public:
+    BufferPool() = default;
+    BufferPool(const BufferPool&) = delete;
+    BufferPool& operator=(const BufferPool&) = delete;
+    void Clear() noexcept;
+
+   private:
+    friend class TextLineReader;
+    struct Kept {
+      SystemPages pages;
+      std::size_t capacity;
+    };
+    std::mutex mutex;
+    std::vector<Kept> kept;
+  };
+
+  // With a pool, the buffer is taken from it and given back to it.
+  explicit TextLineReader(std::size_t blockSize = kBlockSize, BufferPool* pool = nullptr);
   ~TextLineReader();
   TextLineReader(const TextLineReader&) = delete;
   TextLineReader& operator=(const TextLineReader&) = delete;
@@ -133,7 +156,11 @@ class TextLineReader {
   void Fill();
   void Join();
 
+  // The buffer back to the pool, if any, or to the system.
+  void GiveBackBuffer() noexcept;
+
   std::size_t blockSize;
+  BufferPool* bufferPool;
   PlatformFileHandle file = kNoPlatformFile;
   std::uint64_t fileSize = 0;
   std::uint64_t readFrom = 0;  // the offset of the next read

@@ -14,11 +14,10 @@ std::uint64_t ModelFootprint(const UTF16String& objPath, OBJProducerOptions::Hie
   std::uint64_t bytes = 24 * (model.positions.size() + model.normals.size() + model.textureVertices.size());
   bytes += 12 * model.faces.CornerCount() + 4 * model.faces.size();
   for (const OBJGroup& group : model.groups) {
-    bytes += sizeof(OBJGroup) + group.name.size() + group.key.size() + 4 * group.faceIndices.size();
+    bytes += sizeof(OBJGroup) + group.key.size() + 4 * group.faceIndices.size();
   }
   for (const OBJObject& object : model.objects) {
-    bytes += sizeof(OBJObject) + object.name.size() + object.key.size() + 4 * object.faceIndices.size() +
-             8 * object.groupIndices.size();
+    bytes += sizeof(OBJObject) + object.key.size() + 4 * object.faceIndices.size() + 8 * object.groupIndices.size();
   }
   for (const std::string& name : model.faceMaterials.Names()) bytes += sizeof(std::string) + name.size();
   if (const MTLMaterialTable* materials = libraries.MaterialsOf(reader)) {

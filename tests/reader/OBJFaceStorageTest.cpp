@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <random>
 #include <string>
@@ -129,30 +130,6 @@ TEST(OBJFaceList, LargeListHandsEachPageOverOnceAllItsFacesAreReleased) {
   }
 }
 
-// Ranges cut at PageBorderFace share only the page where the later begins,
-// and the face there is its first with a corner on that page.
-TEST(OBJFaceList, PageBorderFaceIsTheFirstFaceOnItsPage) {
-  OBJFaceList faces;
-  handover::Fill(faces, 600000);
-  std::vector<std::size_t> starts(faces.size() + 1, 0);
-  for (std::size_t face = 0; face < faces.size(); ++face) starts[face + 1] = starts[face] + faces[face].size();
-  const auto byteOf = [&](std::size_t face) { return starts[face] * sizeof(OBJFaceVertex); };
-  for (const std::size_t face :
-       {std::size_t{1}, std::size_t{174762}, std::size_t{174763}, std::size_t{300001}, std::size_t{599999}}) {
-    SCOPED_TRACE(face);
-    const std::size_t border = faces.PageBorderFace(face);
-    const std::size_t pageBegin = byteOf(face) / kHugePageSize * kHugePageSize;
-    ASSERT_LE(border, face);
-    EXPECT_LE(byteOf(border), pageBegin);
-    EXPECT_GT(byteOf(border + 1), pageBegin);
-  }
-  EXPECT_EQ(0u, faces.PageBorderFace(0));
-  // A small list is cut anywhere.
-  OBJFaceList small;
-  handover::Fill(small, 100);
-  EXPECT_EQ(57u, small.PageBorderFace(57));
-}
-
 TEST(OBJFaceList, LargeListReleasedWithoutTakerOrPartlyStaysSound) {
   constexpr std::size_t kFaces = 600000;
   {
@@ -215,6 +192,28 @@ void ExpectSameAsMap(const OBJFaceMaterials& runs, const std::map<std::uint32_t,
     ASSERT_LT(face, end);
     for (std::uint32_t other = first; other < end && other < faceCount; ++other) {
       EXPECT_EQ(index, runs.NameIndex(other)) << other;
+    }
+  }
+  // A caller's hint, left where its last lookup ended, changes no answer:
+  // faces in order, backwards, and jumping about, from any first hint.
+  std::vector<std::uint32_t> forwards(faceCount);
+  for (std::uint32_t face = 0; face < faceCount; ++face) forwards[face] = face;
+  std::vector<std::uint32_t> backwards(forwards.rbegin(), forwards.rend());
+  std::vector<std::uint32_t> jumping = forwards;
+  std::shuffle(jumping.begin(), jumping.end(), std::mt19937(faceCount));
+  for (const std::vector<std::uint32_t>* order : {&forwards, &backwards, &jumping}) {
+    for (const std::size_t startHint : {std::size_t{0}, std::size_t{3}, std::numeric_limits<std::size_t>::max()}) {
+      std::size_t hint = startHint;
+      for (const std::uint32_t face : *order) {
+        std::uint32_t first = 0;
+        std::uint32_t end = 0;
+        std::uint32_t hintedFirst = 1;
+        std::uint32_t hintedEnd = 1;
+        const std::uint32_t index = runs.NameIndex(face, first, end);
+        ASSERT_EQ(runs.NameIndex(face, hintedFirst, hintedEnd, hint), index) << face;
+        ASSERT_EQ(hintedFirst, first) << face;
+        ASSERT_EQ(hintedEnd, end) << face;
+      }
     }
   }
 }

@@ -299,21 +299,21 @@ const char kGroupsText[] =
 TEST_F(OBJFileReaderTest, GroupsAndObjectsInObjectScope) {
   const OBJModelData& model = Read(kGroupsText, OBJReadScope::kObjects);
   ASSERT_EQ(3u, model.groups.size());
-  EXPECT_EQ("wheel", model.groups[0].name);
+  EXPECT_EQ("wheel", model.groups[0].Name());
   EXPECT_EQ("wheel", model.groups[0].key);
   EXPECT_EQ((std::vector<std::int32_t>{1, 2, 5}), model.groups[0].faceIndices);
-  EXPECT_EQ("body", model.groups[1].name);
+  EXPECT_EQ("body", model.groups[1].Name());
   EXPECT_EQ((std::vector<std::int32_t>{3, 4}), model.groups[1].faceIndices);
-  EXPECT_EQ("wheel", model.groups[2].name);
+  EXPECT_EQ("wheel", model.groups[2].Name());
   EXPECT_EQ("left wheel", model.groups[2].key);
   EXPECT_EQ((std::vector<std::int32_t>{6, 7}), model.groups[2].faceIndices);
 
   ASSERT_EQ(2u, model.objects.size());
-  EXPECT_EQ("car", model.objects[0].name);
+  EXPECT_EQ("car", model.objects[0].Name());
   EXPECT_EQ("car", model.objects[0].key);
   EXPECT_EQ((std::vector<std::int32_t>{1, 2, 3, 7}), model.objects[0].faceIndices);
   EXPECT_EQ((std::vector<std::int64_t>{0, 1}), model.objects[0].groupIndices);
-  EXPECT_EQ("truck", model.objects[1].name);
+  EXPECT_EQ("truck", model.objects[1].Name());
   EXPECT_EQ((std::vector<std::int32_t>{4, 5, 6}), model.objects[1].faceIndices);
   // wheel existed already: selecting it adds nothing to truck.
   EXPECT_EQ((std::vector<std::int64_t>{2}), model.objects[1].groupIndices);
@@ -371,16 +371,16 @@ TEST_F(OBJFileReaderTest, NamesGroupsAndObjectsWithoutWords) {
       OBJReadScope::kObjects);
   ASSERT_EQ(2u, model.groups.size());
   for (const OBJGroup& group : model.groups) {
-    EXPECT_EQ("Group: 0", group.name);
+    EXPECT_EQ("Group: 0", group.Name());
     EXPECT_EQ("Group: 0", group.key);
   }
   EXPECT_EQ((std::vector<std::int32_t>{0, 2, 3}), model.groups[0].faceIndices);
   EXPECT_EQ((std::vector<std::int32_t>{1}), model.groups[1].faceIndices);
   ASSERT_EQ(3u, model.objects.size());
-  EXPECT_EQ("Object: 0", model.objects[0].name);
+  EXPECT_EQ("Object: 0", model.objects[0].Name());
   EXPECT_EQ("Object: 0", model.objects[0].key);
-  EXPECT_EQ("x", model.objects[1].name);
-  EXPECT_EQ("Object: 2", model.objects[2].name);
+  EXPECT_EQ("x", model.objects[1].Name());
+  EXPECT_EQ("Object: 2", model.objects[2].Name());
   EXPECT_EQ("Object: 2", model.objects[2].key);
   EXPECT_EQ((std::vector<std::int32_t>{3}), model.objects[2].faceIndices);
 }
@@ -395,7 +395,7 @@ TEST_F(OBJFileReaderTest, KeysJoinWordsBySingleBlanks) {
       OBJReadScope::kGroups);
   ASSERT_EQ(1u, model.groups.size());
   EXPECT_EQ("left wheel", model.groups[0].key);
-  EXPECT_EQ("wheel", model.groups[0].name);
+  EXPECT_EQ("wheel", model.groups[0].Name());
   EXPECT_EQ((std::vector<std::int32_t>{0, 1}), model.groups[0].faceIndices);
 }
 
@@ -463,11 +463,11 @@ TEST_F(OBJFileReaderTest, NamesThatAreNotUTF8ReadAsWindows1252) {
       OBJReadScope::kObjects);
   ASSERT_EQ(2u, model.groups.size());
   EXPECT_EQ("Terraind\xC3\xA6k \xE2\x80\x9Ctop\xE2\x80\x9D", model.groups[0].key);
-  EXPECT_EQ("\xE2\x80\x9Ctop\xE2\x80\x9D", model.groups[0].name);
+  EXPECT_EQ("\xE2\x80\x9Ctop\xE2\x80\x9D", model.groups[0].Name());
   EXPECT_EQ("Terraind\xC3\xA6k", model.groups[1].key);
   ASSERT_EQ(1u, model.objects.size());
   EXPECT_EQ("Bj\xC3\xB6rn", model.objects[0].key);
-  EXPECT_EQ("Bj\xC3\xB6rn", model.objects[0].name);
+  EXPECT_EQ("Bj\xC3\xB6rn", model.objects[0].Name());
   const MTLMaterialTable* materials = Materials();
   ASSERT_NE(nullptr, materials);
   ASSERT_EQ(1u, materials->count("Terraind\xC3\xA6k"));

@@ -17,7 +17,7 @@ std::string FirstRecordDifference(const char* kind, const std::vector<Record>& a
   if (a.size() != b.size()) return std::string(kind) + " count";
   for (std::size_t i = 0; i < a.size(); ++i) {
     const std::string where = std::string(kind) + " " + std::to_string(i);
-    if (a[i].name != b[i].name) return where + " name";
+    if (a[i].Name() != b[i].Name()) return where + " name";
     if (a[i].key != b[i].key) return where + " key";
     if (a[i].faceIndices != b[i].faceIndices) return where + " faces";
     if constexpr (requires { a[i].groupIndices; }) {

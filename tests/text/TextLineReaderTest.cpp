@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "reader/ReaderTestFiles.h"
@@ -33,6 +34,46 @@ TEST(TextLineReader, APartGivesTheLinesOfItsBytesOnly) {
   EXPECT_EQ((Lines{bom + "v 3", "v 4"}), LinesOf(path, 11));
   EXPECT_EQ((Lines{"v 3"}), LinesOf(path, 14, 18));
   EXPECT_EQ(Lines{}, LinesOf(path, 11, 11));
+}
+
+// Readers that share a pool take buffers others have used, grown by a long
+// line or left holding other text, and read exactly what a reader of their
+// own reads; several at once never share one.
+TEST(TextLineReader, ReadersSharingAPoolReadTheirOwnLines) {
+  TestSupport::TemporaryDirectory files;
+  std::vector<std::string> paths;
+  std::vector<Lines> expected;
+  for (int i = 0; i < 6; ++i) {
+    std::string text = i % 2 == 0 ? "\xEF\xBB\xBFv 1\r\n" : "";
+    for (int line = 0; line < 40 + 13 * i; ++line) {
+      text += "f " + std::to_string(i) + " " + std::string(static_cast<std::size_t>(line % 7), 'x') + "\n";
+    }
+    if (i == 3) text += "v " + std::string(300, '9') + "\n";  // grows a 64-byte buffer
+    text += i == 4 ? "g tail \\\n  continued" : "g last";
+    paths.push_back(files.Write("file" + std::to_string(i) + ".obj", text).string());
+    expected.push_back(LinesOf(paths.back()));
+  }
+  TextLineReader::BufferPool pool;
+  const auto readAll = [&](std::size_t i) {
+    TextLineReader reader(64, &pool);
+    Lines lines;
+    if (!reader.Open(paths[i])) return lines;
+    std::string_view line;
+    while (reader.Next(line)) lines.emplace_back(line);
+    return lines;
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (std::size_t i = 0; i < paths.size(); ++i) EXPECT_EQ(expected[i], readAll(i)) << i;
+  }
+  std::vector<Lines> read(paths.size() * 4);
+  std::vector<std::thread> readers;
+  for (std::size_t t = 0; t < read.size(); ++t) {
+    readers.emplace_back([&, t] { read[t] = readAll(t % paths.size()); });
+  }
+  for (std::thread& reader : readers) reader.join();
+  for (std::size_t t = 0; t < read.size(); ++t) EXPECT_EQ(expected[t % paths.size()], read[t]) << t;
+  pool.Clear();
+  EXPECT_EQ(expected[3], readAll(3));
 }
 
 // Whatever the text and the chunk size, the chunks at the offsets found read,
