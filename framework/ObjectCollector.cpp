@@ -5,7 +5,6 @@
 #include <cstring>
 #include <functional>
 #include <limits>
-#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -24,8 +23,8 @@ std::size_t HashOf(std::string_view id) noexcept { return std::hash<std::string_
 // an open-addressing table of their positions: an entry costs no block of its
 // own, nor does its identifier when the object holds it, and a lookup touches
 // a slot and the entry. Disposing leaves a hole whose slot stays until holes
-// outnumber the objects and the sequence is closed up, so that a disposal
-// touches no entry but its own.
+// outnumber the objects when another comes and the sequence is closed up, so
+// that a disposal touches no entry but its own.
 struct ObjectCollector::Registry {
   struct Entry {
     const char* key = nullptr;  // the identifier: the object's own bytes, or a copy owned here
@@ -77,6 +76,10 @@ struct ObjectCollector::Registry {
     }
     const Entry entry{copy ? copy.get() : id.data(), static_cast<std::uint32_t>(id.size()), copy != nullptr,
                       owned.get()};
+    // Holes are closed up only when objects come: a host disposing a part's
+    // meshes one by one pays nothing for them, and one that disposes and
+    // registers again and again closes up once for many.
+    if (holes >= kMinHoles && holes > entries.size() - holes) CloseUp();
     const std::string_view key(entry.key, id.size());
     // Room first, so that nothing can fail once the slot is taken.
     if (entries.size() == entries.capacity()) entries.reserve(std::max<std::size_t>(16, 2 * entries.size()));
@@ -164,16 +167,6 @@ bool ObjectCollector::Dispose(std::string_view id) {
   const Registry::Entry released = registry->entries[where];
   registry->entries[where] = Registry::Entry{};
   ++registry->holes;
-  const std::size_t held = registry->entries.size() - registry->holes;
-  // Closed up once three in four entries are holes: a host disposing a
-  // part's meshes in order moves few objects, and only a few times.
-  if (registry->holes >= Registry::kMinHoles && registry->holes > 3 * held) {
-    try {
-      registry->CloseUp();
-    } catch (const std::bad_alloc&) {
-      // The holes stay until the next disposal tries again.
-    }
-  }
   Registry::Release(released);
   return true;
 }

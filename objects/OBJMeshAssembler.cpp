@@ -345,14 +345,8 @@ OBJMeshAssembler::Polygon OBJMeshAssembler::MakePolygon(std::uint32_t faceIndex,
   if (cornerCount < 3) return nullptr;
   if (cornerCount >= 4) triangles = false;
 
-  Polygon polygon(PolygonFactory::Create(cornerCount, usesNormals, usesTextureVertices));
-  polygon->SetVertexIndices(cornerCount, positions);
-  if (usesNormals) polygon->SetNormalIndices(cornerCount, normals);
-  if (usesTextureVertices) {
-    const std::uint32_t setIndex = 0;
-    polygon->SetTextureVertexIndices(1, 1, &setIndex, cornerCount, textures);
-  }
-  return polygon;
+  return Polygon(PolygonFactory::CreateWithIndices(cornerCount, positions, usesNormals ? normals : nullptr,
+                                                   usesTextureVertices ? textures : nullptr));
 }
 
 void OBJMeshAssembler::NoteGivenUp(std::uint32_t faceIndex, const CornerScratch& scratch, std::size_t kept,

@@ -177,12 +177,19 @@ TEST(ObjectCollector, WalkingInOrderAndDisposingEachKeepsEveryAnswer) {
     meshes.push_back(new TrackedObject(meshIds.back(), deleted));
     ASSERT_TRUE(collector.AddObject(meshes.back()));
   }
+  // Asked in a scattered order, so that the table answers, not the entries
+  // near the last one found.
   const auto expectMeshesFrom = [&](int first) {
-    for (int i = 0; i < kMeshes; ++i) {
+    for (int k = 0; k < kMeshes; ++k) {
+      const int i = k * 389 % kMeshes;
       const auto at = static_cast<std::size_t>(i);
       ASSERT_EQ(collector.QueryObject(meshIds[at]), i >= first ? meshes[at] : nullptr) << meshIds[at];
     }
-    for (const std::string& id : styleIds) ASSERT_TRUE(collector.HasObject(id)) << id;
+    const auto styles = static_cast<int>(styleIds.size());
+    for (int k = 0; k < styles; ++k) {
+      const std::string& id = styleIds[static_cast<std::size_t>(k * 97 % styles)];
+      ASSERT_TRUE(collector.HasObject(id)) << id;
+    }
   };
   for (int i = 0; i < kMeshes; ++i) {
     const auto at = static_cast<std::size_t>(i);
