@@ -81,6 +81,32 @@ TEST_P(PolygonLayout, KeepsEachKindOfIndexApart) {
   EXPECT_EQ(Read(polygon->TextureVertexIndices(), c), layout.textures ? textures : std::vector<std::uint32_t>{});
 }
 
+// Made with its indices in one step, a polygon answers as one made and then
+// set; its arrays may be set again.
+TEST_P(PolygonLayout, MadeWithItsIndicesAnswersAsOneSetAfterwards) {
+  const Layout layout = GetParam();
+  const std::uint32_t c = layout.corners;
+  const auto vertices = Sequence(c, 100);
+  const auto normals = Sequence(c, 200000);
+  const auto textures = Sequence(c, 3000000);
+  PolygonPtr polygon(PolygonFactory::CreateWithIndices(c, vertices.data(), layout.normals ? normals.data() : nullptr,
+                                                       layout.textures ? textures.data() : nullptr));
+  ASSERT_NE(polygon, nullptr);
+  EXPECT_EQ(polygon->VertexCount(), c);
+  EXPECT_EQ(Read(polygon->VertexIndices(), c), vertices);
+  EXPECT_EQ(polygon->HasNormals(), layout.normals);
+  EXPECT_EQ(polygon->HasTextureVertices(), layout.textures);
+  EXPECT_EQ(Read(polygon->NormalIndices(), c), layout.normals ? normals : std::vector<std::uint32_t>{});
+  EXPECT_EQ(Read(polygon->TextureVertexIndices(), c), layout.textures ? textures : std::vector<std::uint32_t>{});
+  if (layout.textures) {
+    const auto other = Sequence(c, 7);
+    const std::uint32_t setIndex = 0;
+    polygon->SetTextureVertexIndices(1, 1, &setIndex, c, other.data());
+    EXPECT_EQ(Read(polygon->TextureVertexIndices(), c), other);
+    EXPECT_EQ(Read(polygon->NormalIndices(), c), layout.normals ? normals : std::vector<std::uint32_t>{});
+  }
+}
+
 const Layout kLayouts[] = {
     {1, false, false}, {3, false, false}, {3, true, false},   {3, false, true},    {3, true, true},
     {4, true, true},   {5, false, true},  {1000, true, true}, {5000, true, false},  // too large for a slab
@@ -91,6 +117,14 @@ INSTANTIATE_TEST_SUITE_P(Layouts, PolygonLayout, ::testing::ValuesIn(kLayouts),
                            return "Corners" + std::to_string(param.param.corners) +
                                   (param.param.normals ? "Normals" : "") + (param.param.textures ? "Textures" : "");
                          });
+
+TEST(PolygonFactory, CreateWithIndicesRejectsWhatThePolygonCannotHold) {
+  const std::uint32_t indices[] = {1, 2, 3};
+  EXPECT_EQ(MessageOf([&] { PolygonFactory::CreateWithIndices(0, indices, nullptr, nullptr); }),
+            "A polygon needs at least one corner.");
+  EXPECT_EQ(MessageOf([&] { PolygonFactory::CreateWithIndices(3, nullptr, indices, nullptr); }),
+            "Cannot set vertex indices from a null array.");
+}
 
 TEST(PolygonFactory, CreateWithoutLayoutHasRoomForEverything) {
   PolygonPtr polygon(PolygonFactory::Create(3));
