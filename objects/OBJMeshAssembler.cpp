@@ -39,6 +39,7 @@ void OBJMeshAssembler::ReleaseScratch() noexcept {
   styler.Release();
   ReleaseMemory(textureSources);
   corners = CornerScratch();
+  corners.notes = diagnostics;
 }
 
 void OBJMeshAssembler::AssembleWholeFile(OBJMeshContent& mesh, WorkThreads* threads) {
@@ -61,8 +62,7 @@ void OBJMeshAssembler::AssembleWholeFile(OBJMeshContent& mesh, WorkThreads* thre
                           mesh.textureVertexSets.empty() ? 0 : mesh.textureVertexSets.front()->VertexCount()};
   const std::uint32_t forced = WorkThreads::ForcedFacesPerRange();
   const std::uint32_t facesPerRange = forced != 0 ? forced : kFacesPerRange;
-  if (threads != nullptr && threads->Count() > 1 && diagnostics == nullptr &&
-      faceCount >= 2 * std::uint64_t{facesPerRange}) {
+  if (threads != nullptr && threads->Count() > 1 && faceCount >= 2 * std::uint64_t{facesPerRange}) {
     AssembleFileInRanges(*threads, faceCount, facesPerRange, counts);
   } else {
     // The faces are read once, in order: the pages of those behind become
@@ -91,6 +91,7 @@ struct OBJMeshAssembler::FileRange {
   std::vector<NameRun> names;
   bool triangles = true;
   std::size_t firstPolygon = 0;
+  std::unique_ptr<DiagnosticLog> notes;  // with diagnostics
 };
 
 // Each range makes its polygons on a thread and notes which material names
@@ -114,6 +115,10 @@ void OBJMeshAssembler::AssembleFileInRanges(WorkThreads& threads, std::uint32_t 
     range.first = static_cast<std::uint32_t>(std::uint64_t{faceCount} * r / rangeCount);
     range.end = static_cast<std::uint32_t>(std::uint64_t{faceCount} * (r + 1) / rangeCount);
     CornerScratch scratch;
+    if (diagnostics != nullptr) {
+      range.notes = std::make_unique<DiagnosticLog>(diagnostics->Branch());
+      scratch.notes = range.notes.get();
+    }
     std::uint32_t runFirst = 0;
     std::uint32_t runEnd = 0;
     std::uint32_t runName = OBJFaceMaterials::kNoName;
@@ -143,6 +148,7 @@ void OBJMeshAssembler::AssembleFileInRanges(WorkThreads& threads, std::uint32_t 
 
   std::size_t total = 0;
   for (FileRange& range : ranges) {
+    if (range.notes != nullptr) diagnostics->Merge(std::move(*range.notes));
     range.firstPolygon = total;
     total += range.made;
     allTriangles = allTriangles && range.triangles;
@@ -283,8 +289,8 @@ OBJMeshAssembler::Polygon OBJMeshAssembler::MakeFilePolygon(std::uint32_t faceIn
     --kept;
     ++repeats;
   }
-  if (repeats != 0 && diagnostics != nullptr) {
-    diagnostics->Note(DiagnosticKind::kRepeatedCornersDropped, 0, diagnostics->LineOfFace(faceIndex), [&] {
+  if (repeats != 0 && scratch.notes != nullptr) {
+    scratch.notes->Note(DiagnosticKind::kRepeatedCornersDropped, 0, diagnostics->LineOfFace(faceIndex), [&] {
       return "face with " + Counted(repeats, "corner", "corners") +
              " repeating the one before; the repeats are dropped";
     });
@@ -330,7 +336,8 @@ OBJMeshAssembler::Polygon OBJMeshAssembler::MakePolygon(std::uint32_t faceIndex,
   };
   const bool usesNormals = hasNormals && allResolved(normals);
   const bool usesTextureVertices = hasTextureVertices && allResolved(textures);
-  if (diagnostics != nullptr && (kept < 3 || usesNormals != hasNormals || usesTextureVertices != hasTextureVertices)) {
+  if (scratch.notes != nullptr &&
+      (kept < 3 || usesNormals != hasNormals || usesTextureVertices != hasTextureVertices)) {
     NoteGivenUp(faceIndex, scratch, kept, hasNormals, usesNormals, hasTextureVertices, usesTextureVertices);
   }
 
@@ -347,7 +354,7 @@ void OBJMeshAssembler::NoteGivenUp(std::uint32_t faceIndex, const CornerScratch&
                                    bool usesTextureVertices) {
   const std::uint64_t line = diagnostics->LineOfFace(faceIndex);
   if (kept < 3) {
-    diagnostics->Note(DiagnosticKind::kFaceTooFewCorners, 0, line, [&] {
+    scratch.notes->Note(DiagnosticKind::kFaceTooFewCorners, 0, line, [&] {
       return "face left with " + std::to_string(kept) + " of its " +
              Counted(model.faces[faceIndex].size(), "corner", "corners") +
              "; at least 3 are needed, the face is left out";
@@ -361,11 +368,12 @@ void OBJMeshAssembler::NoteGivenUp(std::uint32_t faceIndex, const CornerScratch&
            }) != indices.begin() + static_cast<std::ptrdiff_t>(kept);
   };
   if (hasNormals && !usesNormals && someResolved(scratch.normals)) {
-    diagnostics->Note(DiagnosticKind::kNormalsGivenUp, 0, line,
-                      [] { return std::string("face whose corners do not all have a normal; its polygon has none"); });
+    scratch.notes->Note(DiagnosticKind::kNormalsGivenUp, 0, line, [] {
+      return std::string("face whose corners do not all have a normal; its polygon has none");
+    });
   }
   if (hasTextureVertices && !usesTextureVertices && someResolved(scratch.textures)) {
-    diagnostics->Note(DiagnosticKind::kTexturesGivenUp, 0, line, [] {
+    scratch.notes->Note(DiagnosticKind::kTexturesGivenUp, 0, line, [] {
       return std::string("face whose corners do not all have texture coordinates; its polygon has none");
     });
   }
