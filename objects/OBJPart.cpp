@@ -32,6 +32,16 @@ UTF8String MeshId(const std::string& key) {
   return UTF8String(std::move(id));
 }
 
+// The identifier and name of the mesh of a group or an object.
+void NameMesh(const std::string& key, std::string_view name, OBJMeshContent& content) {
+  content.id = MeshId(key);
+  if (OBJPolygonMesh::IsIdTail(content.id.View(), name)) {
+    content.nameIsIdTail = true;
+  } else {
+    content.name = UTF16String::FromUTF8(name);
+  }
+}
+
 // The mesh that stands for the whole file is named after the file, in the
 // case written in the path.
 void NameAfterFile(const UTF16String& path, OBJMeshContent& content) {
@@ -227,8 +237,7 @@ void OBJPart::LoadGroups(OBJModelData& model, OBJMeshAssembler& assembler, OBJSh
       run.collector->Prefetch(nextId);
     }
     OBJMeshContent content;
-    content.id = MeshId(group.key);
-    content.name = UTF16String::FromUTF8(group.Name());
+    NameMesh(group.key, group.Name(), content);
     assembler.StartMesh(content, group.faceIndices.size());
     assembler.AddFaces({group.faceIndices, false});
     release.MarkRead(model.faces, group.faceIndices);
@@ -256,8 +265,7 @@ void OBJPart::LoadObjects(OBJModelData& model, OBJMeshAssembler& assembler, OBJS
   run.collector->Reserve(run.collector->Count() + model.objects.size() + 2 * model.faceMaterials.Names().size());
   for (OBJObject& object : model.objects) {
     OBJMeshContent content;
-    content.id = MeshId(object.key);
-    content.name = UTF16String::FromUTF8(object.Name());
+    NameMesh(object.key, object.Name(), content);
     if (object.groupIndices.empty()) {
       assembler.StartMesh(content, object.faceIndices.size());
       assembler.AddFaces({object.faceIndices, false});
