@@ -225,9 +225,10 @@ bool OBJFileReader::ParseChunkLines(Chunk& chunk, const std::string& utf8Path) {
     if constexpr (kDiagnose) lineNumber = notes->Line();
     chunk.statements.push_back({kind, faces, std::string(text), lineNumber});
   };
+  // The runs of the diagnosing read leave the line after them in line, and
+  // come back to dispatch it.
   while (source.Next<kDiagnose>(line)) {
-  [[maybe_unused]] dispatch:
-    switch (line[0]) {
+    [[maybe_unused]] dispatch : switch (line[0]) {
       case 'v':
         if constexpr (kDiagnose) {
           if (IsStatement(line, "v") || IsStatement(line, "vn") || IsStatement(line, "vt")) {
@@ -314,8 +315,7 @@ bool OBJFileReader::ParseChunkLines(Chunk& chunk, const std::string& utf8Path) {
         break;
     }
   }
-[[maybe_unused]] chunkEnd:
-  if constexpr (kDiagnose) chunk.lines = source.LinesRead();
+  [[maybe_unused]] chunkEnd : if constexpr (kDiagnose) chunk.lines = source.LinesRead();
   source.Close();
   if (faces != counted.faces || cornerOffset != chunk.first.corners + counted.corners ||
       local.positions != counted.elements.positions || local.normals != counted.elements.normals ||
