@@ -26,7 +26,7 @@ trap 'rm -rf "$work"' EXIT
 configure_and_build() {  # source dir, build dir
   cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOVRIN_BUILD_BENCH=ON -DOVRIN_BUILD_TESTS=OFF \
     -DOVRIN_BUILD_TOOLS=OFF > "$2.configure.log" 2>&1 || { cat "$2.configure.log"; exit 1; }
-  cmake --build "$2" -j 6 --target import_bench generate_obj >&2
+  cmake --build "$2" -j 4 --target import_bench generate_obj >&2
 }
 configure_and_build "$root" "$build/now"
 # The sources of BEFORE are kept beside their build, so that a second run

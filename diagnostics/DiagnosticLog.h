@@ -44,10 +44,12 @@ enum class DiagnosticKind : std::uint8_t {
   kNormalsGivenUp,
   kTexturesGivenUp,
   kRepeatedCornersDropped,
+  kFaceInNoMesh,
   // Materials.
   kUndefinedMaterial,
   kLibraryNotRead,
   kMaterialDefinedTwice,
+  kMtlNumberNotRead,
   kMtlMapNotRead,
   kMtlStatementNotRead,
   kMtlUnknownStatement,
@@ -80,6 +82,14 @@ class DiagnosticLog {
   // Files are numbered in the order they are first named; the account lists
   // them in that order.
   std::uint32_t FileNumber(std::string_view path);
+
+  // An empty log that numbers files as this one does, for notes taken at
+  // once with others' and merged back.
+  DiagnosticLog Branch() const {
+    DiagnosticLog branch;
+    branch.files = files;
+    return branch;
+  }
 
   // Counts one occurrence at line (0: the whole file) of file, and keeps it,
   // with the text describe() gives, while it is among the first of its kind.

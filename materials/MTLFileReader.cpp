@@ -91,6 +91,9 @@ bool MTLFileReader::Read(const UTF16String& path) {
     diagnostics->Note(DiagnosticKind::kMaterialDefinedTwice, file, nameLine,
                       [&] { return "material " + Quoted(name) + " is defined again; the first definition stays"; });
   };
+  const auto noteNumbers = [&](std::string_view line, std::size_t keywordLength, int wanted) {
+    if (diagnostics != nullptr) NoteNumbersNotRead(line, keywordLength, wanted, file);
+  };
   std::string_view trimmed;
   // Counting the lines costs next to nothing on a material library.
   while (lines.Next<true>(trimmed)) {
@@ -103,18 +106,25 @@ bool MTLFileReader::Read(const UTF16String& path) {
       if (diagnostics != nullptr) nameLine = lines.LineNumber();
     } else if (IsStatement(line, "Ns")) {
       material.shininess = ParseScalarLine(line, 3);
+      noteNumbers(line, 2, 1);
     } else if (IsStatement(line, "d")) {
       material.dissolve = ParseScalarLine(line, 2);
+      noteNumbers(line, 1, 1);
     } else if (IsStatement(line, "Tr")) {
       material.transparency = ParseScalarLine(line, 3);
+      noteNumbers(line, 2, 1);
     } else if (IsStatement(line, "Tf")) {
       Assign(material.transmissionFilter, ParseColorLine(line, "Tf"));
+      noteNumbers(line, 2, 3);
     } else if (IsStatement(line, "Ka")) {
       Assign(material.ambient, ParseColorLine(line, "Ka"));
+      noteNumbers(line, 2, 3);
     } else if (IsStatement(line, "Kd")) {
       Assign(material.diffuse, ParseColorLine(line, "Kd"));
+      noteNumbers(line, 2, 3);
     } else if (IsStatement(line, "Ks")) {
       Assign(material.specular, ParseColorLine(line, "Ks"));
+      noteNumbers(line, 2, 3);
     } else if (IsStatement(line, "map_Kd")) {
       ParseMapKdLine(line, material);
     } else if (diagnostics != nullptr) {
@@ -142,6 +152,37 @@ void MTLFileReader::NoteNotRead(std::string_view line, std::uint32_t file) {
     diagnostics->Note(DiagnosticKind::kMtlUnknownStatement, file, lines.LineNumber(),
                       [&] { return Quoted(keyword) + " is no MTL statement; the line is ignored"; });
   }
+}
+
+// Read as the parse reads them: the first number that fails is 0 (or the
+// largest value, out of range), and those after it are 0.
+void MTLFileReader::NoteNumbersNotRead(std::string_view line, std::size_t keywordLength, int wanted,
+                                       std::uint32_t file) {
+  WordStream stream(line, keywordLength);
+  int read = 0;
+  float value = 0.0f;
+  std::size_t before = stream.Position();
+  while (read < wanted && stream.ReadFloat(value)) {
+    ++read;
+    before = stream.Position();
+  }
+  if (read == wanted) return;
+  const std::string keyword(line.substr(0, keywordLength));
+  WordStream rest(line, before);
+  std::string_view word;
+  if (!rest.ReadWord(word)) {
+    diagnostics->Note(DiagnosticKind::kMtlNumberNotRead, file, lines.LineNumber(), [&] {
+      return Quoted(keyword) + " with " + std::to_string(read) + " of " + std::to_string(wanted) +
+             " numbers; the missing ones count as 0";
+    });
+    return;
+  }
+  const bool outOfRange = ScanStreamFloat(word).status == ScanStatus::kOutOfRange;
+  diagnostics->Note(DiagnosticKind::kMtlNumberNotRead, file, lines.LineNumber(), [&] {
+    return Quoted(keyword) + " number " + std::to_string(read + 1) + " " + Quoted(word) +
+           (outOfRange ? " is out of range; it is read as the largest value" : " is not a number; it counts as 0") +
+           (read + 1 < wanted ? ", and those after it as 0" : "");
+  });
 }
 
 std::string MTLFileReader::ParseNewMtlLine(std::string_view line) {

@@ -44,6 +44,9 @@ class MTLFileReader {
   static std::array<float, 3> ParseColorLine(std::string_view line, std::string_view keyword) noexcept;
   static void ParseMapKdLine(std::string_view line, MTLMaterial& material);
   void NoteNotRead(std::string_view line, std::uint32_t file);
+  // Numbers of a statement of `wanted` numbers after its keyword that could
+  // not be read.
+  void NoteNumbersNotRead(std::string_view line, std::size_t keywordLength, int wanted, std::uint32_t file);
 
   std::unique_ptr<MTLMaterialTable> materialTable;
   // Libraries already read: reading one again could add nothing, since the

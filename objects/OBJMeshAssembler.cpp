@@ -41,6 +41,7 @@ void OBJMeshAssembler::ReleaseScratch() noexcept {
   ReleaseMemory(builders);
   styler.Release();
   corners = CornerScratch();
+  corners.notes = diagnostics;
 }
 
 void OBJMeshAssembler::AssembleWholeFile(OBJMeshContent& mesh, WorkThreads* threads) {
@@ -63,8 +64,7 @@ void OBJMeshAssembler::AssembleWholeFile(OBJMeshContent& mesh, WorkThreads* thre
                           mesh.textureVertexSets.empty() ? 0 : mesh.textureVertexSets.front()->VertexCount()};
   const std::uint32_t forced = WorkThreads::ForcedFacesPerRange();
   const std::uint32_t facesPerRange = forced != 0 ? forced : kFacesPerRange;
-  if (threads != nullptr && threads->Count() > 1 && diagnostics == nullptr &&
-      faceCount >= 2 * std::uint64_t{facesPerRange}) {
+  if (threads != nullptr && threads->Count() > 1 && faceCount >= 2 * std::uint64_t{facesPerRange}) {
     AssembleFileInRanges(*threads, faceCount, facesPerRange, counts);
   } else {
     // The faces are read once, in order: the pages of those behind become
@@ -93,6 +93,7 @@ struct OBJMeshAssembler::FileRange {
   std::vector<NameRun> names;
   bool triangles = true;
   std::size_t firstPolygon = 0;
+  std::unique_ptr<DiagnosticLog> notes;  // with diagnostics
 };
 
 // Each range makes its polygons on a thread and notes which material names
@@ -116,6 +117,10 @@ void OBJMeshAssembler::AssembleFileInRanges(WorkThreads& threads, std::uint32_t 
     range.first = static_cast<std::uint32_t>(std::uint64_t{faceCount} * r / rangeCount);
     range.end = static_cast<std::uint32_t>(std::uint64_t{faceCount} * (r + 1) / rangeCount);
     CornerScratch scratch;
+    if (diagnostics != nullptr) {
+      range.notes = std::make_unique<DiagnosticLog>(diagnostics->Branch());
+      scratch.notes = range.notes.get();
+    }
     NameCursor names;
     for (std::uint32_t first = range.first, end = 0; first < range.end; first = end) {
       end = first + std::min(kReleaseStep, range.end - first);
@@ -137,6 +142,7 @@ void OBJMeshAssembler::AssembleFileInRanges(WorkThreads& threads, std::uint32_t 
 
   std::size_t total = 0;
   for (FileRange& range : ranges) {
+    if (range.notes != nullptr) diagnostics->Merge(std::move(*range.notes));
     range.firstPolygon = total;
     total += range.made;
     allTriangles = allTriangles && range.triangles;
@@ -232,6 +238,8 @@ void OBJMeshAssembler::MakeMeshes(OBJMeshBatch& batch, WorkThreads* threads) {
     builder.normals.clear();
     builder.textureVertices.clear();
     builder.names.clear();
+    // Only one thread notes: with a log, the meshes are made in order here.
+    builder.corners.notes = diagnostics;
     follow(builder, slots);
   }
   if (!atOnce) {
@@ -453,8 +461,8 @@ OBJMeshAssembler::Polygon OBJMeshAssembler::MakeFilePolygon(std::uint32_t faceIn
     --kept;
     ++repeats;
   }
-  if (repeats != 0 && diagnostics != nullptr) {
-    diagnostics->Note(DiagnosticKind::kRepeatedCornersDropped, 0, diagnostics->LineOfFace(faceIndex), [&] {
+  if (repeats != 0 && scratch.notes != nullptr) {
+    scratch.notes->Note(DiagnosticKind::kRepeatedCornersDropped, 0, diagnostics->LineOfFace(faceIndex), [&] {
       return "face with " + Counted(repeats, "corner", "corners") +
              " repeating the one before; the repeats are dropped";
     });
@@ -506,7 +514,8 @@ OBJMeshAssembler::Polygon OBJMeshAssembler::MakePolygon(std::uint32_t faceIndex,
   };
   const bool usesNormals = hasNormals && allResolved(normals);
   const bool usesTextureVertices = hasTextureVertices && allResolved(textures);
-  if (diagnostics != nullptr && (kept < 3 || usesNormals != hasNormals || usesTextureVertices != hasTextureVertices)) {
+  if (scratch.notes != nullptr &&
+      (kept < 3 || usesNormals != hasNormals || usesTextureVertices != hasTextureVertices)) {
     NoteGivenUp(faceIndex, scratch, kept, hasNormals, usesNormals, hasTextureVertices, usesTextureVertices);
   }
 
@@ -523,7 +532,7 @@ void OBJMeshAssembler::NoteGivenUp(std::uint32_t faceIndex, const CornerScratch&
                                    bool usesTextureVertices) {
   const std::uint64_t line = diagnostics->LineOfFace(faceIndex);
   if (kept < 3) {
-    diagnostics->Note(DiagnosticKind::kFaceTooFewCorners, 0, line, [&] {
+    scratch.notes->Note(DiagnosticKind::kFaceTooFewCorners, 0, line, [&] {
       return "face left with " + std::to_string(kept) + " of its " +
              Counted(model.faces[faceIndex].size(), "corner", "corners") +
              "; at least 3 are needed, the face is left out";
@@ -537,11 +546,12 @@ void OBJMeshAssembler::NoteGivenUp(std::uint32_t faceIndex, const CornerScratch&
            }) != indices.begin() + static_cast<std::ptrdiff_t>(kept);
   };
   if (hasNormals && !usesNormals && someResolved(scratch.normals)) {
-    diagnostics->Note(DiagnosticKind::kNormalsGivenUp, 0, line,
-                      [] { return std::string("face whose corners do not all have a normal; its polygon has none"); });
+    scratch.notes->Note(DiagnosticKind::kNormalsGivenUp, 0, line, [] {
+      return std::string("face whose corners do not all have a normal; its polygon has none");
+    });
   }
   if (hasTextureVertices && !usesTextureVertices && someResolved(scratch.textures)) {
-    diagnostics->Note(DiagnosticKind::kTexturesGivenUp, 0, line, [] {
+    scratch.notes->Note(DiagnosticKind::kTexturesGivenUp, 0, line, [] {
       return std::string("face whose corners do not all have texture coordinates; its polygon has none");
     });
   }

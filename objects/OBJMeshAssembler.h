@@ -119,12 +119,11 @@ class OBJMeshAssembler {
   // lists StyleMesh gives stay valid where they are.
   void HandOverSources(OBJSharedCoordinates& shared);
 
-  // With a log (the reader's, which names the lines of the faces that may
-  // be noted), notes the faces whose polygons lose corners, normals or
-  // texture vertices, and those left out. Without one, nothing is looked at.
-  // The log is written from one thread: with it, the whole-file mesh is made
-  // on the calling thread alone.
-  void SetDiagnostics(DiagnosticLog* log) noexcept { diagnostics = log; }
+  // With a log (the reader's, which holds the lines of the faces), notes the
+  // faces whose polygons lose corners, normals or texture vertices, and those
+  // left out. Without one, nothing is looked at. The ranges of the whole-file
+  // mesh made at once note into logs of their own, merged in face order.
+  void SetDiagnostics(DiagnosticLog* log) noexcept { diagnostics = corners.notes = log; }
 
   // Gives the scratch memory back, before the coordinates are copied.
   void ReleaseScratch() noexcept;
@@ -136,6 +135,7 @@ class OBJMeshAssembler {
     std::vector<std::uint32_t> positions;
     std::vector<std::uint32_t> normals;
     std::vector<std::uint32_t> textures;
+    DiagnosticLog* notes = nullptr;  // where what the faces lose is noted
     void Reserve(std::size_t count);
   };
   // What the whole-file mesh takes from the model.

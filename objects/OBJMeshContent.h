@@ -24,6 +24,9 @@ struct OBJMeshContent {
 
   UTF8String id;
   UTF16String name;
+  // Set instead of name where OBJPolygonMesh::IsIdTail(id, the name) holds:
+  // the mesh rebuilds the name when asked, and no UTF-16 copy is made.
+  bool nameIsIdTail = false;
   UnitTypeEnum unit = kUnitUnknown;
   std::uint32_t allTriangles = 0;  // 1 when no polygon has more than three corners
   std::vector<PolygonVertex> positions;

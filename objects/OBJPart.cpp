@@ -32,6 +32,16 @@ UTF8String MeshId(const std::string& key) {
   return UTF8String(std::move(id));
 }
 
+// The identifier and name of the mesh of a group or an object.
+void NameMesh(const std::string& key, std::string_view name, OBJMeshContent& content) {
+  content.id = MeshId(key);
+  if (OBJPolygonMesh::IsIdTail(content.id.View(), name)) {
+    content.nameIsIdTail = true;
+  } else {
+    content.name = UTF16String::FromUTF8(name);
+  }
+}
+
 // The mesh that stands for the whole file is named after the file, in the
 // case written in the path.
 void NameAfterFile(const UTF16String& path, OBJMeshContent& content) {
@@ -51,6 +61,50 @@ Layout ChooseLayout(OBJProducerOptions::HierarchyTypeEnum hierarchy, const OBJMo
 
 bool IsGroupOf(const OBJModelData& model, std::int64_t group) noexcept {
   return group >= 0 && static_cast<std::size_t>(group) < model.groups.size();
+}
+
+// The faces that no mesh of the layout takes: with groups, those before the
+// first "g"; with objects, those of no object's mesh. Noted before the meshes
+// are made, while every list is held.
+void NoteFacesInNoMesh(const OBJModelData& model, Layout layout, DiagnosticLog& log) {
+  if (layout == Layout::kWholeFile) return;
+  const std::size_t faceCount = model.faces.size();
+  std::vector<bool> used(faceCount, false);
+  const auto use = [&](const std::vector<std::int32_t>& faces) {
+    for (const std::int32_t face : faces) used[static_cast<std::size_t>(face)] = true;
+  };
+  if (layout == Layout::kObjects) {
+    for (const OBJObject& object : model.objects) {
+      if (object.groupIndices.empty()) use(object.faceIndices);
+      for (const std::int64_t group : object.groupIndices) {
+        if (IsGroupOf(model, group)) use(model.groups[static_cast<std::size_t>(group)].faceIndices);
+      }
+    }
+  } else {
+    // A face is in one group at most: when the groups list them all, none is
+    // left out.
+    std::size_t grouped = 0;
+    for (const OBJGroup& group : model.groups) grouped += group.faceIndices.size();
+    if (grouped == faceCount) return;
+    for (const OBJGroup& group : model.groups) use(group.faceIndices);
+  }
+  std::size_t shown = 0;
+  std::uint64_t more = 0;
+  for (std::size_t face = 0; face < faceCount; ++face) {
+    if (used[face]) continue;
+    if (shown == DiagnosticLog::kShownPerKind) {
+      ++more;
+      continue;
+    }
+    ++shown;
+    log.Note(DiagnosticKind::kFaceInNoMesh, 0, log.LineOfFace(static_cast<std::uint32_t>(face)), [&] {
+      return std::string(layout == Layout::kObjects
+                             ? "face in no object's mesh (none is current, or its object takes the faces of its "
+                               "groups only); it is left out"
+                             : "face before the first 'g' statement, in no group's mesh; it is left out");
+    });
+  }
+  log.CountMore(DiagnosticKind::kFaceInNoMesh, 0, more);
 }
 
 }  // namespace
@@ -120,6 +174,7 @@ bool OBJPart::Load() {
                            fileMesh.id.Str(), materials);
   OBJMeshAssembler assembler(run, *model, materials, StringUtil::ExtractBranchPath(path), &treeIds);
   assembler.SetDiagnostics(diagnostics.get());
+  if (diagnostics != nullptr) NoteFacesInNoMesh(*model, layout, *diagnostics);
   OBJSharedCoordinates shared(*run.collector);
   shared.SetThreads(&threads);
   try {
@@ -175,9 +230,7 @@ void OBJPart::LoadGroups(OBJModelData& model, OBJMeshAssembler& assembler, OBJSh
   OBJMeshBatch batch;
   for (OBJGroup& group : model.groups) {
     if (group.faceIndices.empty()) continue;
-    OBJMeshContent& content = batch.AddMesh();
-    content.id = MeshId(group.key);
-    content.name = UTF16String::FromUTF8(group.Name());
+    NameMesh(group.key, group.Name(), batch.AddMesh());
     batch.AddRun({group.faceIndices, false}, release.ReadOnce(group.faceIndices));
     batch.AddOwnList(group.faceIndices);
     if (IsFull(batch)) MakeAndRegister(batch, assembler, shared, threads);
@@ -205,9 +258,7 @@ void OBJPart::LoadObjects(OBJModelData& model, OBJMeshAssembler& assembler, OBJS
   run.collector->Reserve(run.collector->Count() + model.objects.size() + 2 * model.faceMaterials.Names().size());
   OBJMeshBatch batch;
   for (OBJObject& object : model.objects) {
-    OBJMeshContent& content = batch.AddMesh();
-    content.id = MeshId(object.key);
-    content.name = UTF16String::FromUTF8(object.Name());
+    NameMesh(object.key, object.Name(), batch.AddMesh());
     if (object.groupIndices.empty()) {
       batch.AddRun({object.faceIndices, false}, release.ReadOnce(object.faceIndices));
     } else {

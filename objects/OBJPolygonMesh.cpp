@@ -28,12 +28,15 @@ constexpr std::string_view kMeshPrefix = "Mesh.";
 
 // True when name is id after "Mesh.", every byte of it ASCII: the usual mesh
 // of a group, whose name is then made again when asked for.
-bool IsAsciiTailOf(std::string_view id, std::u16string_view name) noexcept {
+template <class Char>
+bool IsAsciiTailOf(std::string_view id, std::basic_string_view<Char> name) noexcept {
   if (!id.starts_with(kMeshPrefix) || id.size() - kMeshPrefix.size() != name.size()) return false;
   const std::string_view tail = id.substr(kMeshPrefix.size());
   for (std::size_t i = 0; i < tail.size(); ++i) {
     const auto byte = static_cast<unsigned char>(tail[i]);
-    if (byte >= 0x80 || name[i] != byte) return false;
+    if (byte >= 0x80 || static_cast<std::uint32_t>(static_cast<std::make_unsigned_t<Char>>(name[i])) != byte) {
+      return false;
+    }
   }
   return true;
 }
@@ -42,7 +45,7 @@ bool IsAsciiTailOf(std::string_view id, std::u16string_view name) noexcept {
 
 OBJPolygonMesh::OBJPolygonMesh(OBJMeshContent source)
     : id(std::move(source.id)),
-      nameIsIdTail(IsAsciiTailOf(id.View(), source.name.View())),
+      nameIsIdTail(source.nameIsIdTail || IsAsciiTailOf(id.View(), source.name.View())),
       lengthUnit(source.unit),
       allTriangles(source.allTriangles),
       polygons(std::move(source.polygons)),
@@ -90,6 +93,8 @@ void OBJPolygonMesh::ShareNormals(std::shared_ptr<const std::vector<Normal>> blo
 void OBJPolygonMesh::TakeTextureVertexSet(std::unique_ptr<TextureVertexSet2D> set) {
   if (!textureVertexSet) textureVertexSet = std::move(set);
 }
+
+bool OBJPolygonMesh::IsIdTail(std::string_view id, std::string_view name) noexcept { return IsAsciiTailOf(id, name); }
 
 UTF8String OBJPolygonMesh::ObjectId() const { return id; }
 

@@ -28,6 +28,10 @@ class OBJPolygonMesh : public IPolygonMesh {
   void TakeTextureVertexSet(std::unique_ptr<TextureVertexSet2D> set);
 
   UTF8String ObjectId() const override;
+  // True when name (UTF-8) is id after "Mesh.", every byte of it ASCII: the
+  // usual mesh of a group, whose name is made again when asked for.
+  static bool IsIdTail(std::string_view id, std::string_view name) noexcept;
+
   // The identifier as held, for the registry to refer to rather than copy.
   const UTF8String& Id() const noexcept { return id; }
   UTF16String ObjectName() const override;

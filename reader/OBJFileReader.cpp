@@ -149,19 +149,46 @@ bool OBJFileReader::ParseChunk(Chunk& chunk, const std::string& utf8Path) {
   }
 }
 
-template <class Value, bool kDiagnose>
-inline Value OBJFileReader::ParseCoordinates(std::string_view line, std::string_view keyword,
-                                             [[maybe_unused]] LineNotes* notes) {
-  if constexpr (kDiagnose) {
-    VertexLineReading reading;
-    const Value value = ParseVertexLineInline<Value, true>(line, keyword, &reading);
-    const int wanted = keyword.size() == 3 && keyword[1] == 't' ? 2 : 3;
-    if (reading.read != wanted || !reading.rest.empty()) [[unlikely]]
-      NoteCoordinateLine(keyword, reading, *notes);
-    return value;
-  } else {
-    return ParseVertexLineInline<Value>(line, keyword);
+template <class Value>
+inline Value OBJFileReader::ParseCoordinates(std::string_view line, std::string_view keyword, LineNotes& notes) {
+  VertexLineReading reading;
+  const Value value = ParseVertexLineInline<Value, true>(line, keyword, &reading);
+  const int wanted = keyword.size() == 3 && keyword[1] == 't' ? 2 : 3;
+  if (reading.read != wanted || !reading.rest.empty()) [[unlikely]]
+    NoteCoordinateLine(keyword, reading, notes);
+  return value;
+}
+
+bool OBJFileReader::ReadCoordinateLines(std::string_view& line, TextLineReader& source, CoordinateLines& run,
+                                        LineNotes& notes) {
+  const ElementCounts& counted = run.counted;
+  ElementCounts local = run.local;
+  ElementCounts read = run.read;
+  std::string_view current = line;
+  bool more = true;
+  for (;;) {
+    if (IsStatement(current, "v")) {
+      if (local.positions == counted.positions) CountMismatch();
+      run.positions[local.positions++] = ParseCoordinates<PolygonVertex>(current, "v ", notes);
+      ++read.positions;
+    } else if (IsStatement(current, "vn")) {
+      if (local.normals == counted.normals) CountMismatch();
+      run.normals[local.normals++] = ParseCoordinates<Normal>(current, "vn ", notes);
+      ++read.normals;
+    } else if (IsStatement(current, "vt")) {
+      if (local.textureVertices == counted.textureVertices) CountMismatch();
+      run.textureVertices[local.textureVertices++] = ParseCoordinates<MeshTextureVertex2D>(current, "vt ", notes);
+      ++read.textureVertices;
+    } else {
+      break;
+    }
+    more = source.Next<true>(current);
+    if (!more || current[0] != 'v') break;
   }
+  run.local = local;
+  run.read = read;
+  line = current;
+  return more;
 }
 
 template <bool kDiagnose>
@@ -198,21 +225,31 @@ bool OBJFileReader::ParseChunkLines(Chunk& chunk, const std::string& utf8Path) {
     if constexpr (kDiagnose) lineNumber = notes->Line();
     chunk.statements.push_back({kind, faces, std::string(text), lineNumber});
   };
+  // The runs of the diagnosing read leave the line after them in line, and
+  // come back to dispatch it.
   while (source.Next<kDiagnose>(line)) {
-    switch (line[0]) {
+    [[maybe_unused]] dispatch : switch (line[0]) {
       case 'v':
-        if (IsStatement(line, "v")) {
+        if constexpr (kDiagnose) {
+          if (IsStatement(line, "v") || IsStatement(line, "vn") || IsStatement(line, "vt")) {
+            // The run of coordinate lines from here on, out of line as the
+            // faces are.
+            CoordinateLines run{positions, normals, textureVertices, counted.elements, local, read};
+            if (!ReadCoordinateLines(line, source, run, *notes)) goto chunkEnd;
+            goto dispatch;
+          }
+          notRead(line);
+        } else if (IsStatement(line, "v")) {
           if (local.positions == counted.elements.positions) CountMismatch();
-          positions[local.positions++] = ParseCoordinates<PolygonVertex, kDiagnose>(line, "v ", notes);
+          positions[local.positions++] = ParseVertexLineInline<PolygonVertex>(line, "v ");
           ++read.positions;
         } else if (IsStatement(line, "vn")) {
           if (local.normals == counted.elements.normals) CountMismatch();
-          normals[local.normals++] = ParseCoordinates<Normal, kDiagnose>(line, "vn ", notes);
+          normals[local.normals++] = ParseVertexLineInline<Normal>(line, "vn ");
           ++read.normals;
         } else if (IsStatement(line, "vt")) {
           if (local.textureVertices == counted.elements.textureVertices) CountMismatch();
-          textureVertices[local.textureVertices++] =
-              ParseCoordinates<MeshTextureVertex2D, kDiagnose>(line, "vt ", notes);
+          textureVertices[local.textureVertices++] = ParseVertexLineInline<MeshTextureVertex2D>(line, "vt ");
           ++read.textureVertices;
         } else {
           notRead(line);
@@ -221,22 +258,24 @@ bool OBJFileReader::ParseChunkLines(Chunk& chunk, const std::string& utf8Path) {
       case 'f':
         if (IsStatement(line, "f")) {
           if constexpr (kDiagnose) {
-            if (ParseFlaggedFaceLine(line, read, corners)) [[unlikely]] {
-              NoteFaceLine(line, read, corners, *notes);
-            }
+            // The run of face lines from here on, out of line; it leaves the
+            // next statement in line.
+            FaceLines run{read, corners, chunk, faces, cornerOffset, faceLines};
+            const bool more = ReadFaceLines(line, source, run, *notes);
+            faces = run.faces;
+            cornerOffset = run.cornerOffset;
+            if (!more) goto chunkEnd;
+            goto dispatch;
           } else {
             ParseFaceLine<Parse::kPlain>(line, read, corners, nullptr, nullptr);
-          }
-          if (corners.size() >= 3) {
-            if (faces == counted.faces || cornerOffset + corners.size() > chunk.first.corners + counted.corners) {
-              CountMismatch();
+            if (corners.size() >= 3) {
+              if (faces == counted.faces || cornerOffset + corners.size() > chunk.first.corners + counted.corners) {
+                CountMismatch();
+              }
+              model.faces.Put(chunk.first.faces + faces, cornerOffset, corners);
+              cornerOffset += corners.size();
+              ++faces;
             }
-            model.faces.Put(chunk.first.faces + faces, cornerOffset, corners);
-            if constexpr (kDiagnose) {
-              faceLines[faces] = static_cast<std::uint32_t>(std::min<std::uint64_t>(notes->Line(), UINT32_MAX));
-            }
-            cornerOffset += corners.size();
-            ++faces;
           }
         } else {
           notRead(line);
@@ -276,7 +315,7 @@ bool OBJFileReader::ParseChunkLines(Chunk& chunk, const std::string& utf8Path) {
         break;
     }
   }
-  if constexpr (kDiagnose) chunk.lines = source.LinesRead();
+  [[maybe_unused]] chunkEnd : if constexpr (kDiagnose) chunk.lines = source.LinesRead();
   source.Close();
   if (faces != counted.faces || cornerOffset != chunk.first.corners + counted.corners ||
       local.positions != counted.elements.positions || local.normals != counted.elements.normals ||
@@ -346,9 +385,36 @@ inline bool OBJFileReader::ParseFaceLine(std::string_view line, const ElementCou
   return odd;
 }
 
-bool OBJFileReader::ParseFlaggedFaceLine(std::string_view line, const ElementCounts& read,
-                                         std::vector<OBJFaceVertex>& corners) const {
-  return ParseFaceLine<Parse::kFlagged>(line, read, corners, nullptr, nullptr);
+bool OBJFileReader::ReadFaceLines(std::string_view& line, TextLineReader& source, FaceLines& run,
+                                  LineNotes& notes) const {
+  OBJModelData& model = *modelData;
+  const Counts& counted = run.chunk.counted;
+  const Counts& first = run.chunk.first;
+  std::vector<OBJFaceVertex>& corners = run.corners;
+  std::size_t faces = run.faces;
+  std::size_t cornerOffset = run.cornerOffset;
+  std::string_view current = line;
+  bool more = true;
+  do {
+    if (ParseFaceLine<Parse::kFlagged>(current, run.read, corners, nullptr, nullptr)) [[unlikely]] {
+      NoteFaceLine(current, run.read, corners, notes);
+    }
+    const std::size_t count = corners.size();
+    if (count >= 3) {
+      if (faces == counted.faces || cornerOffset + count > first.corners + counted.corners) {
+        CountMismatch();
+      }
+      model.faces.Put(first.faces + faces, cornerOffset, corners);
+      run.lines[faces] = static_cast<std::uint32_t>(std::min<std::uint64_t>(source.LineNumber(), UINT32_MAX));
+      cornerOffset += count;
+      ++faces;
+    }
+    more = source.Next<true>(current);
+  } while (more && current[0] == 'f' && IsStatement(current, "f"));
+  run.faces = faces;
+  run.cornerOffset = cornerOffset;
+  line = current;
+  return more;
 }
 
 void OBJFileReader::NoteFaceLine(std::string_view line, const ElementCounts& read, std::vector<OBJFaceVertex>& corners,

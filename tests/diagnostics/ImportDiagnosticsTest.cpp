@@ -18,6 +18,7 @@
 #include "framework/TextureVertexSet2D.h"
 #include "producer/OBJProducer.h"
 #include "producer/OBJProducerOptions.h"
+#include "producer/WorkThreads.h"
 #include "reader/ReaderTestFiles.h"
 
 namespace Ovrin {
@@ -70,7 +71,7 @@ void DescribeMesh(const IPolygonMesh& mesh, std::ostream& out) {
   }
 }
 
-ImportRun Import(const std::filesystem::path& file, Hierarchy hierarchy, bool diagnostics) {
+ImportRun Import(const std::filesystem::path& file, Hierarchy hierarchy, bool diagnostics, std::uint32_t threads = 1) {
   ImportRun run;
   EventManager events;
   events.AddListener([&](const Event& event) {
@@ -86,6 +87,7 @@ ImportRun Import(const std::filesystem::path& file, Hierarchy hierarchy, bool di
   OBJProducerOptions options;
   options.SetRespectHierarchy(hierarchy);
   options.SetReportDiagnostics(diagnostics);
+  options.SetThreadBudget(threads);
   OBJProducer producer(TestSupport::PathOf(file), &options);
   producer.BeginProcess(IdSet(), nullptr, &events);
   std::ostringstream out;
@@ -123,6 +125,28 @@ const std::map<std::string, std::string> kFixtures = {
     {"lib.mtl", "newmtl red\nKd 1 0 0\nmap_Kd lost.png\nmap_Bump bump.png\nillum 2\nnewmtl red\n"},
 };
 
+// What polygons lose, at the lines of their faces.
+constexpr const char* kPolygons =
+    "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nvn 0 0 1\nvt 0 0\ng one\n"
+    "f 1//1 2//1 3//1\n"  // 8: clean
+    "f 1//1 2 3//1\n"     // 9: a corner without normal
+    "f 1/1 2/1 3\n"       // 10: a corner without texture coordinates
+    "f 1 2 2 3 1\n"       // 11: repeats (dropped in the whole-file mesh only)
+    "f 1 9 2\n"           // 12: left with 2 corners
+    "f 1 2 3 4\n";        // 13: clean
+
+// Faces that a hierarchy puts in no mesh.
+constexpr const char* kOutside =
+    "v 0 0 0\nv 1 0 0\nv 0 1 0\n"
+    "f 1 2 3\n"  // 4: before any group or object
+    "f 1 2 3\n"  // 5
+    "o box\n"
+    "f 1 2 3\n"  // 7: in an object, before its first group
+    "g side\n"
+    "f 1 2 3\n"  // 9
+    "o plain\n"
+    "f 1 2 3\n";  // 11: an object without groups, and group side
+
 class ImportDiagnosticsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -153,14 +177,7 @@ TEST_F(ImportDiagnosticsTest, TheSettingChangesNothingButTheDiagnostics) {
 // What the polygons lose is noted at the line of their face, as the mesh
 // the hierarchy makes decides it.
 TEST_F(ImportDiagnosticsTest, NotesWhatPolygonsLoseAtTheLinesOfTheirFaces) {
-  files.Write("polygons.obj",
-              "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nvn 0 0 1\nvt 0 0\ng one\n"
-              "f 1//1 2//1 3//1\n"  // 8: clean
-              "f 1//1 2 3//1\n"     // 9: a corner without normal
-              "f 1/1 2/1 3\n"       // 10: a corner without texture coordinates
-              "f 1 2 2 3 1\n"       // 11: repeats (dropped in the whole-file mesh only)
-              "f 1 9 2\n"           // 12: left with 2 corners
-              "f 1 2 3 4\n");       // 13: clean
+  files.Write("polygons.obj", kPolygons);
   const ImportRun whole = Import(files.Path() / "polygons.obj", OBJProducerOptions::kNoHierarchy, true);
   EXPECT_EQ((std::vector<std::string>{"face-normals-given-up@9", "face-texture-vertices-given-up@10",
                                       "face-repeated-corners@11", "face-corner-past-last-vertex@12",
@@ -172,6 +189,66 @@ TEST_F(ImportDiagnosticsTest, NotesWhatPolygonsLoseAtTheLinesOfTheirFaces) {
             groups.diagnostics);
   EXPECT_EQ("polygons.obj:11: face with 2 corners repeating the one before; the repeats are dropped",
             std::filesystem::path(whole.messages[2]).filename().string());
+}
+
+// With groups, faces before the first "g" are in no mesh; with objects, those
+// of no object's mesh: each is noted at its line, and the count is bounded.
+TEST_F(ImportDiagnosticsTest, NotesFacesInNoMeshOfTheHierarchy) {
+  files.Write("outside.obj", kOutside);
+  files.Write("groups.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\ng side\nf 1 2 3\n");
+  std::string many = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+  std::vector<std::string> first20;
+  for (int i = 0; i < 25; ++i) {
+    many += "f 1 2 3\n";
+    if (i < 20) first20.push_back("face-in-no-mesh@" + std::to_string(4 + i));
+  }
+  files.Write("many.obj", many + "g late\nf 1 2 3\n");
+  first20.push_back("face-in-no-mesh@0x25");
+  const std::vector<std::string> outsideLines = {"face-in-no-mesh@4", "face-in-no-mesh@5", "face-in-no-mesh@7"};
+  const struct {
+    const char* file;
+    Hierarchy hierarchy;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"outside.obj", OBJProducerOptions::kNoHierarchy, {}},
+      {"outside.obj", OBJProducerOptions::kGroupHierarchy, outsideLines},
+      {"outside.obj", OBJProducerOptions::kObjectHierarchy, outsideLines},
+      // Groups but no objects: the groups make the one mesh.
+      {"groups.obj", OBJProducerOptions::kObjectHierarchy, {"face-in-no-mesh@4"}},
+      {"many.obj", OBJProducerOptions::kGroupHierarchy, first20},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " hierarchy " + std::to_string(c.hierarchy));
+    const ImportRun run = Import(files.Path() / c.file, c.hierarchy, true);
+    EXPECT_EQ(c.expected, run.diagnostics);
+  }
+  const ImportRun groups = Import(files.Path() / "outside.obj", OBJProducerOptions::kGroupHierarchy, true);
+  ASSERT_FALSE(groups.messages.empty());
+  EXPECT_EQ("outside.obj:4: face before the first 'g' statement, in no group's mesh; it is left out",
+            std::filesystem::path(groups.messages[0]).filename().string());
+}
+
+// On several threads, with the file cut into chunks of a few bytes and the
+// whole-file mesh into ranges of one face, every fixture gives the same
+// diagnostics as on one.
+TEST_F(ImportDiagnosticsTest, ThreadsGiveTheSameDiagnostics) {
+  files.Write("polygons.obj", kPolygons);
+  files.Write("outside.obj", kOutside);
+  std::vector<std::string> names = {"polygons.obj", "outside.obj"};
+  for (const auto& [name, text] : kFixtures) {
+    if (!name.ends_with(".mtl")) names.push_back(name);
+  }
+  for (const std::string& name : names) {
+    for (const Hierarchy hierarchy : kHierarchies) {
+      SCOPED_TRACE(name + " hierarchy " + std::to_string(hierarchy));
+      const ImportRun one = Import(files.Path() / name, hierarchy, true);
+      WorkThreads::ForcePieceSizes(7, 1);
+      const ImportRun three = Import(files.Path() / name, hierarchy, true, 3);
+      WorkThreads::ForcePieceSizes(0, 0);
+      EXPECT_EQ(one.messages, three.messages);
+      EXPECT_EQ(one.model, three.model);
+    }
+  }
 }
 
 TEST_F(ImportDiagnosticsTest, ReportsTheFileLevelAndTheLibraries) {

@@ -158,7 +158,14 @@ INSTANTIATE_TEST_SUITE_P(
             {At(Kind::kMtlMapNotRead, 3), At(Kind::kMtlStatementNotRead, 4), At(Kind::kMtlStatementNotRead, 5),
              At(Kind::kMaterialDefinedTwice, 6), At(Kind::kMtlUnknownStatement, 7), At(Kind::kMaterialDefinedTwice, 1)},
             {{"a.mtl", "newmtl red\nKd 1 0 0\nmap_Bump bump.png\nKe 1 1 1\nillum 2\nnewmtl red\nwidget\n"},
-             {"b.mtl", "newmtl red\nKd 0 1 0\n"}}}),
+             {"b.mtl", "newmtl red\nKd 0 1 0\n"}}},
+        Case{"MtlNumbersNotRead",
+             "mtllib n.mtl\n" + std::string(kTriangle) + "f 1 2 3\n",
+             {At(Kind::kMtlNumberNotRead, 2), At(Kind::kMtlNumberNotRead, 3), At(Kind::kMtlNumberNotRead, 4),
+              At(Kind::kMtlNumberNotRead, 5), At(Kind::kMtlNumberNotRead, 7)},
+             {{"n.mtl",
+               "newmtl a\nKd spectral file.rfl\nKs 1 1\nNs x\nd 1e999\nKa 0.1 0.2 0.3\nTf 1 y 1\n"
+               "Tr 0.5 # note\nNs 10abc\n"}}}),
     [](const testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
 
 TEST(ReaderDiagnostics, NotesNothingOnACleanFile) {

@@ -552,9 +552,18 @@ TEST_F(ObjInspect, SummaryShowsTreeStylesTexturesEventsAndSize) {
 TEST_F(ObjInspect, DiagnosticsHaveTheirOwnKeyAndSection) {
   const Json report = RunJson({"--json", "--hierarchy", "group", PathOf("bench.obj")});
   EXPECT_EQ(report["events"].size(), 1u);
-  EXPECT_EQ(report["diagnostics"],
-            Json::array({Json{
-                {"kind", "material-undefined"},
+  // The face before the first group is in no mesh of the group hierarchy.
+  EXPECT_EQ(
+      report["diagnostics"],
+      Json::array(
+          {Json{{"kind", "face-in-no-mesh"},
+                {"file", PathOf("bench.obj")},
+                {"line", 12},
+                {"text",
+                 PathOf("bench.obj") + ":12: face before the first 'g' statement, in no group's mesh; it is left out"},
+                {"count", 1},
+                {"summary", false}},
+           Json{{"kind", "material-undefined"},
                 {"file", PathOf("bench.obj")},
                 {"line", 20},
                 {"text", PathOf("bench.obj") + ":20: 'usemtl' names 'nowhere', which no material library defines; its "
@@ -576,7 +585,8 @@ TEST_F(ObjInspect, DiagnosticsHaveTheirOwnKeyAndSection) {
 
   const RunResult shown = Run({"--hierarchy", "group", PathOf("bench.obj")});
   EXPECT_THAT(shown.out, HasSubstr("\nevents (1)\n"));
-  EXPECT_THAT(shown.out, HasSubstr("\ndiagnostics (1)\n  " + PathOf("bench.obj") + ":20: 'usemtl' names 'nowhere'"));
+  EXPECT_THAT(shown.out, HasSubstr("\ndiagnostics (2)\n  " + PathOf("bench.obj") + ":12: face before the first 'g'"));
+  EXPECT_THAT(shown.out, HasSubstr("\n  " + PathOf("bench.obj") + ":20: 'usemtl' names 'nowhere'"));
 }
 
 TEST_F(ObjInspect, DetailSummaryListsElements) {
