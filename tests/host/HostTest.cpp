@@ -502,8 +502,9 @@ std::string DescribeTree(OBJProducer& producer) {
   if (file == nullptr) return "no file";
   out << file->ObjectId().Str() << " " << file->ChildCount() << "\n";
   // In the order they were made.
-  for (const UTF8String& id : file->StyleSet().Ids()) out << id.Str() << ",";
-  for (const UTF8String& id : file->TextureSet().Ids()) out << id.Str() << ",";
+  for (const IdSet& set : {file->StyleSet(), file->TextureSet()}) {
+    for (const UTF8String& id : set.Ids()) out << id.Str() << ",";
+  }
   out << "\n";
   std::set<std::string> styleIds;
   for (std::uint64_t f = 0; f < file->ChildCount(); ++f) {
