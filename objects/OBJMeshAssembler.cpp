@@ -367,7 +367,8 @@ void OBJMeshAssembler::ReleaseFaces(Builder& builder, std::size_t first, std::si
     builder.releaseEnd = end;
     return;
   }
-  model.faces.ReleaseFaces(builder.releaseFirst, builder.releaseEnd);
+  // Their pages, once whole, become polygon slabs: memory written already.
+  model.faces.ReleaseFaces(builder.releaseFirst, builder.releaseEnd, PolygonMemory::AdoptSlabMemory);
   builder.releaseFirst = first;
   builder.releaseEnd = end;
 }
