@@ -10,30 +10,22 @@ bool InRange(std::int32_t index, std::size_t count) noexcept {
 
 void OBJFaceRelease::ExpectReader(std::span<const std::int32_t> faceIndices) noexcept {
   for (const std::int32_t face : faceIndices) {
-    if (InRange(face, readersLeft.size()) && readersLeft[static_cast<std::size_t>(face)] != kTooManyToCount) {
-      ++readersLeft[static_cast<std::size_t>(face)];
+    if (InRange(face, readers.size()) && readers[static_cast<std::size_t>(face)] != kTooManyToCount) {
+      ++readers[static_cast<std::size_t>(face)];
     }
   }
 }
 
-void OBJFaceRelease::MarkRead(OBJFaceList& faces, std::span<const std::int32_t> faceIndices) noexcept {
-  bool run = !faceIndices.empty() && InRange(faceIndices.front(), readersLeft.size());
-  bool unneeded = true;
+bool OBJFaceRelease::ReadOnce(std::span<const std::int32_t> faceIndices) const noexcept {
+  if (faceIndices.empty() || !InRange(faceIndices.front(), readers.size())) return false;
   for (std::size_t i = 0; i < faceIndices.size(); ++i) {
     const std::int32_t face = faceIndices[i];
-    if (!InRange(face, readersLeft.size())) {
-      run = false;
-      continue;
+    if (face != faceIndices.front() + static_cast<std::int64_t>(i) || !InRange(face, readers.size()) ||
+        readers[static_cast<std::size_t>(face)] != 1) {
+      return false;
     }
-    std::uint8_t& count = readersLeft[static_cast<std::size_t>(face)];
-    if (count != kTooManyToCount && count != 0) --count;
-    unneeded = unneeded && count == 0;
-    run = run && face == faceIndices.front() + static_cast<std::int64_t>(i);
   }
-  if (run && unneeded) {
-    const auto first = static_cast<std::size_t>(faceIndices.front());
-    faces.ReleaseFaces(first, first + faceIndices.size());
-  }
+  return true;
 }
 
 }  // namespace Ovrin

@@ -1,35 +1,104 @@
 #include "objects/OBJIndexMap.h"
 
+#include <algorithm>
+
 #include "framework/NumericConverter.h"
 #include "platform/MemoryPages.h"
 
 namespace Ovrin {
 
-void OBJIndexMap::Resize(std::size_t modelCount) {
+namespace {
+// The least room made at once: small meshes grow it once, if at all.
+constexpr std::size_t kLeastRoom = 1024;
+}  // namespace
+
+void OBJIndexMap::Resize(std::size_t count) {
   entered.clear();
   std::vector<std::uint32_t> fresh;
-  ReserveOnHugePages(fresh, modelCount);
-  fresh.assign(modelCount, kNone);
-  meshIndices.swap(fresh);
+  ReserveOnHugePages(fresh, count);
+  fresh.assign(count, kNone);
+  room.swap(fresh);
+  modelCount = count;
+  maxRoom = count;
+  first = 0;
+  overflowed = false;
+}
+
+void OBJIndexMap::Follow(std::size_t count, std::size_t most) {
+  Clear();
+  modelCount = count;
+  maxRoom = most;
+  if (room.size() > std::min(maxRoom, count)) ReleaseMemory(room);
+  first = 0;
 }
 
 bool OBJIndexMap::Enter(std::int32_t modelIndex, std::uint32_t meshIndex) {
-  if (Find(modelIndex) != kNone || !InRange(modelIndex)) return false;
-  entered.push_back(modelIndex);
-  meshIndices[static_cast<std::size_t>(modelIndex)] = meshIndex;
+  if (!InRange(modelIndex) || Find(modelIndex) != kNone) return false;
+  const std::size_t at = static_cast<std::size_t>(modelIndex) - first;
+  if (at >= room.size() && !MakeRoomFor(static_cast<std::size_t>(modelIndex))) return false;
+  EnterNew(modelIndex, static_cast<std::size_t>(modelIndex) - first, 0);
+  room[static_cast<std::size_t>(modelIndex) - first] = meshIndex;
   return true;
 }
 
-std::uint32_t OBJIndexMap::EnterNew(std::int32_t modelIndex, std::size_t base) {
+std::uint32_t OBJIndexMap::EnterNew(std::int32_t modelIndex, std::size_t at, std::size_t base) {
+  const auto index = static_cast<std::size_t>(modelIndex);
+  if (entered.empty()) {
+    // A mesh's first element: the room, empty, is placed around it afresh,
+    // so that it never drifts over the meshes before.
+    first = RoomStart(index, index + 1, room.size());
+    at = index - first;
+    enteredLow = index;
+    enteredHigh = index + 1;
+  } else {
+    enteredLow = std::min(enteredLow, index);
+    enteredHigh = std::max(enteredHigh, index + 1);
+  }
   const std::uint32_t meshIndex = NumericConverter::SizeToULong(base + entered.size());
   entered.push_back(modelIndex);
-  meshIndices[static_cast<std::size_t>(modelIndex)] = meshIndex;
+  room[at] = meshIndex;
   return meshIndex;
 }
 
+std::uint32_t OBJIndexMap::EnterOutsideRoom(std::int32_t modelIndex, std::size_t base) {
+  if (!InRange(modelIndex) || !MakeRoomFor(static_cast<std::size_t>(modelIndex))) return kNone;
+  return EnterNew(modelIndex, static_cast<std::size_t>(modelIndex) - first, base);
+}
+
+std::size_t OBJIndexMap::RoomStart(std::size_t low, std::size_t high, std::size_t size) const noexcept {
+  const std::size_t start = low - std::min(low, (size - std::min(size, high - low)) / 8);
+  return std::min(start, modelCount - std::min(modelCount, size));
+}
+
+bool OBJIndexMap::MakeRoomFor(std::size_t modelIndex) {
+  const std::size_t low = entered.empty() ? modelIndex : std::min(enteredLow, modelIndex);
+  const std::size_t high = entered.empty() ? modelIndex + 1 : std::max(enteredHigh, modelIndex + 1);
+  if (high - low > maxRoom) {
+    overflowed = true;
+    return false;
+  }
+  if (entered.empty() && high - low <= room.size()) {
+    // Nothing to keep: the room moves.
+    first = RoomStart(low, high, room.size());
+    return true;
+  }
+  // Never less than there is: room made once serves the meshes after.
+  const std::size_t size =
+      std::max(room.size(), std::min({modelCount, maxRoom, std::max(2 * (high - low), kLeastRoom)}));
+  const std::size_t newFirst = RoomStart(low, high, size);
+  std::vector<std::uint32_t> grown(size, kNone);
+  for (const std::int32_t index : entered) {
+    grown[static_cast<std::size_t>(index) - newFirst] = room[static_cast<std::size_t>(index) - first];
+  }
+  room.swap(grown);
+  first = newFirst;
+  return true;
+}
+
 void OBJIndexMap::Clear() noexcept {
-  for (const std::int32_t modelIndex : entered) meshIndices[static_cast<std::size_t>(modelIndex)] = kNone;
+  for (const std::int32_t modelIndex : entered) room[static_cast<std::size_t>(modelIndex) - first] = kNone;
   entered.clear();
+  overflowed = false;
 }
 
 std::vector<std::int32_t> OBJIndexMap::TakeEntered() {

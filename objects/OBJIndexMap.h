@@ -7,22 +7,30 @@
 namespace Ovrin {
 
 // Model index -> mesh index while one mesh is assembled from groups. A dense
-// array over all the model's elements, sized once per load and cleared after
-// each mesh through the list of entries made: ten thousand small meshes over a
-// model of a million vertices then cost what their own vertices cost.
+// array over a window of the model's elements, cleared after each mesh
+// through the list of entries made: ten thousand small meshes over a model of
+// a million vertices then cost what their own vertices cost. The window
+// follows the indices entered, so that a mesh whose elements lie together
+// (as a file written object by object has them) costs room for those alone.
 class OBJIndexMap {
  public:
   static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
-  // Room for model indices [0, modelCount), all without entry.
+  // Model indices [0, modelCount), all without entry, with room for them all.
   void Resize(std::size_t modelCount);
-  std::size_t Size() const noexcept { return meshIndices.size(); }
+  // Model indices [0, modelCount), all without entry; room is made as they
+  // are entered, for at most maxRoom of them at once: an index that would
+  // need more is not entered (FindOrEnter gives kNone) and Overflowed() says
+  // so until Clear().
+  void Follow(std::size_t modelCount, std::size_t maxRoom);
+  std::size_t Size() const noexcept { return modelCount; }
   bool InRange(std::int32_t modelIndex) const noexcept {
-    return modelIndex >= 0 && static_cast<std::size_t>(modelIndex) < meshIndices.size();
+    return modelIndex >= 0 && static_cast<std::size_t>(modelIndex) < modelCount;
   }
   // kNone for an index without entry, also for one out of range.
   std::uint32_t Find(std::int32_t modelIndex) const noexcept {
-    return InRange(modelIndex) ? meshIndices[static_cast<std::size_t>(modelIndex)] : kNone;
+    const std::size_t at = static_cast<std::size_t>(modelIndex) - first;
+    return modelIndex >= 0 && at < room.size() ? room[at] : kNone;
   }
   // Enters an index that is in range and has no entry yet; false, with
   // nothing changed, for any other.
@@ -31,10 +39,15 @@ class OBJIndexMap {
   // entries when there is none; kNone, with nothing changed, out of range.
   // One lookup where Find and Enter would take three.
   std::uint32_t FindOrEnter(std::int32_t modelIndex, std::size_t base) {
-    if (!InRange(modelIndex)) return kNone;
-    const std::uint32_t found = meshIndices[static_cast<std::size_t>(modelIndex)];
-    return found != kNone ? found : EnterNew(modelIndex, base);
+    // A negative index wraps far past the room.
+    const std::size_t at = static_cast<std::size_t>(static_cast<std::int64_t>(modelIndex)) - first;
+    if (at < room.size()) {
+      const std::uint32_t found = room[at];
+      return found != kNone ? found : EnterNew(modelIndex, at, base);
+    }
+    return EnterOutsideRoom(modelIndex, base);
   }
+  bool Overflowed() const noexcept { return overflowed; }
   // The model indices entered, in order of entry.
   const std::vector<std::int32_t>& Entered() const noexcept { return entered; }
   bool IsEmpty() const noexcept { return entered.empty(); }
@@ -46,12 +59,25 @@ class OBJIndexMap {
   std::vector<std::int32_t> TakeEntered();
 
  private:
-  // The rarer half of FindOrEnter, kept out of line so that the lookup
+  // The rarer halves of FindOrEnter, kept out of line so that the lookup
   // inlines into the corner loop.
-  std::uint32_t EnterNew(std::int32_t modelIndex, std::size_t base);
+  std::uint32_t EnterNew(std::int32_t modelIndex, std::size_t at, std::size_t base);
+  std::uint32_t EnterOutsideRoom(std::int32_t modelIndex, std::size_t base);
+  // Room that holds modelIndex as well as every entry; false past maxRoom.
+  bool MakeRoomFor(std::size_t modelIndex);
+  // Where room of size elements starts to hold [low, high), most of what it
+  // has to spare above, where a mesh's next elements usually are.
+  std::size_t RoomStart(std::size_t low, std::size_t high, std::size_t size) const noexcept;
 
-  std::vector<std::uint32_t> meshIndices;
+  std::size_t modelCount = 0;
+  std::size_t maxRoom = 0;
+  std::size_t first = 0;  // model index of room[0]
+  std::vector<std::uint32_t> room;
   std::vector<std::int32_t> entered;
+  // The least and one past the greatest index entered, while any is.
+  std::size_t enteredLow = 0;
+  std::size_t enteredHigh = 0;
+  bool overflowed = false;
 };
 
 }  // namespace Ovrin

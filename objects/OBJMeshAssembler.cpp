@@ -9,6 +9,7 @@
 #include "framework/PolygonFactory.h"
 #include "framework/PolygonIndexSet.h"
 #include "framework/PolygonMemory.h"
+#include "objects/OBJSharedCoordinates.h"
 #include "platform/MemoryPages.h"
 #include "producer/WorkThreads.h"
 
@@ -21,6 +22,8 @@ constexpr std::uint32_t kUnresolved = OBJIndexMap::kNone;
 constexpr std::uint32_t kReleaseStep = 1u << 14;
 // A range of faces a thread makes polygons of takes at least this many.
 constexpr std::uint32_t kFacesPerRange = 1u << 15;
+// A thread's index maps have room for at least this many elements.
+constexpr std::size_t kLeastRoom = std::size_t{1} << 16;
 
 // An index in the model's own numbering counts when it designates one of
 // count elements.
@@ -35,9 +38,8 @@ OBJMeshAssembler::OBJMeshAssembler(OBJProducerImpl& importRun, OBJModelData& mod
     : model(modelData), styler(importRun, modelData, materialTable, std::move(folder), treeIds) {}
 
 void OBJMeshAssembler::ReleaseScratch() noexcept {
-  maps = OBJIndexMaps();
+  ReleaseMemory(builders);
   styler.Release();
-  ReleaseMemory(textureSources);
   corners = CornerScratch();
   corners.notes = diagnostics;
 }
@@ -119,9 +121,7 @@ void OBJMeshAssembler::AssembleFileInRanges(WorkThreads& threads, std::uint32_t 
       range.notes = std::make_unique<DiagnosticLog>(diagnostics->Branch());
       scratch.notes = range.notes.get();
     }
-    std::uint32_t runFirst = 0;
-    std::uint32_t runEnd = 0;
-    std::uint32_t runName = OBJFaceMaterials::kNoName;
+    NameCursor names;
     for (std::uint32_t first = range.first, end = 0; first < range.end; first = end) {
       end = first + std::min(kReleaseStep, range.end - first);
       for (std::uint32_t face = first; face < end; ++face) {
@@ -129,13 +129,7 @@ void OBJMeshAssembler::AssembleFileInRanges(WorkThreads& threads, std::uint32_t 
         if (!polygon) continue;
         mesh.polygons[face] = std::move(polygon);
         ++range.made;
-        if (!styler.HasMaterials()) continue;
-        if (face < runFirst || face >= runEnd) runName = model.faceMaterials.NameIndex(face, runFirst, runEnd);
-        if (!range.names.empty() && range.names.back().name == runName) {
-          ++range.names.back().polygons;
-        } else {
-          range.names.push_back({1, runName});
-        }
+        if (styler.HasMaterials()) CountName(range.names, names, face);
       }
       // Given back at once: pages handed over only once every range reading
       // them is done would raise the peak by a page or two per thread, for
@@ -188,50 +182,215 @@ void OBJMeshAssembler::AssembleFileInRanges(WorkThreads& threads, std::uint32_t 
   });
 }
 
-void OBJMeshAssembler::StartMesh(OBJMeshContent& mesh, std::size_t faceCount) {
-  content = &mesh;
-  allTriangles = true;
-  styler.StartMesh(mesh);
-  // Each mesh numbers its elements from 0: clearing costs only what the
-  // previous mesh entered.
-  maps.positionMap.Clear();
-  maps.normalMap.Clear();
-  textureSources.clear();
+OBJMeshContent& OBJMeshBatch::AddMesh() {
+  Mesh& mesh = meshes.emplace_back();
+  mesh.runsEnd = runs.size();
+  mesh.listsEnd = lists.size();
+  return mesh.content;
+}
+
+void OBJMeshBatch::AddRun(const OBJFaceRun& run, bool releaseFaces) {
+  runs.push_back({run, releaseFaces});
+  meshes.back().runsEnd = runs.size();
+  meshes.back().faceCount += run.faceIndices.size();
+  faces += run.faceIndices.size();
+}
+
+void OBJMeshBatch::AddOwnList(std::vector<std::int32_t>& list) {
+  lists.push_back(&list);
+  meshes.back().listsEnd = lists.size();
+}
+
+void OBJMeshBatch::Clear() noexcept {
+  meshes.clear();
+  runs.clear();
+  lists.clear();
+  faces = 0;
+}
+
+bool OBJMeshAssembler::Builder::Overflowed() const noexcept {
+  return maps.positionMap.Overflowed() || maps.normalMap.Overflowed() || maps.textureMap.Overflowed();
+}
+
+void OBJMeshAssembler::MakeMeshes(OBJMeshBatch& batch, WorkThreads* threads) {
+  // The log is written in the order of the faces, from one thread.
+  const bool atOnce = threads != nullptr && threads->Count() > 1 && diagnostics == nullptr && batch.Size() > 1;
+  const unsigned slots = atOnce ? threads->Count() : 1;
+  while (builders.size() < slots) builders.push_back(std::make_unique<Builder>(styler));
+  // The entries are given on the threads; the styles are made in order later.
+  styler.PrepareNames();
+  // With threads, the maps of each hold at most its share of maps over the
+  // whole model, so that together they take no more than one thread's; as
+  // little as the forced size, when forced.
+  const std::size_t forced = WorkThreads::ForcedFacesPerRange();
+  const auto follow = [&](Builder& builder, unsigned share) {
+    const auto room = [&](std::size_t count) {
+      if (share == 1) return count;
+      return forced != 0 ? std::min<std::size_t>(count, forced) : std::max(count / share, std::min(count, kLeastRoom));
+    };
+    builder.maps.positionMap.Follow(model.positions.size(), room(model.positions.size()));
+    builder.maps.normalMap.Follow(model.normals.size(), room(model.normals.size()));
+    builder.maps.textureMap.Follow(model.textureVertices.size(), room(model.textureVertices.size()));
+  };
+  for (const std::unique_ptr<Builder>& each : builders) {
+    Builder& builder = *each;
+    builder.positions.clear();
+    builder.normals.clear();
+    builder.textureVertices.clear();
+    builder.names.clear();
+    // Only one thread notes: with a log, the meshes are made in order here.
+    builder.corners.notes = diagnostics;
+    follow(builder, slots);
+  }
+  if (!atOnce) {
+    for (std::size_t m = 0; m < batch.Size(); ++m) MakeMesh(0, batch, m);
+  } else {
+    // Each task makes a run of consecutive meshes, a few runs per thread,
+    // so that the threads end together and a thousand small meshes cost no
+    // thousand tasks.
+    const std::size_t least = std::max<std::size_t>(1, batch.FaceCount() / (std::size_t{slots} * 4));
+    std::vector<std::size_t> ends;
+    for (std::size_t m = 0, faces = 0; m < batch.Size(); ++m) {
+      faces += batch.meshes[m].faceCount;
+      if (faces >= least || m + 1 == batch.Size()) {
+        ends.push_back(m + 1);
+        faces = 0;
+      }
+    }
+    std::vector<std::uint8_t> wide(batch.Size(), 0);
+    threads->ForEachOnSlots(ends.size(), [&](unsigned slot, std::size_t task) {
+      Builder& builder = *builders.at(slot);
+      for (std::size_t m = task == 0 ? 0 : ends[task - 1]; m < ends[task]; ++m) {
+        if (!MakeMesh(slot, batch, m)) wide[m] = 1;
+      }
+      ReleaseFaces(builder, 0, 0);
+      // This thread may make no polygon again for long.
+      PolygonMemory::LetGoOfThreadSlab();
+    });
+    // A mesh whose elements lie farther apart than a share is made alone,
+    // with room for the whole model.
+    if (std::find(wide.begin(), wide.end(), 1) != wide.end()) {
+      follow(*builders[0], 1);
+      for (std::size_t m = 0; m < batch.Size(); ++m) {
+        if (wide[m] != 0) MakeMesh(0, batch, m);
+      }
+    }
+  }
+  ReleaseFaces(*builders[0], 0, 0);
+  // The lists are complete: their elements stay where they are.
+  for (OBJMeshBatch::Mesh& planned : batch.meshes) {
+    const Builder& builder = *builders[planned.builder];
+    const auto slice = [](const std::vector<std::int32_t>& from, const OBJMeshBatch::Range& range) {
+      return std::span<const std::int32_t>(from.data() + range.first, range.end - range.first);
+    };
+    planned.sources = {slice(builder.positions, planned.positions), slice(builder.normals, planned.normals),
+                       slice(builder.textureVertices, planned.textureVertices)};
+  }
+}
+
+void OBJMeshAssembler::HandOverSources(OBJSharedCoordinates& shared) {
+  for (const std::unique_ptr<Builder>& builder : builders) {
+    shared.Keep(std::move(builder->positions), std::move(builder->normals), std::move(builder->textureVertices));
+  }
+}
+
+bool OBJMeshAssembler::MakeMesh(unsigned builderIndex, OBJMeshBatch& batch, std::size_t m) {
+  Builder& builder = *builders.at(builderIndex);
+  OBJMeshBatch::Mesh& planned = batch.meshes[m];
+  OBJMeshContent& mesh = planned.content;
+  const std::size_t runsFirst = m == 0 ? 0 : batch.meshes[m - 1].runsEnd;
+  const std::size_t listsFirst = m == 0 ? 0 : batch.meshes[m - 1].listsEnd;
   // One reservation for the whole mesh: growing it run by run would copy the
   // polygons once per run.
-  ReserveOnHugePages(mesh.polygons, faceCount);
+  ReserveOnHugePages(mesh.polygons, planned.faceCount);
+  const std::size_t namesFirst = builder.names.size();
+  const std::size_t texturesFirst = builder.textureVertices.size();
+  bool triangles = true;
+  NameCursor names;
+  names.runsFirst = namesFirst;
+  names.hint = builder.nameHint;
+  bool made = true;
+  for (std::size_t r = runsFirst; made && r < planned.runsEnd; ++r) {
+    made = AddRun(builder, mesh, batch.runs[r].faces, texturesFirst, triangles, names);
+  }
+  if (!made) {
+    mesh.polygons.clear();
+    mesh.faceSegments.clear();
+    builder.names.resize(namesFirst);
+    builder.textureVertices.resize(texturesFirst);
+    builder.maps.positionMap.Clear();
+    builder.maps.normalMap.Clear();
+    builder.maps.textureMap.Clear();
+    return false;
+  }
+  builder.nameHint = names.hint;
+  mesh.allTriangles = triangles ? 1 : 0;
+  planned.builder = builderIndex;
+  planned.names = {namesFirst, builder.names.size()};
+  builder.entries.StartMesh(mesh);
+  std::uint32_t polygon = 0;
+  for (std::size_t n = namesFirst; n < builder.names.size(); ++n) {
+    builder.entries.AssignRunStyle(polygon, builder.names[n].polygons, builder.names[n].name);
+    polygon += builder.names[n].polygons;
+  }
+  planned.made = std::make_unique<OBJPolygonMesh>(std::move(mesh));
+  planned.textureVertices = {texturesFirst, builder.textureVertices.size()};
+  const auto take = [](OBJIndexMap& map, std::vector<std::int32_t>& to, OBJMeshBatch::Range& range) {
+    range.first = to.size();
+    to.insert(to.end(), map.Entered().begin(), map.Entered().end());
+    range.end = to.size();
+    // Each mesh numbers its elements from 0: clearing costs only what this
+    // one entered.
+    map.Clear();
+  };
+  take(builder.maps.positionMap, builder.positions, planned.positions);
+  take(builder.maps.normalMap, builder.normals, planned.normals);
+  // What no other mesh reads goes soon, so that faces and polygons never
+  // peak together.
+  for (std::size_t r = runsFirst; r < planned.runsEnd; ++r) {
+    const OBJMeshBatch::Run& run = batch.runs[r];
+    if (!run.releaseFaces || run.faces.faceIndices.empty()) continue;
+    const auto first = static_cast<std::size_t>(run.faces.faceIndices.front());
+    ReleaseFaces(builder, first, first + run.faces.faceIndices.size());
+  }
+  for (std::size_t l = listsFirst; l < planned.listsEnd; ++l) ReleaseMemory(*batch.lists[l]);
+  return true;
 }
 
-OBJMeshSources OBJMeshAssembler::FinishMesh() {
-  content->allTriangles = allTriangles ? 1 : 0;
-  content = nullptr;
-  OBJMeshSources sources;
-  sources.positions = maps.positionMap.TakeEntered();
-  sources.normals = maps.normalMap.TakeEntered();
-  // Exact size: the list lives to the end of the load.
-  sources.textureVertices.assign(textureSources.begin(), textureSources.end());
-  textureSources.clear();
-  return sources;
+void OBJMeshAssembler::ReleaseFaces(Builder& builder, std::size_t first, std::size_t end) noexcept {
+  // Runs that follow on are given back together, a few pages at a time: each
+  // release costs the system a round of every thread's address translations.
+  if (first != end && first == builder.releaseEnd && end - builder.releaseFirst < kReleaseStep) {
+    builder.releaseEnd = end;
+    return;
+  }
+  model.faces.ReleaseFaces(builder.releaseFirst, builder.releaseEnd);
+  builder.releaseFirst = first;
+  builder.releaseEnd = end;
 }
 
-void OBJMeshAssembler::AddFaces(const OBJFaceRun& faces) {
-  OBJMeshContent& mesh = *content;
+OBJMeshSources OBJMeshAssembler::StyleMesh(OBJMeshBatch& batch, std::size_t m) {
+  const OBJMeshBatch::Mesh& planned = batch.meshes[m];
+  const Builder& builder = *builders.at(planned.builder);
+  for (std::size_t n = planned.names.first; n < planned.names.end; ++n) styler.CreateOnFirstUse(builder.names[n].name);
+  return planned.sources;
+}
+
+bool OBJMeshAssembler::AddRun(Builder& builder, OBJMeshContent& mesh, const OBJFaceRun& faces,
+                              std::size_t texturesFirst, bool& triangles, NameCursor& names) {
   const std::size_t firstPolygon = mesh.polygons.size();
-  OBJIndexMap& textureMap = maps.textureMap;
-  textureMap.Clear();
-  // Maps made for another model (or none yet) are made anew for this one.
-  if (maps.positionMap.Size() != model.positions.size()) maps.positionMap.Resize(model.positions.size());
-  if (maps.normalMap.Size() != model.normals.size()) maps.normalMap.Resize(model.normals.size());
-  if (textureMap.Size() != model.textureVertices.size()) textureMap.Resize(model.textureVertices.size());
-
+  OBJIndexMap& textureMap = builder.maps.textureMap;
   // Corners are entered as their polygon is made: the mesh numbers its
   // elements in order of first use, in a single pass over the corners.
-  const std::size_t textureBase = textureSources.size();
+  const std::size_t textureBase = builder.textureVertices.size() - texturesFirst;
   for (const std::int32_t face : faces.faceIndices) {
     if (face < 0 || static_cast<std::size_t>(face) >= model.faces.size()) continue;
-    AddEnteredFace(static_cast<std::uint32_t>(face), textureBase);
+    AddEnteredFace(builder, mesh, static_cast<std::uint32_t>(face), textureBase, triangles, names);
+    if (builder.Overflowed()) return false;
   }
-  textureSources.insert(textureSources.end(), textureMap.Entered().begin(), textureMap.Entered().end());
+  builder.textureVertices.insert(builder.textureVertices.end(), textureMap.Entered().begin(),
+                                 textureMap.Entered().end());
+  textureMap.Clear();
 
   if (faces.makeFaceSegment && mesh.polygons.size() > firstPolygon) {
     PolygonIndexSet polygons;
@@ -242,7 +401,20 @@ void OBJMeshAssembler::AddFaces(const OBJFaceRun& faces) {
     segment.SetPolygonIndexSet(polygons);
     mesh.faceSegments.push_back(segment);
   }
-  textureMap.Clear();
+  return true;
+}
+
+template <class Runs>
+void OBJMeshAssembler::CountName(Runs& runs, NameCursor& cursor, std::uint32_t faceIndex) const {
+  // The runs before cursor.runsFirst are another mesh's.
+  if (faceIndex < cursor.first || faceIndex >= cursor.end) {
+    cursor.name = model.faceMaterials.NameIndex(faceIndex, cursor.first, cursor.end, cursor.hint);
+  }
+  if (runs.size() > cursor.runsFirst && runs.back().name == cursor.name) {
+    ++runs.back().polygons;
+  } else {
+    runs.push_back({1, cursor.name});
+  }
 }
 
 void OBJMeshAssembler::CornerScratch::Reserve(std::size_t count) {
@@ -298,12 +470,15 @@ OBJMeshAssembler::Polygon OBJMeshAssembler::MakeFilePolygon(std::uint32_t faceIn
   return MakePolygon(faceIndex, scratch, kept, hasNormals, hasTextureVertices, triangles);
 }
 
-void OBJMeshAssembler::AddEnteredFace(std::uint32_t faceIndex, std::size_t textureBase) {
+void OBJMeshAssembler::AddEnteredFace(Builder& builder, OBJMeshContent& mesh, std::uint32_t faceIndex,
+                                      std::size_t textureBase, bool& triangles, NameCursor& names) {
   const OBJFaceList::Face face = model.faces[faceIndex];
-  corners.Reserve(face.size());
-  std::uint32_t* const positions = corners.positions.data();
-  std::uint32_t* const normals = corners.normals.data();
-  std::uint32_t* const textures = corners.textures.data();
+  CornerScratch& scratch = builder.corners;
+  OBJIndexMaps& maps = builder.maps;
+  scratch.Reserve(face.size());
+  std::uint32_t* const positions = scratch.positions.data();
+  std::uint32_t* const normals = scratch.normals.data();
+  std::uint32_t* const textures = scratch.textures.data();
   std::size_t kept = 0;
   for (const OBJFaceVertex& corner : face) {
     // A corner whose position designates no vertex (an unreadable word, or
@@ -319,7 +494,10 @@ void OBJMeshAssembler::AddEnteredFace(std::uint32_t faceIndex, std::size_t textu
   }
   // Whether the polygon takes normals and texture vertices is decided on the
   // corners it keeps.
-  AddPolygon(faceIndex, MakePolygon(faceIndex, corners, kept, true, true, allTriangles));
+  Polygon polygon = MakePolygon(faceIndex, scratch, kept, true, true, triangles);
+  if (!polygon) return;
+  mesh.polygons.push_back(std::move(polygon));
+  if (styler.HasMaterials()) CountName(builder.names, names, faceIndex);
 }
 
 OBJMeshAssembler::Polygon OBJMeshAssembler::MakePolygon(std::uint32_t faceIndex, const CornerScratch& scratch,

@@ -11,6 +11,7 @@
 #include "objects/OBJIndexMaps.h"
 #include "objects/OBJMeshContent.h"
 #include "objects/OBJMeshSources.h"
+#include "objects/OBJPolygonMesh.h"
 #include "objects/OBJPolygonStyler.h"
 #include "objects/OBJTreeIds.h"
 #include "producer/OBJProducerImpl.h"
@@ -18,12 +19,63 @@
 
 namespace Ovrin {
 
+class OBJSharedCoordinates;
 class WorkThreads;
 
 // The faces one call adds to the mesh underway.
 struct OBJFaceRun {
   std::span<const std::int32_t> faceIndices;  // into the model's faces; any out of range is skipped
   bool makeFaceSegment = false;               // the polygons added form one face segment
+};
+
+// Meshes made from groups or objects, in the order they are written: the
+// runs of faces of each, planned before any is made.
+class OBJMeshBatch {
+ public:
+  // A new mesh, to be named; the runs and lists added next are its own.
+  OBJMeshContent& AddMesh();
+  // releaseFaces: this mesh alone reads the faces, which are one run of the
+  // file's, and gives them back to the system once it is made.
+  void AddRun(const OBJFaceRun& run, bool releaseFaces);
+  // A list of face indices that this mesh alone holds, released once it is
+  // made.
+  void AddOwnList(std::vector<std::int32_t>& list);
+  std::size_t Size() const noexcept { return meshes.size(); }
+  std::size_t FaceCount() const noexcept { return faces; }
+  // Mesh m as planned; once made, its content is the mesh's.
+  OBJMeshContent& Content(std::size_t m) noexcept { return meshes[m].content; }
+  // Mesh m once made, to be registered.
+  std::unique_ptr<OBJPolygonMesh> TakeMesh(std::size_t m) noexcept { return std::move(meshes[m].made); }
+  void Clear() noexcept;
+
+ private:
+  friend class OBJMeshAssembler;
+  struct Run {
+    OBJFaceRun faces;
+    bool releaseFaces;
+  };
+  struct Range {
+    std::size_t first = 0;
+    std::size_t end = 0;
+  };
+  struct Mesh {
+    OBJMeshContent content;
+    std::unique_ptr<OBJPolygonMesh> made;
+    std::size_t runsEnd = 0;
+    std::size_t listsEnd = 0;
+    std::size_t faceCount = 0;
+    // Where the assembler put what the mesh uses.
+    unsigned builder = 0;
+    Range names;
+    Range positions;
+    Range normals;
+    Range textureVertices;
+    OBJMeshSources sources;  // the ranges above, once the lists are complete
+  };
+  std::vector<Mesh> meshes;
+  std::vector<Run> runs;
+  std::vector<std::vector<std::int32_t>*> lists;
+  std::size_t faces = 0;
 };
 
 // Turns the model's faces into the polygons of one mesh at a time and gives
@@ -48,15 +100,24 @@ class OBJMeshAssembler {
   // polygons, their order and styles are the same.
   void AssembleWholeFile(OBJMeshContent& content, WorkThreads* threads = nullptr);
 
-  // A mesh made from groups or objects, with room for faceCount polygons. It
-  // numbers its vertices, normals and texture vertices in order of first use;
-  // a vertex or normal several runs use is entered once, while each run adds
-  // the texture vertices it uses anew. Repeated corners are kept.
-  void StartMesh(OBJMeshContent& content, std::size_t faceCount);
-  void AddFaces(const OBJFaceRun& run);
-  // Ends the mesh started last; its coordinates are still to be copied from
-  // the model, and these are the model elements it uses.
-  OBJMeshSources FinishMesh();
+  // Makes every mesh of the batch, its polygons with their style entries;
+  // with several threads and no diagnostics log, meshes are made at once.
+  // Each mesh numbers its vertices, normals and texture vertices in order of
+  // first use; a vertex or normal several runs use is entered once, while
+  // each run adds the texture vertices it uses anew. Repeated corners are
+  // kept. The styles and textures are not created yet: StyleMesh does.
+  void MakeMeshes(OBJMeshBatch& batch, WorkThreads* threads = nullptr);
+  // Creates the textures and styles that mesh m of the batch made last is
+  // the first to use, in the order it uses them: called for each mesh in the
+  // batch's order, on the calling thread, before it is registered, so that
+  // the run creates them as one thread making mesh after mesh does. The
+  // mesh's coordinates are still to be copied from the model: these are the
+  // model elements it uses, valid until the next MakeMeshes.
+  OBJMeshSources StyleMesh(OBJMeshBatch& batch, std::size_t m);
+  // Hands the lists of model elements the meshes of the batch made last use
+  // over to shared, which keeps them until the coordinates are copied: the
+  // lists StyleMesh gives stay valid where they are.
+  void HandOverSources(OBJSharedCoordinates& shared);
 
   // With a log (the reader's, which holds the lines of the faces), notes the
   // faces whose polygons lose corners, normals or texture vertices, and those
@@ -93,7 +154,50 @@ class OBJMeshAssembler {
   void AddFileFaces(std::uint32_t first, std::uint32_t end, const FileCounts& counts);
   // The polygon of a face of the whole-file mesh, or null.
   Polygon MakeFilePolygon(std::uint32_t faceIndex, const FileCounts& counts, CornerScratch& corners, bool& triangles);
-  void AddEnteredFace(std::uint32_t faceIndex, std::size_t textureBase);
+  // The material name of consecutive polygons.
+  struct NameRun {
+    std::uint32_t polygons;
+    std::uint32_t name;  // OBJFaceMaterials::kNoName for none
+  };
+  // Faces [first, end) share the material name name; the runs of names
+  // counted from runsFirst on are the mesh's.
+  struct NameCursor {
+    std::uint32_t first = 0;
+    std::uint32_t end = 0;
+    std::uint32_t name = 0;
+    std::size_t runsFirst = 0;
+    std::size_t hint = 0;  // of the lookups, as OBJFaceMaterials::NameIndex takes it
+  };
+  // The scratch of one thread making meshes from groups or objects, and what
+  // the meshes it made use, one mesh after another.
+  struct Builder {
+    explicit Builder(OBJPolygonStyler& styler) : entries(styler, false) {}
+    OBJPolygonStyler::MeshEntries entries;
+    OBJIndexMaps maps;
+    CornerScratch corners;
+    std::vector<std::int32_t> positions;
+    std::vector<std::int32_t> normals;
+    std::vector<std::int32_t> textureVertices;
+    std::vector<NameRun> names;
+    std::size_t nameHint = 0;  // kept from mesh to mesh
+    // Faces read and to be given back, once more follow or none.
+    std::size_t releaseFirst = 0;
+    std::size_t releaseEnd = 0;
+    bool Overflowed() const noexcept;
+  };
+  // Mesh m of the batch; false, with nothing kept, when its elements lie
+  // farther apart than the builder's maps have room for.
+  bool MakeMesh(unsigned builderIndex, OBJMeshBatch& batch, std::size_t m);
+  // Faces [first, end), read, are given back with those before them when
+  // they follow on; an empty range gives back those waiting.
+  void ReleaseFaces(Builder& builder, std::size_t first, std::size_t end) noexcept;
+  bool AddRun(Builder& builder, OBJMeshContent& mesh, const OBJFaceRun& run, std::size_t texturesFirst, bool& triangles,
+              NameCursor& names);
+  void AddEnteredFace(Builder& builder, OBJMeshContent& mesh, std::uint32_t faceIndex, std::size_t textureBase,
+                      bool& triangles, NameCursor& names);
+  // Counts the polygon just made of faceIndex in the runs of names.
+  template <class Runs>
+  void CountName(Runs& runs, NameCursor& cursor, std::uint32_t faceIndex) const;
   // The polygon of face faceIndex from the kept corners in the scratch; null
   // for fewer than 3.
   Polygon MakePolygon(std::uint32_t faceIndex, const CornerScratch& corners, std::size_t kept, bool hasNormals,
@@ -107,13 +211,12 @@ class OBJMeshAssembler {
   OBJModelData& model;
   OBJPolygonStyler styler;
 
-  // The mesh underway.
+  // The whole-file mesh underway.
   OBJMeshContent* content = nullptr;
   bool allTriangles = true;
-  OBJIndexMaps maps;
-  std::vector<std::int32_t> textureSources;
-
   CornerScratch corners;
+
+  std::vector<std::unique_ptr<Builder>> builders;  // one per thread
   DiagnosticLog* diagnostics = nullptr;
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <span>
 
 namespace Ovrin {
 
@@ -9,9 +9,9 @@ namespace Ovrin {
 // indices in the mesh's own order: its coordinates are copied from the model
 // after every mesh has its polygons.
 struct OBJMeshSources {
-  std::vector<std::int32_t> positions;
-  std::vector<std::int32_t> normals;
-  std::vector<std::int32_t> textureVertices;
+  std::span<const std::int32_t> positions;
+  std::span<const std::int32_t> normals;
+  std::span<const std::int32_t> textureVertices;
 };
 
 }  // namespace Ovrin

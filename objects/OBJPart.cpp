@@ -180,13 +180,13 @@ bool OBJPart::Load() {
   try {
     switch (layout) {
       case Layout::kGroups:
-        LoadGroups(*model, assembler, shared);
+        LoadGroups(*model, assembler, shared, threads);
         break;
       case Layout::kObjects:
-        LoadObjects(*model, assembler, shared);
+        LoadObjects(*model, assembler, shared, threads);
         break;
       case Layout::kGroupsAsOneMesh:
-        LoadGroupsAsOneMesh(*model, assembler, shared);
+        LoadGroupsAsOneMesh(*model, assembler, shared, threads);
         break;
       case Layout::kWholeFile:
         LoadWholeFile(assembler, threads);
@@ -209,7 +209,8 @@ bool OBJPart::Load() {
   return true;
 }
 
-void OBJPart::LoadGroups(OBJModelData& model, OBJMeshAssembler& assembler, OBJSharedCoordinates& shared) {
+void OBJPart::LoadGroups(OBJModelData& model, OBJMeshAssembler& assembler, OBJSharedCoordinates& shared,
+                         WorkThreads& threads) {
   OBJFaceRelease release(model.faces.size());
   std::size_t meshCount = 0;
   std::size_t idBytes = 0;
@@ -226,27 +227,19 @@ void OBJPart::LoadGroups(OBJModelData& model, OBJMeshAssembler& assembler, OBJSh
   // Each material name may add a style and a texture.
   const std::size_t materialObjects = 2 * model.faceMaterials.Names().size();
   run.collector->Reserve(run.collector->Count() + meshCount + materialObjects);
-  std::string nextId;
-  for (std::size_t g = 0; g < model.groups.size(); ++g) {
-    OBJGroup& group = model.groups[g];
+  OBJMeshBatch batch;
+  for (OBJGroup& group : model.groups) {
     if (group.faceIndices.empty()) continue;
-    // The registry's table is larger than any cache: the next mesh's slot is
-    // fetched while this one is made.
-    if (g + 1 < model.groups.size()) {
-      nextId.assign(kMeshPrefix).append(model.groups[g + 1].key);
-      run.collector->Prefetch(nextId);
-    }
-    OBJMeshContent content;
-    NameMesh(group.key, group.Name(), content);
-    assembler.StartMesh(content, group.faceIndices.size());
-    assembler.AddFaces({group.faceIndices, false});
-    release.MarkRead(model.faces, group.faceIndices);
-    ReleaseMemory(group.faceIndices);
-    RegisterMeshWithoutCoordinates(content, assembler.FinishMesh(), shared);
+    NameMesh(group.key, group.Name(), batch.AddMesh());
+    batch.AddRun({group.faceIndices, false}, release.ReadOnce(group.faceIndices));
+    batch.AddOwnList(group.faceIndices);
+    if (IsFull(batch)) MakeAndRegister(batch, assembler, shared, threads);
   }
+  MakeAndRegister(batch, assembler, shared, threads);
 }
 
-void OBJPart::LoadObjects(OBJModelData& model, OBJMeshAssembler& assembler, OBJSharedCoordinates& shared) {
+void OBJPart::LoadObjects(OBJModelData& model, OBJMeshAssembler& assembler, OBJSharedCoordinates& shared,
+                          WorkThreads& threads) {
   // A group is created while one object is current and belongs to that one
   // alone, so its faces are needed once by it; an object without groups may
   // still read faces of a group that another object owns.
@@ -263,46 +256,57 @@ void OBJPart::LoadObjects(OBJModelData& model, OBJMeshAssembler& assembler, OBJS
   ReserveChildren(model.objects.size(), idBytes);
   shared.Reserve(model.objects.size());
   run.collector->Reserve(run.collector->Count() + model.objects.size() + 2 * model.faceMaterials.Names().size());
+  OBJMeshBatch batch;
   for (OBJObject& object : model.objects) {
-    OBJMeshContent content;
-    NameMesh(object.key, object.Name(), content);
+    NameMesh(object.key, object.Name(), batch.AddMesh());
     if (object.groupIndices.empty()) {
-      assembler.StartMesh(content, object.faceIndices.size());
-      assembler.AddFaces({object.faceIndices, false});
-      release.MarkRead(model.faces, object.faceIndices);
+      batch.AddRun({object.faceIndices, false}, release.ReadOnce(object.faceIndices));
     } else {
-      std::size_t faceCount = 0;
-      for (const std::int64_t group : object.groupIndices) {
-        if (IsGroupOf(model, group)) faceCount += model.groups[static_cast<std::size_t>(group)].faceIndices.size();
-      }
-      assembler.StartMesh(content, faceCount);
       for (const std::int64_t group : object.groupIndices) {
         if (!IsGroupOf(model, group)) continue;
         std::vector<std::int32_t>& faces = model.groups[static_cast<std::size_t>(group)].faceIndices;
-        assembler.AddFaces({faces, true});
-        release.MarkRead(model.faces, faces);
-        ReleaseMemory(faces);
+        batch.AddRun({faces, true}, release.ReadOnce(faces));
+        batch.AddOwnList(faces);
       }
     }
-    ReleaseMemory(object.faceIndices);  // what its groups hold, when it has groups
-    RegisterMeshWithoutCoordinates(content, assembler.FinishMesh(), shared);
+    batch.AddOwnList(object.faceIndices);  // what its groups hold, when it has groups
+    if (IsFull(batch)) MakeAndRegister(batch, assembler, shared, threads);
   }
+  MakeAndRegister(batch, assembler, shared, threads);
 }
 
-void OBJPart::LoadGroupsAsOneMesh(OBJModelData& model, OBJMeshAssembler& assembler, OBJSharedCoordinates& shared) {
-  OBJMeshContent content;
-  NameAfterFile(path, content);
-  std::size_t faceCount = 0;
-  for (const OBJGroup& group : model.groups) faceCount += group.faceIndices.size();
+void OBJPart::LoadGroupsAsOneMesh(OBJModelData& model, OBJMeshAssembler& assembler, OBJSharedCoordinates& shared,
+                                  WorkThreads& threads) {
+  OBJMeshBatch batch;
+  NameAfterFile(path, batch.AddMesh());
   OBJFaceRelease release(model.faces.size());
   for (const OBJGroup& group : model.groups) release.ExpectReader(group.faceIndices);
-  assembler.StartMesh(content, faceCount);
   for (OBJGroup& group : model.groups) {
-    assembler.AddFaces({group.faceIndices, true});
-    release.MarkRead(model.faces, group.faceIndices);
-    ReleaseMemory(group.faceIndices);
+    batch.AddRun({group.faceIndices, true}, release.ReadOnce(group.faceIndices));
+    batch.AddOwnList(group.faceIndices);
   }
-  RegisterMeshWithoutCoordinates(content, assembler.FinishMesh(), shared);
+  MakeAndRegister(batch, assembler, shared, threads);
+}
+
+bool OBJPart::IsFull(const OBJMeshBatch& batch) noexcept {
+  const std::size_t forced = WorkThreads::ForcedFacesPerRange();
+  return batch.FaceCount() >= (forced != 0 ? forced : kBatchFaces) || batch.Size() >= kBatchMeshes;
+}
+
+void OBJPart::MakeAndRegister(OBJMeshBatch& batch, OBJMeshAssembler& assembler, OBJSharedCoordinates& shared,
+                              WorkThreads& threads) {
+  for (std::size_t m = 0; m < batch.Size(); ++m) batch.Content(m).unit = run.options->UnitType();
+  assembler.MakeMeshes(batch, &threads);
+  assembler.HandOverSources(shared);
+  // In the order written: each mesh's new styles and textures, then the mesh.
+  for (std::size_t m = 0; m < batch.Size(); ++m) {
+    // The registry's table is larger than any cache: the next mesh's slot is
+    // fetched while this one is registered.
+    if (m + 1 < batch.Size()) run.collector->Prefetch(batch.Content(m + 1).id.View());
+    const OBJMeshSources sources = assembler.StyleMesh(batch, m);
+    RegisterMeshWithoutCoordinates(batch.TakeMesh(m), sources, shared);
+  }
+  batch.Clear();
 }
 
 void OBJPart::LoadWholeFile(OBJMeshAssembler& assembler, WorkThreads& threads) {
@@ -319,7 +323,10 @@ void OBJPart::ReserveChildren(std::size_t count, std::size_t idBytes) {
 
 OBJPolygonMesh* OBJPart::RegisterMesh(OBJMeshContent& content) {
   content.unit = run.options->UnitType();
-  auto mesh = std::make_unique<OBJPolygonMesh>(std::move(content));
+  return RegisterMesh(std::make_unique<OBJPolygonMesh>(std::move(content)));
+}
+
+OBJPolygonMesh* OBJPart::RegisterMesh(std::unique_ptr<OBJPolygonMesh> mesh) {
   OBJPolygonMesh* const made = mesh.get();
   childIds += made->Id().View();
   childIdEnds.push_back(childIds.size());
@@ -327,11 +334,11 @@ OBJPolygonMesh* OBJPart::RegisterMesh(OBJMeshContent& content) {
   return RegisterTreeObject(*run.collector, std::move(mesh), made->Id()) ? made : nullptr;
 }
 
-void OBJPart::RegisterMeshWithoutCoordinates(OBJMeshContent& content, OBJMeshSources&& sources,
+void OBJPart::RegisterMeshWithoutCoordinates(std::unique_ptr<OBJPolygonMesh> mesh, const OBJMeshSources& sources,
                                              OBJSharedCoordinates& shared) {
-  shared.MakeRoomForOne(sources);
-  OBJPolygonMesh* const mesh = RegisterMesh(content);
-  if (mesh != nullptr) shared.Add(*mesh, std::move(sources));
+  shared.MakeRoomForOne();
+  OBJPolygonMesh* const registered = RegisterMesh(std::move(mesh));
+  if (registered != nullptr) shared.Add(*registered, sources);
 }
 
 }  // namespace Ovrin

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ namespace Ovrin {
 class WorkThreads;
 
 class OBJMeshAssembler;
+class OBJMeshBatch;
 class OBJProducerImpl;
 class OBJSharedCoordinates;
 
@@ -49,21 +51,35 @@ class OBJPart : public IPart {
   PartChildId ChildIdAt(std::uint64_t index) const override;
 
  private:
-  // Which meshes the file makes. Each releases the face lists it has made
-  // into polygons, which would otherwise stay until every mesh has its
-  // polygons, the memory peak.
-  void LoadGroups(OBJModelData& model, OBJMeshAssembler& assembler, OBJSharedCoordinates& shared);
-  void LoadObjects(OBJModelData& model, OBJMeshAssembler& assembler, OBJSharedCoordinates& shared);
-  void LoadGroupsAsOneMesh(OBJModelData& model, OBJMeshAssembler& assembler, OBJSharedCoordinates& shared);
+  // Which meshes the file makes. The meshes made from groups or objects are
+  // planned and made in batches, each batch at once with threads, and each
+  // releases the face lists it has made into polygons, which would otherwise
+  // stay until every mesh has its polygons, the memory peak.
+  void LoadGroups(OBJModelData& model, OBJMeshAssembler& assembler, OBJSharedCoordinates& shared, WorkThreads& threads);
+  void LoadObjects(OBJModelData& model, OBJMeshAssembler& assembler, OBJSharedCoordinates& shared,
+                   WorkThreads& threads);
+  void LoadGroupsAsOneMesh(OBJModelData& model, OBJMeshAssembler& assembler, OBJSharedCoordinates& shared,
+                           WorkThreads& threads);
   void LoadWholeFile(OBJMeshAssembler& assembler, WorkThreads& threads);
+
+  // A batch holds the meshes that wait to be registered: few enough that
+  // their content costs little beside the meshes', many enough to keep the
+  // threads busy.
+  static constexpr std::size_t kBatchFaces = std::size_t{1} << 20;
+  static constexpr std::size_t kBatchMeshes = 4096;
+  static bool IsFull(const OBJMeshBatch& batch) noexcept;
+  void MakeAndRegister(OBJMeshBatch& batch, OBJMeshAssembler& assembler, OBJSharedCoordinates& shared,
+                       WorkThreads& threads);
 
   // Room for count more children whose identifiers take idBytes.
   void ReserveChildren(std::size_t count, std::size_t idBytes);
   OBJPolygonMesh* RegisterMesh(OBJMeshContent& content);
+  OBJPolygonMesh* RegisterMesh(std::unique_ptr<OBJPolygonMesh> mesh);
   // Registers a mesh made from groups or objects at once, so that
   // registration keeps its place between the styles and textures of this
   // mesh and those of the next; its coordinates follow at the end.
-  void RegisterMeshWithoutCoordinates(OBJMeshContent& content, OBJMeshSources&& sources, OBJSharedCoordinates& shared);
+  void RegisterMeshWithoutCoordinates(std::unique_ptr<OBJPolygonMesh> mesh, const OBJMeshSources& sources,
+                                      OBJSharedCoordinates& shared);
 
   OBJProducerImpl& run;
   UTF16String path;

@@ -10,11 +10,51 @@
 namespace Ovrin {
 
 void OBJPolygonStyler::Release() noexcept {
-  cache = EntryCache();
+  own.Release();
   ReleaseMemory(nameStyles);
 }
 
-void OBJPolygonStyler::StartEntryList() {
+void OBJPolygonStyler::PrepareNames() {
+  if (materials == nullptr) return;
+  nameStyles.resize(model.faceMaterials.Names().size());
+  for (std::uint32_t name = 0; name < nameStyles.size(); ++name) {
+    if (!nameStyles[name].known) WorkOut(nameStyles[name], name);
+  }
+}
+
+void OBJPolygonStyler::WorkOut(NameStyle& style, std::uint32_t nameIndex) {
+  const std::string& name = model.faceMaterials.Names()[nameIndex];
+  const auto material = materials->find(name);
+  // A name that no library defines leaves the polygon without a style, and
+  // creates nothing.
+  if (material != materials->end()) {
+    // Every reference to the style and its texture takes the identifier given here.
+    style.styleId = tree != nullptr ? tree->StyleId(name) : UTF8String(name);
+    style.material = &material->second;
+    IdSet set;
+    set.AddWithUniquenessCheck(style.styleId);
+    IdSetSet single;
+    single.AddWithoutUniquenessCheck(set);
+    style.set = std::move(set);
+    style.single = std::move(single);
+  }
+  style.known = true;
+}
+
+const OBJPolygonStyler::NameStyle& OBJPolygonStyler::StyleOfName(std::uint32_t nameIndex, bool creates) {
+  if (!creates) return nameStyles[nameIndex];
+  if (nameStyles.size() <= nameIndex) nameStyles.resize(model.faceMaterials.Names().size());
+  NameStyle& style = nameStyles[nameIndex];
+  if (!style.known) WorkOut(style, nameIndex);
+  if (style.material != nullptr && !style.created) {
+    const UTF8String textureId = CreateTexture(run, style.styleId, *style.material, modelFolder);
+    CreateStyle(run, style.styleId, UTF8String(model.faceMaterials.Names()[nameIndex]), *style.material, textureId);
+    style.created = true;
+  }
+  return style;
+}
+
+void OBJPolygonStyler::MeshEntries::StartEntryList() {
   OBJMeshContent& mesh = *content;
   ReserveOnHugePages(mesh.polygonStyleIndices, mesh.polygons.capacity());
   mesh.polygonStyleIndices.assign(mesh.uniformStyleCount, mesh.uniformStyle);
@@ -22,7 +62,7 @@ void OBJPolygonStyler::StartEntryList() {
   mesh.uniformStyleCount = 0;
 }
 
-std::uint32_t OBJPolygonStyler::EntryOfAnotherName(std::uint32_t nameIndex) {
+std::uint32_t OBJPolygonStyler::MeshEntries::EntryOfAnotherName(std::uint32_t nameIndex) {
   // The map holds the names met before the last: a mesh of one material
   // never fills it.
   if (cache.lastNameIndex != EntryCache::kNoName) cache.entries.emplace(cache.lastNameIndex, cache.lastEntry);
@@ -33,35 +73,9 @@ std::uint32_t OBJPolygonStyler::EntryOfAnotherName(std::uint32_t nameIndex) {
   return entry;
 }
 
-const OBJPolygonStyler::NameStyle& OBJPolygonStyler::StyleOfName(std::uint32_t nameIndex) {
-  if (nameStyles.size() <= nameIndex) nameStyles.resize(model.faceMaterials.Names().size());
-  NameStyle& style = nameStyles[nameIndex];
-  if (style.known) return style;
-  const std::string& name = model.faceMaterials.Names()[nameIndex];
-  const auto material = materials->find(name);
-  // A name that no library defines leaves the polygon without a style, and
-  // creates nothing.
-  if (material != materials->end()) {
-    const UTF8String materialName(name);
-    // Every reference to the style and its texture takes the identifier given here.
-    const UTF8String styleId = tree != nullptr ? tree->StyleId(name) : materialName;
-    const UTF8String textureId = CreateTexture(run, styleId, material->second, modelFolder);
-    CreateStyle(run, styleId, materialName, material->second, textureId);
-    IdSet set;
-    set.AddWithUniquenessCheck(styleId);
-    IdSetSet single;
-    single.AddWithoutUniquenessCheck(set);
-    style.set = std::move(set);
-    style.single = std::move(single);
-    style.defined = true;
-  }
-  style.known = true;
-  return style;
-}
-
-std::uint32_t OBJPolygonStyler::StyleEntry(std::uint32_t nameIndex) {
-  const NameStyle& style = StyleOfName(nameIndex);
-  if (!style.defined) return OBJMeshContent::kNoStyle;
+std::uint32_t OBJPolygonStyler::MeshEntries::StyleEntry(std::uint32_t nameIndex) {
+  const NameStyle& style = styler.StyleOfName(nameIndex, creating);
+  if (style.material == nullptr) return OBJMeshContent::kNoStyle;
   IdSetSet& sets = content->styleSets;
   // A mesh's first style set is the one the material's other meshes hold.
   if (sets.IsEmpty()) {

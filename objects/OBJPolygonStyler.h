@@ -8,6 +8,7 @@
 #include "framework/IdSet.h"
 #include "framework/IdSetSet.h"
 #include "framework/UTF16String.h"
+#include "framework/UTF8String.h"
 #include "materials/MTLMaterial.h"
 #include "objects/OBJMeshContent.h"
 #include "objects/OBJTreeIds.h"
@@ -21,6 +22,8 @@ namespace Ovrin {
 // first use. The calls made per face are defined here, so that the loops
 // that make polygons keep them inline.
 class OBJPolygonStyler {
+  struct NameStyle;
+
  public:
   // materialTable is null when the file names no library that could be
   // read; texture images are named relative to folder; a material named like
@@ -28,86 +31,144 @@ class OBJPolygonStyler {
   OBJPolygonStyler(OBJProducerImpl& importRun, const OBJModelData& modelData, const MTLMaterialTable* materialTable,
                    UTF16String folder, const OBJTreeIds* treeIds)
       : run(importRun), model(modelData), materials(materialTable), modelFolder(std::move(folder)), tree(treeIds) {}
+  OBJPolygonStyler(const OBJPolygonStyler&) = delete;
+  OBJPolygonStyler& operator=(const OBJPolygonStyler&) = delete;
 
   // False when no face can have a style.
   bool HasMaterials() const noexcept { return materials != nullptr; }
 
-  // The polygons to come belong to mesh; entries of the previous mesh are
-  // forgotten.
-  void StartMesh(OBJMeshContent& mesh) {
-    content = &mesh;
-    cache = EntryCache();
-  }
+  // The style sets and polygon entries of one mesh at a time. The styler's
+  // own creates each material's texture and style on first use; one made
+  // for another thread works from the styles PrepareNames worked out, and
+  // creates nothing.
+  class MeshEntries {
+   public:
+    // creates: this is the styler's own, on the calling thread.
+    MeshEntries(OBJPolygonStyler& owner, bool creates) noexcept : styler(owner), creating(creates) {}
 
-  // Polygon polygonIndex of the mesh underway, the newest, was made of face
-  // faceIndex.
-  void AssignPolygonStyle(std::uint32_t faceIndex, std::uint32_t polygonIndex) {
-    if (materials == nullptr) return;
-    // Faces of one material come in runs: one lookup per run, not per face.
-    if (faceIndex < cache.runFirst || faceIndex >= cache.runEnd) {
-      cache.runName = model.faceMaterials.NameIndex(faceIndex, cache.runFirst, cache.runEnd, runHint);
+    // The polygons to come belong to mesh; entries of the previous mesh are
+    // forgotten.
+    void StartMesh(OBJMeshContent& mesh) {
+      content = &mesh;
+      cache = EntryCache();
     }
-    const std::uint32_t nameIndex = cache.runName;
-    if (nameIndex == OBJFaceMaterials::kNoName) return;
-    RecordStyleEntry(polygonIndex, EntryOf(nameIndex));
-  }
 
-  // The style entry of a material name in the mesh underway, its style made
-  // on first use.
-  std::uint32_t EntryOf(std::uint32_t nameIndex) {
-    if (nameIndex == cache.lastNameIndex) return cache.lastEntry;
-    return EntryOfAnotherName(nameIndex);
+    // Polygon polygonIndex of the mesh underway, the newest, was made of face
+    // faceIndex.
+    void AssignPolygonStyle(std::uint32_t faceIndex, std::uint32_t polygonIndex) {
+      if (!styler.HasMaterials()) return;
+      // Faces of one material come in runs: one lookup per run, not per face.
+      if (faceIndex < cache.runFirst || faceIndex >= cache.runEnd) {
+        cache.runName = styler.model.faceMaterials.NameIndex(faceIndex, cache.runFirst, cache.runEnd, runHint);
+      }
+      const std::uint32_t nameIndex = cache.runName;
+      if (nameIndex == OBJFaceMaterials::kNoName) return;
+      RecordStyleEntries(polygonIndex, 1, EntryOf(nameIndex));
+    }
+
+    // Polygons [firstPolygon, firstPolygon + count) of the mesh underway, the
+    // newest, were made of faces of the material name nameIndex (kNoName for
+    // none).
+    void AssignRunStyle(std::uint32_t firstPolygon, std::uint32_t count, std::uint32_t nameIndex) {
+      if (!styler.HasMaterials() || nameIndex == OBJFaceMaterials::kNoName) return;
+      RecordStyleEntries(firstPolygon, count, EntryOf(nameIndex));
+    }
+
+    // The style entry of a material name in the mesh underway, its style
+    // worked out (and by the styler's own, made) on first use.
+    std::uint32_t EntryOf(std::uint32_t nameIndex) {
+      if (nameIndex == cache.lastNameIndex) return cache.lastEntry;
+      return EntryOfAnotherName(nameIndex);
+    }
+
+    void Release() noexcept { cache = EntryCache(); }
+
+   private:
+    // The style entry already worked out for each interned material name of
+    // the model, in the mesh underway: a million faces of one material cost
+    // one table lookup, not a million, and a mesh of one material none at all.
+    struct EntryCache {
+      static constexpr std::uint32_t kNoName = 0xFFFFFFFFu;
+      // Faces [runFirst, runEnd) share the name runName (kNoName included).
+      std::uint32_t runFirst = 0;
+      std::uint32_t runEnd = 0;
+      std::uint32_t runName = kNoName;
+      std::uint32_t lastNameIndex = kNoName;
+      std::uint32_t lastEntry = OBJMeshContent::kNoStyle;
+      // Every name met before the last one; empty while the mesh has met one.
+      std::unordered_map<std::uint32_t, std::uint32_t> entries;
+    };
+
+    // The entry of count polygons from first, in the list once entries differ.
+    void RecordStyleEntries(std::uint32_t first, std::uint32_t count, std::uint32_t entry) {
+      OBJMeshContent& mesh = *content;
+      std::vector<std::uint32_t>& entries = mesh.polygonStyleIndices;
+      if (entries.empty()) {
+        // Polygons [0, first) all have the entry so far: still one.
+        if (mesh.uniformStyleCount == first && (first == 0 || mesh.uniformStyle == entry)) {
+          mesh.uniformStyle = entry;
+          mesh.uniformStyleCount = first + count;
+          return;
+        }
+        StartEntryList();
+      }
+      if (entries.size() < first) entries.resize(first, OBJMeshContent::kNoStyle);
+      if (count == 1) {
+        entries.push_back(entry);
+      } else {
+        entries.insert(entries.end(), count, entry);
+      }
+    }
+    // Once any polygon has an entry of its own, entry i belongs to polygon i.
+    void StartEntryList();
+    std::uint32_t EntryOfAnotherName(std::uint32_t nameIndex);
+    std::uint32_t StyleEntry(std::uint32_t nameIndex);
+
+    OBJPolygonStyler& styler;
+    bool creating;
+    OBJMeshContent* content = nullptr;
+    EntryCache cache;
+    // The material run of the last lookup, kept from mesh to mesh: meshes
+    // made in file order meet the runs in order.
+    std::size_t runHint = 0;
+  };
+
+  // The styler's own entries, on the calling thread.
+  void StartMesh(OBJMeshContent& mesh) { own.StartMesh(mesh); }
+  void AssignPolygonStyle(std::uint32_t faceIndex, std::uint32_t polygonIndex) {
+    own.AssignPolygonStyle(faceIndex, polygonIndex);
+  }
+  std::uint32_t EntryOf(std::uint32_t nameIndex) { return own.EntryOf(nameIndex); }
+
+  // Works out the style of every material name, creating none: afterwards
+  // MeshEntries of other threads may give entries at once.
+  void PrepareNames();
+  // Creates the texture and style of a material name unless made already: for
+  // meshes given their entries on other threads, called in the order of the
+  // file before each mesh is registered.
+  void CreateOnFirstUse(std::uint32_t nameIndex) {
+    if (materials != nullptr && nameIndex != OBJFaceMaterials::kNoName) StyleOfName(nameIndex, true);
   }
 
   // Gives the memory back; the styles made stay in the run.
   void Release() noexcept;
 
  private:
-  // The style entry already worked out for each interned material name of
-  // the model, in the mesh underway: a million faces of one material cost one
-  // table lookup, not a million, and a mesh of one material none at all.
-  struct EntryCache {
-    static constexpr std::uint32_t kNoName = 0xFFFFFFFFu;
-    // Faces [runFirst, runEnd) share the name runName (kNoName included).
-    std::uint32_t runFirst = 0;
-    std::uint32_t runEnd = 0;
-    std::uint32_t runName = kNoName;
-    std::uint32_t lastNameIndex = kNoName;
-    std::uint32_t lastEntry = OBJMeshContent::kNoStyle;
-    // Every name met before the last one; empty while the mesh has met one.
-    std::unordered_map<std::uint32_t, std::uint32_t> entries;
-  };
-
   // The style of a material name, worked out once for all the meshes: its
   // style set, shared by the meshes that start with it.
   struct NameStyle {
     bool known = false;
-    bool defined = false;  // a library defines the material
-    IdSet set;             // the material's style
-    IdSetSet single;       // set alone
+    bool created = false;
+    const MTLMaterial* material = nullptr;  // defined by a library, when not null
+    UTF8String styleId;
+    IdSet set;        // the material's style
+    IdSetSet single;  // set alone
   };
 
-  // The entry of polygonIndex, in the list once entries differ.
-  void RecordStyleEntry(std::uint32_t polygonIndex, std::uint32_t entry) {
-    OBJMeshContent& mesh = *content;
-    std::vector<std::uint32_t>& entries = mesh.polygonStyleIndices;
-    if (entries.empty()) {
-      // Polygons [0, polygonIndex) all have the entry so far: still one.
-      if (mesh.uniformStyleCount == polygonIndex && (polygonIndex == 0 || mesh.uniformStyle == entry)) {
-        mesh.uniformStyle = entry;
-        mesh.uniformStyleCount = polygonIndex + 1;
-        return;
-      }
-      StartEntryList();
-    }
-    if (entries.size() < polygonIndex) entries.resize(polygonIndex, OBJMeshContent::kNoStyle);
-    entries.push_back(entry);
-  }
-  // Once any polygon has an entry of its own, entry i belongs to polygon i.
-  void StartEntryList();
-  std::uint32_t EntryOfAnotherName(std::uint32_t nameIndex);
-  std::uint32_t StyleEntry(std::uint32_t nameIndex);
-  const NameStyle& StyleOfName(std::uint32_t nameIndex);
+  // creates: also makes the texture and style in the run, once; without,
+  // the name must have been prepared.
+  const NameStyle& StyleOfName(std::uint32_t nameIndex, bool creates);
+  void WorkOut(NameStyle& style, std::uint32_t nameIndex);
 
   OBJProducerImpl& run;
   const OBJModelData& model;
@@ -115,11 +176,7 @@ class OBJPolygonStyler {
   UTF16String modelFolder;
   const OBJTreeIds* tree;
 
-  OBJMeshContent* content = nullptr;
-  EntryCache cache;
-  // The material run of the last lookup, kept from mesh to mesh: meshes made
-  // in file order meet the runs in order.
-  std::size_t runHint = 0;
+  MeshEntries own{*this, true};
   std::vector<NameStyle> nameStyles;  // by interned material name
 };
 

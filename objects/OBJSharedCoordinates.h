@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "framework/ObjectCollector.h"
@@ -27,13 +28,17 @@ class OBJSharedCoordinates {
   // The threads the copies may use; null, the default, the calling thread.
   void SetThreads(WorkThreads* work) noexcept { threads = work; }
 
-  // Room for meshes more meshes, their sources aside.
+  // Room for meshes more meshes.
   void Reserve(std::size_t meshes);
-  // Room for one more mesh using sources, to be made before the mesh is
-  // registered: a mesh once registered must find its place in the list.
-  void MakeRoomForOne(const OBJMeshSources& sources);
-  // A registered mesh (owned by the registry) and the model elements it uses.
-  void Add(OBJPolygonMesh& mesh, OBJMeshSources&& sources) noexcept;
+  // Room for one more mesh, to be made before the mesh is registered: a
+  // mesh once registered must find its place in the list.
+  void MakeRoomForOne();
+  // A registered mesh (owned by the registry) and the model elements it uses,
+  // in lists kept here (Keep) or alive until Complete.
+  void Add(OBJPolygonMesh& mesh, const OBJMeshSources& sources) noexcept;
+  // Keeps lists of model indices that meshes added use, to the end.
+  void Keep(std::vector<std::int32_t>&& positions, std::vector<std::int32_t>&& normals,
+            std::vector<std::int32_t>&& textureVertices);
   // Releases the model's faces, groups and objects, hands every mesh its
   // coordinates and releases the model's; a mesh it could not complete is
   // taken out of the registry before the exception goes on.
@@ -42,14 +47,16 @@ class OBJSharedCoordinates {
   void Clear() noexcept;
 
  private:
-  // A mesh's model indices are those of its kind from the previous mesh's
-  // end to its own, in lists of all the meshes' indices one after another:
-  // a mesh costs no list of its own while it waits.
   struct PendingMesh {
     OBJPolygonMesh* mesh = nullptr;
-    std::size_t positionsEnd = 0;
-    std::size_t normalsEnd = 0;
-    std::size_t textureVerticesEnd = 0;
+    OBJMeshSources sources;
+  };
+  // The lists the meshes' sources are in, by kind, so that each kind's go
+  // once its block is made.
+  struct KeptLists {
+    std::vector<std::vector<std::int32_t>> positions;
+    std::vector<std::vector<std::int32_t>> normals;
+    std::vector<std::vector<std::int32_t>> textureVertices;
   };
 
   void ShareOut(OBJModelData& model);
@@ -58,9 +65,7 @@ class OBJSharedCoordinates {
   ObjectCollector& collector;
   WorkThreads* threads = nullptr;
   std::vector<PendingMesh> pending;
-  std::vector<std::int32_t> positions;
-  std::vector<std::int32_t> normals;
-  std::vector<std::int32_t> textureVertices;
+  KeptLists kept;
 };
 
 }  // namespace Ovrin

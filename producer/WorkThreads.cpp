@@ -36,14 +36,16 @@ struct WorkThreads::Arena final : PolygonMemory::Helper {
     }
   }
 
-  void ForEach(std::size_t n, void (*run)(const void*, std::size_t), const void* context) {
+  // run(slot, i) for every i.
+  template <class Run>
+  void ForEach(std::size_t n, const Run& run) {
     std::atomic<std::size_t> next{0};
     std::exception_ptr failure;
     std::mutex failureLock;
-    const auto take = [&] {
+    const auto take = [&](unsigned slot) {
       for (std::size_t i = next++; i < n; i = next++) {
         try {
-          run(context, i);
+          run(slot, i);
         } catch (...) {
           const std::lock_guard<std::mutex> lock(failureLock);
           if (!failure) failure = std::current_exception();
@@ -51,8 +53,8 @@ struct WorkThreads::Arena final : PolygonMemory::Helper {
       }
     };
     std::vector<std::thread> helpers;
-    for (unsigned t = 1; t < count && t < n; ++t) helpers.emplace_back(take);
-    take();
+    for (unsigned t = 1; t < count && t < n; ++t) helpers.emplace_back(take, t);
+    take(0);
     for (std::thread& helper : helpers) helper.join();
     if (failure) std::rethrow_exception(failure);
   }
@@ -84,12 +86,15 @@ struct WorkThreads::Arena final : PolygonMemory::Helper {
     }
   }
 
-  void ForEach(std::size_t n, void (*run)(const void*, std::size_t), const void* context) {
+  // run(slot, i) for every i; the slot is the thread's place in the arena.
+  template <class Run>
+  void ForEach(std::size_t n, const Run& run) {
     arena.execute([&] {
       tbb::parallel_for(
           tbb::blocked_range<std::size_t>(0, n, 1),
           [&](const tbb::blocked_range<std::size_t>& range) {
-            for (std::size_t i = range.begin(); i != range.end(); ++i) run(context, i);
+            const auto slot = static_cast<unsigned>(tbb::this_task_arena::current_thread_index());
+            for (std::size_t i = range.begin(); i != range.end(); ++i) run(slot, i);
           },
           tbb::simple_partitioner());
     });
@@ -130,7 +135,11 @@ WorkThreads::WorkThreads(std::uint32_t budget) : count(Resolve(budget)) {
 WorkThreads::~WorkThreads() = default;
 
 void WorkThreads::ForEachIndex(std::size_t n, void (*run)(const void*, std::size_t), const void* context) {
-  arena->ForEach(n, run, context);
+  arena->ForEach(n, [&](unsigned, std::size_t i) { run(context, i); });
+}
+
+void WorkThreads::ForEachSlotted(std::size_t n, void (*run)(const void*, unsigned, std::size_t), const void* context) {
+  arena->ForEach(n, [&](unsigned slot, std::size_t i) { run(context, slot, i); });
 }
 
 WorkThreads::SlabHelping::SlabHelping(WorkThreads& threads) noexcept : before(nullptr), set(threads.arena != nullptr) {

@@ -28,8 +28,10 @@ class WorkThreads {
   // For tests and fuzzing: every import in the process cuts its work this
   // fine (the file into chunks of chunkBytes, the whole-file mesh into ranges
   // of facesPerRange faces, the coordinate copies into pieces of as many
-  // elements), whatever the sizes; 0 restores the sizes that pay. Set only
-  // while no import runs.
+  // elements, the meshes of groups and objects into batches of as many faces,
+  // made with index maps of room for as many elements on each thread),
+  // whatever the sizes; 0 restores the sizes that pay. Set only while no
+  // import runs.
   static void ForcePieceSizes(std::uint64_t chunkBytes, std::uint32_t facesPerRange) noexcept;
   static std::uint64_t ForcedChunkBytes() noexcept;
   static std::uint32_t ForcedFacesPerRange() noexcept;
@@ -49,6 +51,24 @@ class WorkThreads {
     ForEachIndex(n, &Call::Run, &work);
   }
 
+  // work(slot, i) for every i in [0, n), as ForEach does; slot, below
+  // Count(), is the thread's own while work runs: scratch indexed by it is
+  // used by one call at a time. work must not wait for other work.
+  template <class Work>
+  void ForEachOnSlots(std::size_t n, Work&& work) {
+    if (count == 1 || n <= 1) {
+      for (std::size_t i = 0; i < n; ++i) work(0u, i);
+      return;
+    }
+    using Callable = std::remove_reference_t<Work>;
+    struct Call {
+      static void Run(const void* context, unsigned slot, std::size_t i) {
+        (*static_cast<const Callable*>(context))(slot, i);
+      }
+    };
+    ForEachSlotted(n, &Call::Run, &work);
+  }
+
   // While it lives, polygon slabs of the calling thread are made ready on the
   // arena ahead of need; does nothing with one thread.
   class SlabHelping {
@@ -66,6 +86,7 @@ class WorkThreads {
  private:
   struct Arena;
   void ForEachIndex(std::size_t n, void (*run)(const void*, std::size_t), const void* context);
+  void ForEachSlotted(std::size_t n, void (*run)(const void*, unsigned, std::size_t), const void* context);
 
   unsigned count;
   std::unique_ptr<Arena> arena;

@@ -52,3 +52,57 @@ TEST(OBJIndexMap, TakeEnteredHandsOverAnExactListAndForgetsTheEntries) {
 
 }  // namespace
 }  // namespace Ovrin
+
+namespace Ovrin {
+namespace {
+
+// A map whose room follows the indices entered answers as one with room for
+// the whole model, mesh after mesh, whichever way the indices go: up, down,
+// around the last mesh's room, from both ends, out of range.
+TEST(OBJIndexMap, RoomThatFollowsTheIndicesAnswersAsRoomForAll) {
+  constexpr std::int32_t kModel = 200000;
+  const std::vector<std::vector<std::int32_t>> meshes = {
+      {5, 6, 7, 5, 8},
+      {150000, 150001, 149999, 140000, 160000, 150000},
+      {199999, 0, 199999, 100000},
+      {-1, kModel, 3, kModel + 5, 3},
+      {1000, 999, 998, 2000, 500, 1000},
+      {},
+      {70000, 70000 + 5000, 70000 - 5000, 71024, 68976},
+  };
+  OBJIndexMap all;
+  all.Resize(kModel);
+  OBJIndexMap following;
+  following.Follow(kModel, kModel);
+  for (std::size_t m = 0; m < meshes.size(); ++m) {
+    SCOPED_TRACE(m);
+    for (const std::int32_t index : meshes[m]) {
+      ASSERT_EQ(following.FindOrEnter(index, 10), all.FindOrEnter(index, 10)) << index;
+    }
+    for (const std::int32_t index : meshes[m]) EXPECT_EQ(following.Find(index), all.Find(index)) << index;
+    EXPECT_FALSE(following.Overflowed());
+    EXPECT_EQ(following.TakeEntered(), all.TakeEntered());
+  }
+}
+
+TEST(OBJIndexMap, RoomPastItsMostOverflowsAndEntersNothing) {
+  OBJIndexMap map;
+  map.Follow(100, 10);
+  EXPECT_EQ(map.FindOrEnter(50, 0), 0u);
+  EXPECT_EQ(map.FindOrEnter(59, 0), 1u);  // ten apart: the most
+  EXPECT_FALSE(map.Overflowed());
+  EXPECT_EQ(map.FindOrEnter(60, 0), OBJIndexMap::kNone);
+  EXPECT_TRUE(map.Overflowed());
+  EXPECT_EQ(map.Find(50), 0u);
+  EXPECT_EQ(map.Entered(), (Indices{50, 59}));
+  // The next mesh starts anew, wherever its indices are.
+  map.Clear();
+  EXPECT_FALSE(map.Overflowed());
+  EXPECT_EQ(map.FindOrEnter(95, 0), 0u);
+  EXPECT_EQ(map.FindOrEnter(99, 0), 1u);
+  EXPECT_EQ(map.FindOrEnter(90, 0), 2u);
+  EXPECT_FALSE(map.Overflowed());
+}
+
+}  // namespace
+}  // namespace Ovrin

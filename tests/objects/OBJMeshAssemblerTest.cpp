@@ -3,7 +3,9 @@
 #include <array>
 #include <cctype>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,18 +43,29 @@ class OBJMeshAssembly : public ImportRunFixture {
   // A mesh made from groups, one run of faces each; the mesh is complete once
   // CompleteMeshes() has run.
   void StartMesh() {
-    content = OBJMeshContent();
-    Assembler().StartMesh(content, 0);
+    batch.Clear();
+    groupRuns.clear();
+    batch.AddMesh();
   }
   void AddGroup(std::vector<std::int32_t> faces, bool makeFaceSegment = false) {
-    Assembler().AddFaces({faces, makeFaceSegment});
+    groupRuns.push_back(std::move(faces));
+    batch.AddRun({groupRuns.back(), makeFaceSegment}, false);
   }
-  const OBJPolygonMesh& FinishMesh() {
-    OBJMeshSources sources = Assembler().FinishMesh();
-    meshes.push_back(std::make_unique<OBJPolygonMesh>(std::move(content)));
-    shared.MakeRoomForOne(sources);
-    shared.Add(*meshes.back(), std::move(sources));
-    return *meshes.back();
+  const OBJPolygonMesh& FinishMesh() { return *MakeBatch(nullptr).front(); }
+  // Meshes made as one batch, each of its groups, a run and a face segment
+  // each; complete once CompleteMeshes() has run.
+  std::vector<const OBJPolygonMesh*> BatchMeshes(const std::vector<std::vector<std::vector<std::int32_t>>>& planned,
+                                                 WorkThreads* threads) {
+    batch.Clear();
+    groupRuns.clear();
+    for (const auto& groups : planned) {
+      batch.AddMesh();
+      for (const auto& group : groups) {
+        groupRuns.push_back(group);
+        batch.AddRun({groupRuns.back(), true}, false);
+      }
+    }
+    return MakeBatch(threads);
   }
   void CompleteMeshes(WorkThreads* threads = nullptr) {
     Assembler().ReleaseScratch();
@@ -94,9 +107,25 @@ class OBJMeshAssembly : public ImportRunFixture {
     return *assembler;
   }
 
+  // The batch made, styled and registered in order, as the part does.
+  std::vector<const OBJPolygonMesh*> MakeBatch(WorkThreads* threads) {
+    Assembler().MakeMeshes(batch, threads);
+    Assembler().HandOverSources(shared);
+    std::vector<const OBJPolygonMesh*> made;
+    for (std::size_t m = 0; m < batch.Size(); ++m) {
+      const OBJMeshSources sources = Assembler().StyleMesh(batch, m);
+      meshes.push_back(batch.TakeMesh(m));
+      shared.MakeRoomForOne();
+      shared.Add(*meshes.back(), sources);
+      made.push_back(meshes.back().get());
+    }
+    return made;
+  }
+
   std::unique_ptr<OBJMeshAssembler> assembler;
   OBJSharedCoordinates shared{*run->collector};
-  OBJMeshContent content;
+  OBJMeshBatch batch;
+  std::deque<std::vector<std::int32_t>> groupRuns;  // the batch's runs point into them
   std::vector<std::unique_ptr<OBJPolygonMesh>> meshes;
   std::vector<PolygonVertex> modelPositions;
   std::vector<MeshTextureVertex2D> modelTextureVertices;
@@ -704,6 +733,190 @@ TEST_F(OBJMeshAssembly, CoordinatesCopiedByPiecesAtOnceAreTheOneThreadCopies) {
   ASSERT_EQ(4u, runs[0].size());
   EXPECT_FALSE(runs[0][0].positions.empty());
   EXPECT_TRUE(runs[0] == runs[1]);
+}
+
+}  // namespace
+}  // namespace Ovrin::TestSupport
+
+namespace Ovrin::TestSupport {
+namespace {
+
+// Everything a mesh answers, as text.
+std::string Describe(const OBJPolygonMesh& mesh) {
+  std::ostringstream out;
+  out << mesh.AllTriangles() << " v";
+  for (const PolygonVertex& p : Positions(mesh)) out << " " << p.X();
+  out << " n";
+  for (std::uint32_t n = 0; n < mesh.NormalCount(); ++n) out << " " << mesh.NormalAt(n).Z();
+  out << " t";
+  for (std::uint32_t t = 0; t < TextureVertexCount(mesh); ++t)
+    out << " " << mesh.TextureVertexSetAt(0)->VertexAt(t).U();
+  for (std::uint32_t i = 0; i < mesh.PolygonCount(); ++i) {
+    out << " |";
+    for (const Indices& indices :
+         {VertexIndices(Polygon(mesh, i)), NormalIndices(Polygon(mesh, i)), TextureIndices(Polygon(mesh, i))}) {
+      for (const std::uint32_t index : indices) out << " " << index;
+      out << " /";
+    }
+  }
+  out << " entries";
+  for (const std::uint32_t entry : StyleEntries(mesh)) out << " " << entry;
+  out << " sets";
+  for (const auto& set : StyleSets(mesh)) {
+    for (const UTF8String& id : set) out << " " << id.Str();
+    out << ";";
+  }
+  out << " segments";
+  for (const Indices& segment : Segments(mesh)) {
+    for (const std::uint32_t polygon : segment) out << " " << polygon;
+    out << ";";
+  }
+  return out.str();
+}
+
+// Meshes made at once by several threads are those one thread makes, with
+// the styles and textures created in the same order: meshes over elements of
+// their own (of every size, so that with the thread's room forced small some
+// are made alone afterwards), one over elements from both ends of the model,
+// one reading faces another reads too, faces out of range, faces that make no
+// polygon, corners without normals or texture vertices, and runs of materials
+// within and across meshes.
+TEST_F(OBJMeshAssemblyStyles, MeshesMadeAtOnceGiveTheOneThreadMeshes) {
+  struct Made {
+    std::vector<std::string> meshes;
+    std::vector<UTF8String> styleIds, textureIds;
+    bool operator==(const Made&) const = default;
+  };
+  const char* names[] = {"red", "ghost", "wood", nullptr};
+  std::vector<Made> runs;
+  // Which thread makes which mesh varies from run to run: the runs with
+  // threads are repeated.
+  for (const std::uint32_t budget : {1u, 2u, 5u}) {
+    for (const std::uint32_t room : {0u, 7u, 7u, 7u, 7u, 7u, 7u, 7u, 7u}) {
+      if (budget == 1 && room != 0) continue;
+      SCOPED_TRACE("budget " + std::to_string(budget) + ", room " + std::to_string(room));
+      Reset();
+      const std::unique_ptr<OBJProducerImpl> earlier =
+          std::exchange(run, std::make_unique<OBJProducerImpl>(UTF16String(u"test.obj"), &options));
+      AddElements(model, 600, 600, 600);
+      std::vector<std::vector<std::vector<std::int32_t>>> planned;
+      std::int32_t face = 0;
+      const auto addFace = [&](std::initializer_list<OBJFaceVertex> corners) {
+        AddFace(model, corners);
+        if (face % 5 != 4) {
+          const char* name = names[(face / (1 + face % 3)) % 4];
+          if (name != nullptr) model.faceMaterials.Set(static_cast<std::uint32_t>(face), name);
+        }
+        return face++;
+      };
+      for (int m = 0; m < 30; ++m) {
+        const int first = 20 * m;
+        const int span = 3 + m % 12;
+        std::vector<std::vector<std::int32_t>> groups(static_cast<std::size_t>(1 + m % 3));
+        for (int f = 0; f < 2 + m % 5; ++f) {
+          const int a = first + f % span;
+          const int b = first + (f + 1) % span;
+          const int c = first + (f + 2) % span;
+          std::vector<std::int32_t>& group = groups[static_cast<std::size_t>(f) % groups.size()];
+          if (f % 4 == 3) {
+            group.push_back(addFace({Corner(a, a), Corner(b, b), Corner(c, c), Corner(first, first)}));  // no normals
+          } else if (f % 4 == 2) {
+            group.push_back(addFace({Corner(a, -1, a), Corner(b, b, b), Corner(c, c, c)}));  // no texture vertex
+          } else {
+            group.push_back(addFace({Corner(a, a, a), Corner(b, b, b), Corner(c, c, c)}));
+          }
+        }
+        planned.push_back(std::move(groups));
+      }
+      std::vector<std::int32_t> wide;
+      for (int k = 0; k < 6; ++k) {
+        wide.push_back(addFace({Corner(k, k, k), Corner(599 - k, 599 - k, 599 - k), Corner(300 + k, k, 599 - k)}));
+      }
+      planned.push_back({wide});
+      planned.push_back({planned[3][0], {addFace({Corner(62, 62, 62), Corner(63, 63, 63), Corner(64, 64, 64)})}});
+      planned.push_back({{-1, addFace({Corner(5), Corner(5), Corner(6)}), 100000, 0},
+                         {addFace({Corner(-1), Corner(1000), Corner(7), Corner(8), Corner(9)})}});
+      planned.push_back({{addFace({Corner(1), Corner(1), Corner(2)})}});  // no polygon at all
+
+      WorkThreads threads(budget);
+      WorkThreads::ForcePieceSizes(0, room);
+      std::vector<const OBJPolygonMesh*> made;
+      try {
+        made = BatchMeshes(planned, &threads);
+      } catch (...) {
+        WorkThreads::ForcePieceSizes(0, 0);
+        throw;
+      }
+      WorkThreads::ForcePieceSizes(0, 0);
+      CompleteMeshes(&threads);
+      Made answers;
+      for (const OBJPolygonMesh* mesh : made) answers.meshes.push_back(Describe(*mesh));
+      answers.styleIds = run->styleIds->Ids();
+      answers.textureIds = run->textureIds->Ids();
+      runs.push_back(std::move(answers));
+      Reset();
+    }
+  }
+  ASSERT_EQ(runs[0].meshes.size(), 34u);
+  EXPECT_EQ(runs[0].styleIds, (std::vector<UTF8String>{"red", "wood"}));
+  EXPECT_NE(runs[0].meshes[30].find("| 0 1 2 /"), std::string::npos) << runs[0].meshes[30];
+  for (std::size_t i = 1; i < runs.size(); ++i) {
+    for (std::size_t m = 0; m < runs[0].meshes.size(); ++m) {
+      EXPECT_EQ(runs[0].meshes[m], runs[i].meshes[m]) << "run " << i << ", mesh " << m;
+    }
+    EXPECT_EQ(runs[0].styleIds, runs[i].styleIds);
+    EXPECT_EQ(runs[0].textureIds, runs[i].textureIds);
+  }
+}
+
+}  // namespace
+}  // namespace Ovrin::TestSupport
+
+namespace Ovrin::TestSupport {
+namespace {
+
+// The model's elements go back to the system while the blocks are copied,
+// but only those no mesh still to be copied uses: here the last mesh uses
+// elements of the lower half again, after a mesh over the upper half.
+// Megabytes of elements, so that whole pages are given back.
+TEST_F(OBJMeshAssembly, ModelElementsGoBackOnlyOnceNoMeshStillToCopyUsesThem) {
+  for (const std::uint32_t budget : {1u, 3u}) {
+    SCOPED_TRACE("budget " + std::to_string(budget));
+    Reset();
+    constexpr int kFaces = 200000;
+    AddElements(model, 3 * kFaces, 3 * kFaces, 3 * kFaces);
+    for (int face = 0; face < kFaces; ++face) {
+      const int a = 3 * face;
+      AddFace(model, {Corner(a, a, a), Corner(a + 1, a + 1, a + 1), Corner(a + 2, a + 2, a + 2)});
+    }
+    const auto faces = [](int first, int end) {
+      std::vector<std::int32_t> list;
+      for (int face = first; face < end; ++face) list.push_back(face);
+      return list;
+    };
+    std::vector<const OBJPolygonMesh*> made;
+    for (const auto& [first, end] :
+         {std::pair{0, kFaces / 2}, std::pair{kFaces / 2, kFaces}, std::pair{kFaces / 4, kFaces / 4 + 10}}) {
+      StartMesh();
+      AddGroup(faces(first, end));
+      made.push_back(&FinishMesh());
+    }
+    WorkThreads threads(budget);
+    CompleteMeshes(&threads);
+    for (std::size_t m = 0; m < made.size(); ++m) {
+      SCOPED_TRACE(m);
+      const OBJPolygonMesh& mesh = *made[m];
+      const std::size_t first = m == 0 ? 0 : m == 1 ? 3 * kFaces / 2 : 3 * kFaces / 4;
+      ASSERT_EQ(mesh.VertexCount(), m == 2 ? 30u : 3u * kFaces / 2);
+      for (std::uint32_t v = 0; v < mesh.VertexCount(); v += 997) {
+        EXPECT_EQ(mesh.VertexAt(v), ModelPosition(first + v)) << v;
+        EXPECT_EQ(mesh.NormalAt(v).Z(), static_cast<double>(first + v)) << v;
+        const MeshTextureVertex2D texture = ModelTextureVertex(first + v);
+        EXPECT_EQ(mesh.TextureVertexSetAt(0)->VertexAt(v), MeshTextureVertex2D(texture.U(), texture.V())) << v;
+      }
+      EXPECT_EQ(mesh.VertexAt(mesh.VertexCount() - 1), ModelPosition(first + mesh.VertexCount() - 1));
+    }
+  }
 }
 
 }  // namespace
