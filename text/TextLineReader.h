@@ -123,7 +123,7 @@ class TextLineReader {
   // line feeds found sixteen bytes at a time across lines; any other is
   // left to Next().
   template <class Visit>
-  void ForEachLine(Visit&& visit) {
+  [[gnu::always_inline]] void ForEachLine(Visit&& visit) {
     std::string_view line;
     for (;;) {
       const char* const text = buffer.get();
