@@ -214,7 +214,10 @@ bool OBJMeshAssembler::Builder::Overflowed() const noexcept {
 
 void OBJMeshAssembler::MakeMeshes(OBJMeshBatch& batch, WorkThreads* threads) {
   // The log is written in the order of the faces, from one thread.
-  const bool atOnce = threads != nullptr && threads->Count() > 1 && diagnostics == nullptr && batch.Size() > 1;
+  // Below a size, the threads cost more than they save.
+  const bool enough = batch.FaceCount() >= 2 * std::size_t{kFacesPerRange} || WorkThreads::ForcedFacesPerRange() != 0;
+  const bool atOnce =
+      threads != nullptr && threads->Count() > 1 && diagnostics == nullptr && batch.Size() > 1 && enough;
   const unsigned slots = atOnce ? threads->Count() : 1;
   while (builders.size() < slots) builders.push_back(std::make_unique<Builder>(styler));
   // The entries are given on the threads; the styles are made in order later.

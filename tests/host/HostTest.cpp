@@ -501,6 +501,11 @@ std::string DescribeTree(OBJProducer& producer) {
   auto* file = dynamic_cast<IFile*>(producer.Load(producer.RootObjectId().Id()));
   if (file == nullptr) return "no file";
   out << file->ObjectId().Str() << " " << file->ChildCount() << "\n";
+  // In the order they were made.
+  for (const IdSet& set : {file->StyleSet(), file->TextureSet()}) {
+    for (const UTF8String& id : set.Ids()) out << id.Str() << ",";
+  }
+  out << "\n";
   std::set<std::string> styleIds;
   for (std::uint64_t f = 0; f < file->ChildCount(); ++f) {
     auto* part = dynamic_cast<IPart*>(producer.Load(file->ChildIdAt(f).Id()));
