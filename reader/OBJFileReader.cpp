@@ -219,103 +219,112 @@ bool OBJFileReader::ParseChunkLines(Chunk& chunk, const std::string& utf8Path) {
   // With diagnostics, the line of each face, for what its polygon loses.
   [[maybe_unused]] std::uint32_t* faceLines = nullptr;
   if constexpr (kDiagnose) faceLines = log->FaceLines(counted.faces);
-  std::string_view line;
   const auto keep = [&](Statement::Kind kind, std::string_view text) {
     std::uint64_t lineNumber = 0;
     if constexpr (kDiagnose) lineNumber = notes->Line();
     chunk.statements.push_back({kind, faces, std::string(text), lineNumber});
   };
-  // The runs of the diagnosing read leave the line after them in line, and
-  // come back to dispatch it.
-  while (source.Next<kDiagnose>(line)) {
-    [[maybe_unused]] dispatch : switch (line[0]) {
-      case 'v':
-        if constexpr (kDiagnose) {
-          if (IsStatement(line, "v") || IsStatement(line, "vn") || IsStatement(line, "vt")) {
-            // The run of coordinate lines from here on, out of line as the
-            // faces are.
-            CoordinateLines run{positions, normals, textureVertices, counted.elements, local, read};
-            if (!ReadCoordinateLines(line, source, run, *notes)) goto chunkEnd;
-            goto dispatch;
-          }
-          notRead(line);
-        } else if (IsStatement(line, "v")) {
-          if (local.positions == counted.elements.positions) CountMismatch();
-          positions[local.positions++] = ParseVertexLineInline<PolygonVertex>(line, "v ");
-          ++read.positions;
-        } else if (IsStatement(line, "vn")) {
-          if (local.normals == counted.elements.normals) CountMismatch();
-          normals[local.normals++] = ParseVertexLineInline<Normal>(line, "vn ");
-          ++read.normals;
-        } else if (IsStatement(line, "vt")) {
-          if (local.textureVertices == counted.elements.textureVertices) CountMismatch();
-          textureVertices[local.textureVertices++] = ParseVertexLineInline<MeshTextureVertex2D>(line, "vt ");
-          ++read.textureVertices;
-        } else {
-          notRead(line);
-        }
-        break;
-      case 'f':
-        if (IsStatement(line, "f")) {
+  // False at the end of the chunk. The runs of the diagnosing read leave the
+  // line after them in line, and come back to dispatch it.
+  const auto handle = [&](std::string_view line) __attribute__((always_inline)) {
+    for (;;) {
+      switch (line[0]) {
+        case 'v':
           if constexpr (kDiagnose) {
-            // The run of face lines from here on, out of line; it leaves the
-            // next statement in line.
-            FaceLines run{read, corners, chunk, faces, cornerOffset, faceLines};
-            const bool more = ReadFaceLines(line, source, run, *notes);
-            faces = run.faces;
-            cornerOffset = run.cornerOffset;
-            if (!more) goto chunkEnd;
-            goto dispatch;
-          } else {
-            ParseFaceLine<Parse::kPlain>(line, read, corners, nullptr, nullptr);
-            if (corners.size() >= 3) {
-              if (faces == counted.faces || cornerOffset + corners.size() > chunk.first.corners + counted.corners) {
-                CountMismatch();
-              }
-              model.faces.Put(chunk.first.faces + faces, cornerOffset, corners);
-              cornerOffset += corners.size();
-              ++faces;
+            if (IsStatement(line, "v") || IsStatement(line, "vn") || IsStatement(line, "vt")) {
+              // The run of coordinate lines from here on, out of line as the
+              // faces are.
+              CoordinateLines run{positions, normals, textureVertices, counted.elements, local, read};
+              if (!ReadCoordinateLines(line, source, run, *notes)) return false;
+              continue;
             }
+            notRead(line);
+          } else if (IsStatement(line, "v")) {
+            if (local.positions == counted.elements.positions) CountMismatch();
+            positions[local.positions++] = ParseVertexLineInline<PolygonVertex>(line, "v ");
+            ++read.positions;
+          } else if (IsStatement(line, "vn")) {
+            if (local.normals == counted.elements.normals) CountMismatch();
+            normals[local.normals++] = ParseVertexLineInline<Normal>(line, "vn ");
+            ++read.normals;
+          } else if (IsStatement(line, "vt")) {
+            if (local.textureVertices == counted.elements.textureVertices) CountMismatch();
+            textureVertices[local.textureVertices++] = ParseVertexLineInline<MeshTextureVertex2D>(line, "vt ");
+            ++read.textureVertices;
+          } else {
+            notRead(line);
           }
-        } else {
+          break;
+        case 'f':
+          if (IsStatement(line, "f")) {
+            if constexpr (kDiagnose) {
+              // The run of face lines from here on, out of line; it leaves the
+              // next statement in line.
+              FaceLines run{read, corners, chunk, faces, cornerOffset, faceLines};
+              const bool more = ReadFaceLines(line, source, run, *notes);
+              faces = run.faces;
+              cornerOffset = run.cornerOffset;
+              if (!more) return false;
+              continue;
+            } else {
+              ParseFaceLine<Parse::kPlain>(line, read, corners, nullptr, nullptr);
+              if (corners.size() >= 3) {
+                if (faces == counted.faces || cornerOffset + corners.size() > chunk.first.corners + counted.corners) {
+                  CountMismatch();
+                }
+                model.faces.Put(chunk.first.faces + faces, cornerOffset, corners);
+                cornerOffset += corners.size();
+                ++faces;
+              }
+            }
+          } else {
+            notRead(line);
+          }
+          break;
+        case 'g':
+          if (groupsHonoured && IsStatement(line, "g")) {
+            keep(Statement::kGroup, line);
+          } else {
+            notRead(line);
+          }
+          break;
+        case 'o':
+          if (objectsHonoured && IsStatement(line, "o")) {
+            keep(Statement::kObject, line);
+          } else {
+            notRead(line);
+          }
+          break;
+        case 'm':
+          // The second attempt at the file name keeps the line's blanks.
+          if (IsStatement(line, "mtllib")) {
+            keep(Statement::kMtlLib, source.Normalized());
+          } else {
+            notRead(line);
+          }
+          break;
+        case 'u':
+          if (IsStatement(line, "usemtl")) {
+            keep(Statement::kUseMtl, line);
+          } else {
+            notRead(line);
+          }
+          break;
+        default:
           notRead(line);
-        }
-        break;
-      case 'g':
-        if (groupsHonoured && IsStatement(line, "g")) {
-          keep(Statement::kGroup, line);
-        } else {
-          notRead(line);
-        }
-        break;
-      case 'o':
-        if (objectsHonoured && IsStatement(line, "o")) {
-          keep(Statement::kObject, line);
-        } else {
-          notRead(line);
-        }
-        break;
-      case 'm':
-        // The second attempt at the file name keeps the line's blanks.
-        if (IsStatement(line, "mtllib")) {
-          keep(Statement::kMtlLib, source.Normalized());
-        } else {
-          notRead(line);
-        }
-        break;
-      case 'u':
-        if (IsStatement(line, "usemtl")) {
-          keep(Statement::kUseMtl, line);
-        } else {
-          notRead(line);
-        }
-        break;
-      default:
-        notRead(line);
-        break;
+          break;
+      }
+      return true;
     }
+  };
+  if constexpr (kDiagnose) {
+    std::string_view line;
+    while (source.Next<true>(line) && handle(line)) {
+    }
+  } else {
+    source.ForEachLine(handle);
   }
-  [[maybe_unused]] chunkEnd : if constexpr (kDiagnose) chunk.lines = source.LinesRead();
+  if constexpr (kDiagnose) chunk.lines = source.LinesRead();
   source.Close();
   if (faces != counted.faces || cornerOffset != chunk.first.corners + counted.corners ||
       local.positions != counted.elements.positions || local.normals != counted.elements.normals ||

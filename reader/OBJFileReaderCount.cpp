@@ -129,8 +129,7 @@ bool OBJFileReader::CountElements(const std::string& utf8Path) {
 
 OBJFileReader::Counts OBJFileReader::CountChunk(TextLineReader& source) const {
   Counts counts;
-  std::string_view line;
-  while (source.Next(line)) {
+  source.ForEachLine([&](std::string_view line) {
     if (line[0] == 'f') {
       if (IsStatement(line, "f")) {
         // Lines that will be dropped take no room.
@@ -140,10 +139,10 @@ OBJFileReader::Counts OBJFileReader::CountChunk(TextLineReader& source) const {
           counts.corners += count;
         }
       }
-      continue;
+      return;
     }
     if (line[0] != 'v') {
-      continue;
+      return;
     }
     if (IsStatement(line, "v")) {
       ++counts.elements.positions;
@@ -152,7 +151,7 @@ OBJFileReader::Counts OBJFileReader::CountChunk(TextLineReader& source) const {
     } else if (IsStatement(line, "vt")) {
       ++counts.elements.textureVertices;
     }
-  }
+  });
   source.Close();
   return counts;
 }

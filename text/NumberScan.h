@@ -42,24 +42,31 @@ struct FloatScan {
 DoubleScan ScanStreamDouble(std::string_view text) noexcept;
 FloatScan ScanStreamFloat(std::string_view text) noexcept;
 
+// The eight bytes at p as a word for LeadingDigits. Nearer than eight to the
+// end, the bytes before the end followed by zeros, which are no digits, read
+// as the eight bytes that end there if the text since `begin` holds them, so
+// that the last number of a line costs no loop either. False when neither
+// can be read.
+[[gnu::always_inline]] inline bool LoadDigitWord(const char* p, const char* begin, const char* end,
+                                                 std::uint64_t& word) noexcept {
+  if (end - p >= 8) {
+    word = LoadEightBytes(p);
+    return true;
+  }
+  if (end - begin >= 8 && p != end) {
+    word = LoadEightBytes(end - 8) >> (8 * (8 - (end - p)));
+    return true;
+  }
+  return false;
+}
+
 // Appends the decimal digits at p to `value` (wrapping past 64 bits: callers
-// bound the count) and returns how many there were. Eight bytes at a time:
-// near the end of the text the eight bytes that end there are read, if the
-// text since `begin` holds them, so that the last number of a line costs no
-// loop either.
+// bound the count) and returns how many there were, eight bytes at a time.
 [[gnu::always_inline]] inline std::size_t AppendDigits(const char*& p, const char* begin, const char* end,
                                                        std::uint64_t& value) noexcept {
   const char* const start = p;
-  for (;;) {
-    std::uint64_t chunk;
-    if (end - p >= 8) {
-      chunk = LoadEightBytes(p);
-    } else if (end - begin >= 8 && p != end) {
-      // The bytes before p drop out; zeros, which are no digits, come in.
-      chunk = LoadEightBytes(end - 8) >> (8 * (8 - (end - p)));
-    } else {
-      break;
-    }
+  std::uint64_t chunk;
+  while (LoadDigitWord(p, begin, end, chunk)) {
     std::uint64_t values;
     const unsigned count = LeadingDigits(chunk, values);
     if (count == 0) {
@@ -107,6 +114,26 @@ DoubleScan ScanDoubleSlow(const char* begin, const char* afterSign, const char* 
   const bool negative = first == '-';
   p += (negative | (first == '+')) ? 1 : 0;
   const char* const afterSign = p;
+  // The usual coordinate first: one to seven digits, a point, one to seven
+  // digits and no exponent, converted exactly as the general case below
+  // would convert it, in fewer steps.
+  std::uint64_t word;
+  if (LoadDigitWord(p, begin, end, word)) {
+    std::uint64_t values;
+    const unsigned whole = LeadingDigits(word, values);
+    std::uint64_t fractionWord;
+    if (whole - 1 < 7 && static_cast<char>(word >> (8 * whole)) == '.' &&
+        LoadDigitWord(p + whole + 1, begin, end, fractionWord)) {
+      std::uint64_t fractionValues;
+      const unsigned places = LeadingDigits(fractionWord, fractionValues);
+      if (places - 1 < 7 && (static_cast<char>(fractionWord >> (8 * places)) | 0x20) != 'e') {
+        const std::uint64_t digits = LeadingDigitsValue(values, whole) * kIntegerPowersOfTen[places] +
+                                     LeadingDigitsValue(fractionValues, places);
+        const double value = static_cast<double>(digits) / kExactPowersOfTen[places];
+        return {negative ? -value : value, static_cast<std::size_t>(p + whole + 1 + places - begin), ScanStatus::kOk};
+      }
+    }
+  }
   // Leading zeros count as digits here: more than 19 digits in all take the
   // full path, which is exact for any length.
   std::uint64_t mantissa = 0;

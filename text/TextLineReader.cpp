@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "platform/PlatformFile.h"
 #include "text/NormalizeLine.h"
@@ -193,24 +190,16 @@ bool TextLineReader::IsContinued(std::string_view line) noexcept {
 }
 
 std::size_t TextLineReader::FindLineFeed(std::size_t from) const noexcept {
-  const char* const text = buffer.get();
-#if defined(__SSE2__)
   // Sixteen bytes at a time, reading up to kSlack bytes past the text: a
   // line feed found there does not count.
-  const __m128i lineFeed = _mm_set1_epi8('\n');
   for (; from < tail; from += 16) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from));
-    const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lineFeed)));
+    const unsigned found = LineFeedBits(buffer.get() + from);
     if (found != 0) {
       const std::size_t at = from + static_cast<std::size_t>(std::countr_zero(found));
       return at < tail ? at : tail;
     }
   }
   return tail;
-#else
-  const void* found = std::memchr(text + from, '\n', tail - from);
-  return found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - text) : tail;
-#endif
 }
 
 // NextPhysical found no line feed in the text read so far.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -7,6 +8,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/MemoryPages.h"
 #include "platform/PlatformFile.h"
@@ -113,6 +117,48 @@ class TextLineReader {
       return true;
     }
   }
+  // Calls visit(line) for every line Next() would give from here to the end,
+  // for a reading that needs no line numbers. The usual line (no blank at
+  // either end, no backslash at its end) is taken straight from the buffer,
+  // line feeds found sixteen bytes at a time across lines; any other is
+  // left to Next().
+  template <class Visit>
+  [[gnu::always_inline]] void ForEachLine(Visit&& visit) {
+    std::string_view line;
+    for (;;) {
+      const char* const text = buffer.get();
+      std::size_t at = head;
+      unsigned feeds = at < tail ? LineFeedBits(text + at) : 0;
+      for (;;) {
+        while (feeds == 0) {
+          at += 16;
+          if (at >= tail) break;
+          feeds = LineFeedBits(text + at);
+        }
+        const std::size_t end = at + static_cast<std::size_t>(std::countr_zero(feeds | (1u << 16)));
+        if (feeds == 0 || end >= tail) break;
+        feeds &= feeds - 1;
+        std::size_t last = end;  // one past the text of the line
+        if (last != head && text[last - 1] == '\r') --last;
+        if (last == head || text[head] == '#' || text[head] == '$') {
+          head = end + 1;  // empty, or a comment
+          continue;
+        }
+        if (IsBlank(text[head]) || IsBlank(text[last - 1]) || text[last - 1] == '\\') {
+          break;  // for Next() to trim or join
+        }
+        const std::size_t start = head;
+        head = end + 1;
+        physical = std::string_view(text + start, end - start);
+        joinedLine = false;
+        visit(std::string_view(text + start, last - start));
+      }
+      // The line at head is Next()'s: it reads on, trims and joins.
+      scanFrom = head;
+      if (!Next(line)) return;
+      visit(line);
+    }
+  }
   std::string_view Normalized();
   // Whether sixteen bytes past the end of the line Next() gave may be read:
   // true for every line but a joined one.
@@ -149,6 +195,18 @@ class TextLineReader {
     head = scanFrom = end + 1;
     if constexpr (kCountLines) ++physicalLines;
     return true;
+  }
+  // Bits of the line feeds among the sixteen bytes at p (the first the
+  // lowest); the buffer holds kSlack bytes past the text for this.
+  static unsigned LineFeedBits(const char* p) noexcept {
+#if defined(__SSE2__)
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n'))));
+#else
+    unsigned bits = 0;
+    for (unsigned i = 0; i < 16; ++i) bits |= static_cast<unsigned>(p[i] == '\n') << i;
+    return bits;
+#endif
   }
   // Offset of the first line feed in [from, tail), or tail.
   std::size_t FindLineFeed(std::size_t from) const noexcept;

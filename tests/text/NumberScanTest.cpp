@@ -195,6 +195,42 @@ TEST(ScanDouble, MatchesStodOnTenThousandDigits) {
   }
 }
 
+// Up to seven digits on either side of a point, the usual coordinate, take
+// a shorter path. Around its bounds (digit counts, leading zeros, signs, what
+// follows: an exponent, a second point, more digits), at the start of a long
+// text, inside it and at its end, where the last bytes are read together,
+// it must still give what stod gives.
+TEST(ScanDouble, MatchesStodAroundTheUsualCoordinateForm) {
+  // clang-format off
+  const std::vector<std::string> texts = {
+      "1234567.1234567 ", "12345678.1234567 ", "1234567.12345678 ", "9999999.9999999 ", "0000000.0000001 ",
+      "-0.000000 1", "+0.5      ", "        -1.5", "       .5 2", "      5. 2", "       5.e3", "      1.5e3",
+      "      1.5E", "      1.5e+", "      1.5e-2x", "  1.5.5 2 3", " 1.5x 2 3 4", "        1.0", "   -366.007438",
+      "    inf 1.5", "    -nan 1.5", "  0x1.8p1 2", "   1.25e-7 1", "0.1234567e22 ",
+  };
+  // clang-format on
+  for (const std::string& text : texts) {
+    ExpectSameAsStod(text);
+    ExpectSameAsStod(text.substr(0, text.size() - 1));
+  }
+  std::mt19937_64 random(20261224);
+  const char* const follows[] = {"", " 1", "\t2", "e5", "E-3", "e", "e+", "x", ".5", "0", "/1", "-2", "9"};
+  const auto digits = [&](int count) {
+    std::string written;
+    for (int n = 0; n < count; ++n) written += random() % 3 == 0 ? '0' : static_cast<char>('0' + random() % 10);
+    return written;
+  };
+  for (int i = 0; i < 100000; ++i) {
+    std::string text(random() % 10, ' ');
+    if (random() % 2 == 0) text += "+-"[random() % 2];
+    text += digits(static_cast<int>(random() % 10));
+    if (random() % 8 != 0) text += '.';
+    text += digits(static_cast<int>(random() % 10));
+    text += follows[random() % std::size(follows)];
+    ExpectSameAsStod(text);
+  }
+}
+
 // Random texts over the alphabet of numbers, and numbers of every magnitude
 // written in every way, against the C library.
 TEST(ScanDouble, MatchesStodOnGeneratedTexts) {

@@ -137,6 +137,60 @@ TEST(TextLineReader, ChunkStartsFallOnTheFirstFreshLine) {
   EXPECT_EQ(std::vector<std::uint64_t>{0}, TextLineReader::ChunkStarts(files.Path().string() + "/missing.obj", 100, 4));
 }
 
+// ForEachLine hands out exactly the lines Next() gives, with the same
+// Normalized() and Padded(): random texts of blanks, tabs, CR, comments and
+// backslashes, read in blocks that lines cross and in pooled buffers whose
+// slack past the text still holds line feeds of an earlier file.
+TEST(TextLineReader, ForEachLineGivesWhatNextGives) {
+  TestSupport::TemporaryDirectory files;
+  std::mt19937 random(20261224);
+  const char alphabet[] = {'v', ' ', '\t', '\\', '\n', '\n', '\n', '\n', '\r', '#', '$', '1', 'f', 'f', ' ', '\v'};
+  struct Read {
+    Lines lines;
+    Lines normalized;
+    std::vector<bool> padded;
+    bool operator==(const Read&) const = default;
+  };
+  const auto note = [](Read& read, TextLineReader& reader, std::string_view line) {
+    read.lines.emplace_back(line);
+    read.normalized.emplace_back(reader.Normalized());
+    read.padded.push_back(reader.Padded());
+  };
+  TextLineReader::BufferPool pool;
+  const std::string feeds = files.Write("feeds.obj", std::string(5000, '\n')).string();
+  for (int round = 0; round < 2000; ++round) {
+    std::string text = round % 5 == 0 ? "\xEF\xBB\xBF" : "";
+    const std::size_t size = random() % (round % 10 == 0 ? 3000 : 200);
+    for (std::size_t i = 0; i < size; ++i) {
+      // Long runs of plain statements too, so that many lines follow one another in a block.
+      text += random() % 3 == 0 ? alphabet[random() % sizeof alphabet] : "v 1 2\nf 1 2 3\n"[random() % 14];
+    }
+    const std::string path = files.Write("lines.obj", text).string();
+    const std::size_t block = round % 3 == 0 ? TextLineReader::kBlockSize : 64 + random() % 100;
+    SCOPED_TRACE(testing::PrintToString(text) + " in blocks of " + std::to_string(block));
+    {
+      // Leaves its buffers, full of line feeds, to the pool.
+      TextLineReader earlier(block, &pool);
+      ASSERT_TRUE(earlier.Open(feeds));
+      std::string_view line;
+      while (earlier.Next(line)) {
+      }
+    }
+    Read expected;
+    Read got;
+    TextLineReader next(block);
+    ASSERT_TRUE(next.Open(path));
+    std::string_view line;
+    while (next.Next(line)) note(expected, next, line);
+    TextLineReader each(block, &pool);
+    ASSERT_TRUE(each.Open(path));
+    each.ForEachLine([&](std::string_view l) { note(got, each, l); });
+    ASSERT_EQ(expected.lines, got.lines);
+    ASSERT_EQ(expected.normalized, got.normalized);
+    ASSERT_EQ(expected.padded, got.padded);
+  }
+}
+
 // Each statement holds the number of the physical line it starts on; long
 // lines, blank lines, comments, CR LF and continuations between them, read in
 // blocks smaller than many lines, must not lose count.
