@@ -182,32 +182,6 @@ void OBJMeshAssembler::AssembleFileInRanges(WorkThreads& threads, std::uint32_t 
   });
 }
 
-OBJMeshContent& OBJMeshBatch::AddMesh() {
-  Mesh& mesh = meshes.emplace_back();
-  mesh.runsEnd = runs.size();
-  mesh.listsEnd = lists.size();
-  return mesh.content;
-}
-
-void OBJMeshBatch::AddRun(const OBJFaceRun& run, bool releaseFaces) {
-  runs.push_back({run, releaseFaces});
-  meshes.back().runsEnd = runs.size();
-  meshes.back().faceCount += run.faceIndices.size();
-  faces += run.faceIndices.size();
-}
-
-void OBJMeshBatch::AddOwnList(std::vector<std::int32_t>& list) {
-  lists.push_back(&list);
-  meshes.back().listsEnd = lists.size();
-}
-
-void OBJMeshBatch::Clear() noexcept {
-  meshes.clear();
-  runs.clear();
-  lists.clear();
-  faces = 0;
-}
-
 bool OBJMeshAssembler::Builder::Overflowed() const noexcept {
   return maps.positionMap.Overflowed() || maps.normalMap.Overflowed() || maps.textureMap.Overflowed();
 }

@@ -9,6 +9,7 @@
 #include "framework/UTF16String.h"
 #include "materials/MTLMaterial.h"
 #include "objects/OBJIndexMaps.h"
+#include "objects/OBJMeshBatch.h"
 #include "objects/OBJMeshContent.h"
 #include "objects/OBJMeshSources.h"
 #include "objects/OBJPolygonMesh.h"
@@ -21,62 +22,6 @@ namespace Ovrin {
 
 class OBJSharedCoordinates;
 class WorkThreads;
-
-// The faces one call adds to the mesh underway.
-struct OBJFaceRun {
-  std::span<const std::int32_t> faceIndices;  // into the model's faces; any out of range is skipped
-  bool makeFaceSegment = false;               // the polygons added form one face segment
-};
-
-// Meshes made from groups or objects, in the order they are written: the
-// runs of faces of each, planned before any is made.
-class OBJMeshBatch {
- public:
-  // A new mesh, to be named; the runs and lists added next are its own.
-  OBJMeshContent& AddMesh();
-  // releaseFaces: this mesh alone reads the faces, which are one run of the
-  // file's, and gives them back to the system once it is made.
-  void AddRun(const OBJFaceRun& run, bool releaseFaces);
-  // A list of face indices that this mesh alone holds, released once it is
-  // made.
-  void AddOwnList(std::vector<std::int32_t>& list);
-  std::size_t Size() const noexcept { return meshes.size(); }
-  std::size_t FaceCount() const noexcept { return faces; }
-  // Mesh m as planned; once made, its content is the mesh's.
-  OBJMeshContent& Content(std::size_t m) noexcept { return meshes[m].content; }
-  // Mesh m once made, to be registered.
-  std::unique_ptr<OBJPolygonMesh> TakeMesh(std::size_t m) noexcept { return std::move(meshes[m].made); }
-  void Clear() noexcept;
-
- private:
-  friend class OBJMeshAssembler;
-  struct Run {
-    OBJFaceRun faces;
-    bool releaseFaces;
-  };
-  struct Range {
-    std::size_t first = 0;
-    std::size_t end = 0;
-  };
-  struct Mesh {
-    OBJMeshContent content;
-    std::unique_ptr<OBJPolygonMesh> made;
-    std::size_t runsEnd = 0;
-    std::size_t listsEnd = 0;
-    std::size_t faceCount = 0;
-    // Where the assembler put what the mesh uses.
-    unsigned builder = 0;
-    Range names;
-    Range positions;
-    Range normals;
-    Range textureVertices;
-    OBJMeshSources sources;  // the ranges above, once the lists are complete
-  };
-  std::vector<Mesh> meshes;
-  std::vector<Run> runs;
-  std::vector<std::vector<std::int32_t>*> lists;
-  std::size_t faces = 0;
-};
 
 // Turns the model's faces into the polygons of one mesh at a time and gives
 // each polygon the style of its face's material, creating the material's
