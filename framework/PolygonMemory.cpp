@@ -27,7 +27,7 @@ struct alignas(16) SlabHeader {
 constexpr std::size_t kFirstBlockOffset = (sizeof(SlabHeader) + 7) & ~std::size_t{7};
 static_assert(kLargestSlabBlock * 16 <= kSlabSize);
 
-static_assert(kSlabSize == kHugePageSize);
+static_assert(kSlabSize == kPageBlockSize);
 
 std::atomic<std::size_t> liveSlabs{0};
 // One slab freed is kept for the next one needed: a run of small imports
@@ -49,13 +49,13 @@ void* TakeAdopted() noexcept {
 void* NewSlabMemory() {
   if (void* memory = TakeAdopted()) return memory;
   void* memory = spareSlab.exchange(nullptr, std::memory_order_acquire);
-  return memory != nullptr ? memory : AllocateHugePage();
+  return memory != nullptr ? memory : AllocatePageBlock();
 }
 
 void ReturnSlabMemory(void* memory) noexcept {
   void* expected = nullptr;
   if (!spareSlab.compare_exchange_strong(expected, memory, std::memory_order_release, std::memory_order_relaxed)) {
-    ReleaseHugePage(memory);
+    ReleasePageBlock(memory);
   }
 }
 
@@ -214,11 +214,11 @@ void AdoptSlabMemory(void* page) noexcept {
       return;
     }
   }
-  ReleaseHugePage(page);
+  ReleasePageBlock(page);
 }
 
 void ReleaseAdoptedSlabMemory() noexcept {
-  while (void* page = TakeAdopted()) ReleaseHugePage(page);
+  while (void* page = TakeAdopted()) ReleasePageBlock(page);
 }
 
 std::size_t AdoptedSlabMemoryCount() noexcept {

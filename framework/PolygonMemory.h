@@ -17,8 +17,9 @@ inline constexpr std::uint8_t kTextureVerticesSet = 0x08;
 inline constexpr std::uint8_t kStandalone = 0x10;
 
 // Slabs are this large and aligned to their size, so that the slab of a
-// polygon is found by masking the polygon's address; one huge page each, so
-// that a mesh of millions of polygons faults in few pages.
+// polygon is found by masking the polygon's address; one page block each
+// (kPageBlockSize), which a list of faces read may hand over already
+// faulted in.
 inline constexpr std::size_t kSlabSize = std::size_t{2} << 20;
 // Blocks above this size are allocated on their own: a slab then wastes at
 // most this much at its end.
@@ -44,7 +45,7 @@ OVRIN_API Helper* SetHelper(Helper* helper) noexcept;
 
 // Takes a page given up by another owner as the memory of a coming slab:
 // kSlabSize bytes aligned to their size, mapped on their own (released with
-// ReleaseHugePage), and best already written, so that the slab made from it
+// ReleasePageBlock), and best already written, so that the slab made from it
 // faults in nothing. A few are kept waiting; past that, a page is released at
 // once. Safe from any thread.
 OVRIN_API void AdoptSlabMemory(void* page) noexcept;

@@ -6,7 +6,6 @@
 #include "framework/GeneralException.h"
 #include "framework/IndexHashTable.h"
 #include "framework/NumericConverter.h"
-#include "platform/MemoryPages.h"
 
 namespace Ovrin {
 
@@ -34,11 +33,7 @@ TextureVertexSet2D::TextureVertexSet2D(std::vector<MeshTextureVertex2D> taken) n
 
 TextureVertexSet2D::~TextureVertexSet2D() = default;
 
-void TextureVertexSet2D::Reserve(std::size_t count) {
-  if (count <= vertices.capacity()) return;
-  vertices.reserve(count);
-  AdviseHugePages(vertices.data() + vertices.size(), (vertices.capacity() - vertices.size()) * sizeof(vertices[0]));
-}
+void TextureVertexSet2D::Reserve(std::size_t count) { vertices.reserve(count); }
 
 std::uint32_t TextureVertexSet2D::AddVertex(const MeshTextureVertex2D& vertex, bool checkDuplicate) {
   // Without an index, as producers that keep their own numbering use the set,

@@ -15,7 +15,6 @@ constexpr std::size_t kLeastRoom = 1024;
 void OBJIndexMap::Resize(std::size_t count) {
   entered.clear();
   std::vector<std::uint32_t> fresh;
-  ReserveOnHugePages(fresh, count);
   fresh.assign(count, kNone);
   room.swap(fresh);
   modelCount = count;

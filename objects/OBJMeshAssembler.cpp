@@ -59,7 +59,7 @@ void OBJMeshAssembler::AssembleWholeFile(OBJMeshContent& mesh, WorkThreads* thre
   }
 
   const std::uint32_t faceCount = NumericConverter::SizeToULong(model.faces.size());
-  ReserveOnHugePages(mesh.polygons, faceCount);
+  mesh.polygons.reserve(faceCount);
   const FileCounts counts{mesh.positions.size(), mesh.normals.size(),
                           mesh.textureVertexSets.empty() ? 0 : mesh.textureVertexSets.front()->VertexCount()};
   const std::uint32_t forced = WorkThreads::ForcedFacesPerRange();
@@ -166,7 +166,7 @@ void OBJMeshAssembler::AssembleFileInRanges(WorkThreads& threads, std::uint32_t 
     }
   }
   if (styledEnd == 0) return;
-  ReserveOnHugePages(mesh.polygonStyleIndices, total);
+  mesh.polygonStyleIndices.reserve(total);
   mesh.polygonStyleIndices.resize(styledEnd);
   threads.ForEach(rangeCount, [&](std::size_t r) {
     const FileRange& range = ranges[r];
@@ -279,7 +279,7 @@ bool OBJMeshAssembler::MakeMesh(unsigned builderIndex, OBJMeshBatch& batch, std:
   const std::size_t listsFirst = m == 0 ? 0 : batch.meshes[m - 1].listsEnd;
   // One reservation for the whole mesh: growing it run by run would copy the
   // polygons once per run.
-  ReserveOnHugePages(mesh.polygons, planned.faceCount);
+  mesh.polygons.reserve(planned.faceCount);
   const std::size_t namesFirst = builder.names.size();
   const std::size_t texturesFirst = builder.textureVertices.size();
   bool triangles = true;

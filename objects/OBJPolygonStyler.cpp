@@ -56,7 +56,7 @@ const OBJPolygonStyler::NameStyle& OBJPolygonStyler::StyleOfName(std::uint32_t n
 
 void OBJPolygonStyler::MeshEntries::StartEntryList() {
   OBJMeshContent& mesh = *content;
-  ReserveOnHugePages(mesh.polygonStyleIndices, mesh.polygons.capacity());
+  mesh.polygonStyleIndices.reserve(mesh.polygons.capacity());
   mesh.polygonStyleIndices.assign(mesh.uniformStyleCount, mesh.uniformStyle);
   mesh.uniformStyle = OBJMeshContent::kNoStyle;
   mesh.uniformStyleCount = 0;

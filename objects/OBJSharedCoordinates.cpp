@@ -38,14 +38,14 @@ std::vector<std::size_t> LeastUsedFrom(const Pending& meshes, SourcesOf sourcesO
 }
 
 // Gives back the pages of a source below the elements still needed, whole
-// huge pages at a time.
+// 2 MiB blocks at a time.
 template <class Value>
 class SourceRelease {
  public:
   explicit SourceRelease(const std::vector<Value>& source) noexcept
       : base(reinterpret_cast<std::uintptr_t>(source.data())), released(base) {}
   void Below(std::size_t needed) noexcept {
-    const std::uintptr_t unneeded = (base + needed * sizeof(Value)) & ~std::uintptr_t{kHugePageSize - 1};
+    const std::uintptr_t unneeded = (base + needed * sizeof(Value)) & ~std::uintptr_t{kPageBlockSize - 1};
     if (unneeded <= released) return;
     ReleasePages(reinterpret_cast<void*>(released), unneeded - released);
     released = unneeded;
@@ -87,7 +87,7 @@ void ShareBlock(Pending& meshes, std::vector<Value>& source, std::vector<std::ve
   } else {
     const std::vector<std::size_t> leastAfter = LeastUsedFrom(meshes, sourcesOf, source.size());
     block = std::make_shared<std::vector<Value>>();
-    ReserveOnHugePages(*block, total);
+    block->reserve(total);
     Value* const out = block->data();
     const auto meshAt = [&](std::size_t element) {
       return static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), element) - starts.begin()) - 1;

@@ -17,7 +17,7 @@ class WorkThreads;
 // The meshes made from groups or objects, registered before their
 // coordinates. Once every mesh has its polygons and the model's faces are
 // gone, each kind of coordinate is copied into one block that the meshes
-// share (one allocation on huge pages instead of one per mesh), and the
+// share (one allocation instead of one per mesh), and the
 // model's copy goes as soon as every mesh has its share. A block that would
 // be the model's own sequence in its own order is that sequence, not a copy.
 class OBJSharedCoordinates {

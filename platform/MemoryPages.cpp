@@ -8,42 +8,26 @@
 
 namespace Ovrin {
 
-void AdviseHugePages(const void* data, std::size_t bytes) noexcept {
-#if defined(MADV_HUGEPAGE)
-  constexpr std::uintptr_t kHugePage = kHugePageSize;
-  const auto address = reinterpret_cast<std::uintptr_t>(data);
-  const std::uintptr_t begin = (address + kHugePage - 1) & ~(kHugePage - 1);
-  const std::uintptr_t end = (address + bytes) & ~(kHugePage - 1);
-  // Refused where the system has no such pages: the memory is as good.
-  if (data != nullptr && end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-  (void)data;
-  (void)bytes;
-#endif
-}
+void* AllocatePageBlock() { return AllocatePageBlocks(1); }
 
-void* AllocateHugePage() { return AllocateHugePages(1); }
-
-void* AllocateHugePages(std::size_t count) {
-  if (count == 0 || count > (SIZE_MAX / kHugePageSize) - 1) throw std::bad_alloc();
-  const std::size_t bytes = count * kHugePageSize;
-  // One page more than asked, then the unaligned ends are given back: the
-  // mapping left is aligned to a huge page.
-  void* mapped = ::mmap(nullptr, bytes + kHugePageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+void* AllocatePageBlocks(std::size_t count) {
+  if (count == 0 || count > (SIZE_MAX / kPageBlockSize) - 1) throw std::bad_alloc();
+  const std::size_t bytes = count * kPageBlockSize;
+  // One block more than asked, then the unaligned ends are given back: the
+  // mapping left is aligned to a block.
+  void* mapped = ::mmap(nullptr, bytes + kPageBlockSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) throw std::bad_alloc();
   const auto address = reinterpret_cast<std::uintptr_t>(mapped);
-  const std::uintptr_t aligned = (address + kHugePageSize - 1) & ~std::uintptr_t{kHugePageSize - 1};
+  const std::uintptr_t aligned = (address + kPageBlockSize - 1) & ~std::uintptr_t{kPageBlockSize - 1};
   if (aligned > address) ::munmap(mapped, aligned - address);
-  if (aligned + bytes < address + bytes + kHugePageSize) {
-    ::munmap(reinterpret_cast<void*>(aligned + bytes), address + kHugePageSize - aligned);
+  if (aligned + bytes < address + bytes + kPageBlockSize) {
+    ::munmap(reinterpret_cast<void*>(aligned + bytes), address + kPageBlockSize - aligned);
   }
-  void* const pages = reinterpret_cast<void*>(aligned);
-  AdviseHugePages(pages, bytes);
-  return pages;
+  return reinterpret_cast<void*>(aligned);
 }
 
-void ReleaseHugePage(void* page) noexcept {
-  if (page != nullptr) ::munmap(page, kHugePageSize);
+void ReleasePageBlock(void* page) noexcept {
+  if (page != nullptr) ::munmap(page, kPageBlockSize);
 }
 
 void ReleasePages(void* data, std::size_t bytes) noexcept {

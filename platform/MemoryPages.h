@@ -5,24 +5,20 @@
 
 namespace Ovrin {
 
-// The size of the system's transparent huge pages on the usual 4 KiB base
-// pages; a region advised on these bounds elsewhere is still valid.
-inline constexpr std::size_t kHugePageSize = std::size_t{2} << 20;
+// Blocks of 2 MiB aligned to their size, on the system's usual base pages:
+// polygon slabs and the face pages handed over to them. They are not advised
+// onto transparent huge pages: on the machines measured, fresh huge pages
+// made first touches far slower in some runs than in others (a 1 GB import
+// took 1.6 s on base pages every time, 2.0 to 2.7 s with the advice).
+inline constexpr std::size_t kPageBlockSize = std::size_t{2} << 20;
 
-// Asks the system to back the whole huge pages (2 MiB) inside
-// [data, data + bytes) with transparent huge pages: an array filled from end
-// to end then costs one page fault per 2 MiB instead of 512, and fewer TLB
-// misses when read. A hint only, for memory that is about to be written.
-void AdviseHugePages(const void* data, std::size_t bytes) noexcept;
+// One block; throws std::bad_alloc.
+void* AllocatePageBlock();
+void ReleasePageBlock(void* block) noexcept;
 
-// kHugePageSize bytes aligned to kHugePageSize, backed by huge pages where the
-// system has them; throws std::bad_alloc.
-void* AllocateHugePage();
-void ReleaseHugePage(void* page) noexcept;
-
-// count such pages one after another in one mapping, each of which may be
-// released on its own with ReleaseHugePage; throws std::bad_alloc.
-void* AllocateHugePages(std::size_t count);
+// count blocks one after another in one mapping, each of which may be
+// released on its own with ReleasePageBlock; throws std::bad_alloc.
+void* AllocatePageBlocks(std::size_t count);
 
 // Gives the whole pages inside [data, data + bytes) back to the system at
 // once, for memory of a live allocation that will never be read again (the
@@ -53,15 +49,6 @@ class SystemPages {
   char* data = nullptr;
   std::size_t bytes = 0;
 };
-
-// Room for count elements, the part not yet written on huge pages: for the
-// large arrays that are reserved once and then filled.
-template <class T, class Allocator>
-void ReserveOnHugePages(std::vector<T, Allocator>& sequence, std::size_t count) {
-  if (count <= sequence.capacity()) return;
-  sequence.reserve(count);
-  AdviseHugePages(sequence.data() + sequence.size(), (sequence.capacity() - sequence.size()) * sizeof(T));
-}
 
 // Gives a sequence's memory back at once; clearing or assigning {} would
 // keep the capacity.

@@ -10,8 +10,8 @@
 namespace Ovrin {
 
 namespace {
-// Corners from this many bytes on go on huge pages of the list's own.
-constexpr std::size_t kBytesOnOwnPages = 2 * kHugePageSize;
+// Corners from this many bytes on go on page blocks of the list's own.
+constexpr std::size_t kBytesOnOwnPages = 2 * kPageBlockSize;
 }  // namespace
 
 OBJFaceList::OBJFaceList(OBJFaceList&& other) noexcept { *this = std::move(other); }
@@ -48,9 +48,9 @@ void OBJFaceList::Append(std::span<const OBJFaceVertex> face) {
 }
 
 void OBJFaceList::Reserve(std::size_t faceCount, std::size_t reserved) {
-  ReserveOnHugePages(offsets, faceCount + 1);
+  offsets.reserve(faceCount + 1);
   if (pages == nullptr) {
-    ReserveOnHugePages(corners, reserved);
+    corners.reserve(reserved);
     cornerData = corners.data();
   }
 }
@@ -62,10 +62,10 @@ void OBJFaceList::Resize(std::size_t faceCount, std::size_t count) {
   const std::size_t bytes = count * sizeof(OBJFaceVertex);
   if (bytes >= kBytesOnOwnPages) {
     Clear();
-    const std::size_t needed = (bytes + kHugePageSize - 1) / kHugePageSize;
+    const std::size_t needed = (bytes + kPageBlockSize - 1) / kPageBlockSize;
     auto released = std::make_unique<std::atomic<std::uint32_t>[]>(needed);
     auto held = std::make_unique<bool[]>(needed);
-    pages = static_cast<unsigned char*>(AllocateHugePages(needed));
+    pages = static_cast<unsigned char*>(AllocatePageBlocks(needed));
     pageCount = needed;
     std::fill(held.get(), held.get() + needed, true);
     releasedBytes = std::move(released);
@@ -77,7 +77,7 @@ void OBJFaceList::Resize(std::size_t faceCount, std::size_t count) {
     corners.resize(count);
     cornerData = corners.data();
   }
-  ReserveOnHugePages(offsets, faceCount + 1);
+  offsets.reserve(faceCount + 1);
   offsets.resize(faceCount + 1);
   offsets[0] = 0;
   cornerCount = count;
@@ -100,28 +100,28 @@ void OBJFaceList::ReleaseFaces(std::size_t first, std::size_t end, PageTaker tak
 void OBJFaceList::ReleasePageRun(std::size_t firstByte, std::size_t endByte, PageTaker taker) noexcept {
   if (firstByte >= endByte) return;
   const std::size_t totalBytes = cornerCount * sizeof(OBJFaceVertex);
-  for (std::size_t page = firstByte / kHugePageSize; page <= (endByte - 1) / kHugePageSize; ++page) {
-    const std::size_t pageBegin = page * kHugePageSize;
+  for (std::size_t page = firstByte / kPageBlockSize; page <= (endByte - 1) / kPageBlockSize; ++page) {
+    const std::size_t pageBegin = page * kPageBlockSize;
     const std::size_t from = std::max(firstByte, pageBegin);
-    const std::size_t to = std::min(endByte, pageBegin + kHugePageSize);
+    const std::size_t to = std::min(endByte, pageBegin + kPageBlockSize);
     // A taker wants the page faulted in; without one, memory goes back now.
     if (taker == nullptr) ReleasePages(pages + from, to - from);
     const auto bytes = static_cast<std::uint32_t>(to - from);
-    const auto pageBytes = static_cast<std::uint32_t>(std::min(kHugePageSize, totalBytes - pageBegin));
+    const auto pageBytes = static_cast<std::uint32_t>(std::min(kPageBlockSize, totalBytes - pageBegin));
     // acq_rel: the last to release sees every other thread done reading.
     if (releasedBytes[page].fetch_add(bytes, std::memory_order_acq_rel) + bytes != pageBytes) continue;
     pageHeld[page] = false;
     if (taker != nullptr) {
       taker(pages + pageBegin);
     } else {
-      ReleaseHugePage(pages + pageBegin);
+      ReleasePageBlock(pages + pageBegin);
     }
   }
 }
 
 void OBJFaceList::FreePages() noexcept {
   for (std::size_t page = 0; page < pageCount; ++page) {
-    if (pageHeld[page]) ReleaseHugePage(pages + page * kHugePageSize);
+    if (pageHeld[page]) ReleasePageBlock(pages + page * kPageBlockSize);
   }
   pages = nullptr;
   pageCount = 0;

@@ -18,8 +18,8 @@ namespace Ovrin {
 class OBJFaceList {
  public:
   using Face = std::span<const OBJFaceVertex>;
-  // Takes a huge page of corners that are read no more: kHugePageSize bytes
-  // aligned to their size, already written, released with ReleaseHugePage.
+  // Takes a page block of corners that are read no more: kPageBlockSize bytes
+  // aligned to their size, already written, released with ReleasePageBlock.
   using PageTaker = void (*)(void* page) noexcept;
 
   OBJFaceList() = default;
@@ -41,7 +41,7 @@ class OBJFaceList {
   // Room for exactly faceCount faces of cornerCount corners in all, left
   // unwritten, to be filled by Put: face f at corner cornerOffset, every face
   // once, in any order and from any thread, the faces before f holding the
-  // corners before cornerOffset. Many corners go on huge pages of the list's
+  // corners before cornerOffset. Many corners go on page blocks of the list's
   // own, which ReleaseFaces may hand over.
   void Resize(std::size_t faceCount, std::size_t cornerCount);
   void Put(std::size_t face, std::size_t cornerOffset, std::span<const OBJFaceVertex> written) noexcept {
@@ -53,7 +53,7 @@ class OBJFaceList {
   // Gives the memory of faces [first, end) back, corners and offsets, for a
   // consumer that reads each face once: those faces are never read, nor
   // released, again. Safe
-  // from several threads for distinct faces. With a taker, each huge page of
+  // from several threads for distinct faces. With a taker, each page block of
   // the list's own goes whole to it, faulted in, once all of its corners are
   // released, and nothing is given back before; without one, the memory goes
   // back to the system at once.
@@ -67,7 +67,7 @@ class OBJFaceList {
   std::vector<std::uint32_t, UninitializedAllocator<std::uint32_t>> offsets{0};
   OBJFaceVertex* cornerData = nullptr;
   std::size_t cornerCount = 0;
-  // The corners of a large list made by Resize, on whole huge pages; per
+  // The corners of a large list made by Resize, on whole page blocks; per
   // page, the bytes released so far, and whether it is still the list's.
   unsigned char* pages = nullptr;
   std::size_t pageCount = 0;

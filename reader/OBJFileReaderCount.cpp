@@ -9,7 +9,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/MemoryPages.h"
 #include "producer/WorkThreads.h"
 #include "text/Keyword.h"
 #include "text/NumberScan.h"
@@ -117,9 +116,6 @@ bool OBJFileReader::CountElements(const std::string& utf8Path) {
   // Every array is made at its final size at once: growing by copying would
   // set the peak memory of a large read, and each chunk writes its own part.
   OBJModelData& model = *modelData;
-  ReserveOnHugePages(model.positions, static_cast<std::size_t>(total.elements.positions));
-  ReserveOnHugePages(model.normals, static_cast<std::size_t>(total.elements.normals));
-  ReserveOnHugePages(model.textureVertices, static_cast<std::size_t>(total.elements.textureVertices));
   model.positions.resize(static_cast<std::size_t>(total.elements.positions));
   model.normals.resize(static_cast<std::size_t>(total.elements.normals));
   model.textureVertices.resize(static_cast<std::size_t>(total.elements.textureVertices));

@@ -42,7 +42,7 @@ TEST(OBJFaceList, KeepsFacesOfEverySizeInOrder) {
   EXPECT_EQ(written[0], std::vector<OBJFaceVertex>(faces[0].begin(), faces[0].end()));
 }
 
-// Large lists hand their huge pages over as the faces on them are released.
+// Large lists hand their page blocks over as the faces on them are released.
 namespace handover {
 
 std::vector<void*> taken;
@@ -80,7 +80,7 @@ bool Intact(const OBJFaceList& faces, std::size_t face) {
 }  // namespace handover
 
 TEST(OBJFaceList, LargeListHandsEachPageOverOnceAllItsFacesAreReleased) {
-  constexpr std::size_t kFaces = 600000;  // about 7 MB of corners: four huge pages
+  constexpr std::size_t kFaces = 600000;  // about 7 MB of corners: four page blocks
   constexpr std::size_t kStep = 10000;
   struct Order {
     const char* name;
@@ -95,7 +95,7 @@ TEST(OBJFaceList, LargeListHandsEachPageOverOnceAllItsFacesAreReleased) {
     {
       OBJFaceList faces;
       const std::size_t cornerBytes = handover::Fill(faces, kFaces) * sizeof(OBJFaceVertex);
-      const std::size_t pageCount = (cornerBytes + kHugePageSize - 1) / kHugePageSize;
+      const std::size_t pageCount = (cornerBytes + kPageBlockSize - 1) / kPageBlockSize;
       ASSERT_GE(pageCount, 3u);
       std::vector<std::size_t> steps;
       for (std::size_t first = 0; first < kFaces; first += kStep) steps.push_back(first);
@@ -108,7 +108,7 @@ TEST(OBJFaceList, LargeListHandsEachPageOverOnceAllItsFacesAreReleased) {
                   released.begin() + static_cast<std::ptrdiff_t>(first + kStep), true);
         // Whoever took a page writes over it; the faces still held keep
         // their corners.
-        for (void* page : handover::taken) std::memset(page, 0xA5, kHugePageSize);
+        for (void* page : handover::taken) std::memset(page, 0xA5, kPageBlockSize);
         pages.insert(pages.end(), handover::taken.begin(), handover::taken.end());
         handover::taken.clear();
         for (std::size_t face = 0; face < kFaces; face += 997) {
@@ -120,12 +120,12 @@ TEST(OBJFaceList, LargeListHandsEachPageOverOnceAllItsFacesAreReleased) {
       std::sort(pages.begin(), pages.end());
       EXPECT_EQ(pageCount, static_cast<std::size_t>(std::unique(pages.begin(), pages.end()) - pages.begin()));
       EXPECT_EQ(pageCount, pages.size());
-      for (void* page : pages) EXPECT_EQ(0u, reinterpret_cast<std::uintptr_t>(page) % kHugePageSize);
+      for (void* page : pages) EXPECT_EQ(0u, reinterpret_cast<std::uintptr_t>(page) % kPageBlockSize);
     }
     // The list gone, the pages it handed over are still the takers'.
     for (void* page : pages) {
-      std::memset(page, 0x5A, kHugePageSize);
-      ReleaseHugePage(page);
+      std::memset(page, 0x5A, kPageBlockSize);
+      ReleasePageBlock(page);
     }
   }
 }
@@ -159,8 +159,8 @@ TEST(OBJFaceList, LargeListReleasedWithoutTakerOrPartlyStaysSound) {
     faces.Clear();
     EXPECT_TRUE(faces.empty());
     for (void* page : handover::taken) {
-      std::memset(page, 0x5A, kHugePageSize);
-      ReleaseHugePage(page);
+      std::memset(page, 0x5A, kPageBlockSize);
+      ReleasePageBlock(page);
     }
   }
 }
