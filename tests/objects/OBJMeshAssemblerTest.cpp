@@ -699,7 +699,7 @@ struct CopiedCoordinates {
 TEST_F(OBJMeshAssembly, CoordinatesCopiedByPiecesAtOnceAreTheOneThreadCopies) {
   using Copied = CopiedCoordinates;
   std::vector<std::vector<Copied>> runs;
-  for (const std::uint32_t budget : {1u, 3u}) {
+  for (const std::uint32_t budget : {1u, 3u, 8u}) {
     Reset();
     AddElements(model, 40, 40, 40);
     for (int face = 0; face < 60; ++face) {
@@ -733,6 +733,7 @@ TEST_F(OBJMeshAssembly, CoordinatesCopiedByPiecesAtOnceAreTheOneThreadCopies) {
   ASSERT_EQ(4u, runs[0].size());
   EXPECT_FALSE(runs[0][0].positions.empty());
   EXPECT_TRUE(runs[0] == runs[1]);
+  EXPECT_TRUE(runs[0] == runs[2]);
 }
 
 }  // namespace
@@ -876,45 +877,51 @@ namespace Ovrin::TestSupport {
 namespace {
 
 // The model's elements go back to the system while the blocks are copied,
-// but only those no mesh still to be copied uses: here the last mesh uses
-// elements of the lower half again, after a mesh over the upper half.
-// Megabytes of elements, so that whole pages are given back.
+// but only those no mesh still to be copied uses: a last mesh over elements
+// of the lower half again, after a mesh over the upper half, or over the
+// upper half only, so that the lower half may go once the copies reach the
+// upper. Megabytes of elements, so that whole pages are given back, copied
+// in pieces that threads end in any order.
 TEST_F(OBJMeshAssembly, ModelElementsGoBackOnlyOnceNoMeshStillToCopyUsesThem) {
-  for (const std::uint32_t budget : {1u, 3u}) {
-    SCOPED_TRACE("budget " + std::to_string(budget));
-    Reset();
-    constexpr int kFaces = 200000;
-    AddElements(model, 3 * kFaces, 3 * kFaces, 3 * kFaces);
-    for (int face = 0; face < kFaces; ++face) {
-      const int a = 3 * face;
-      AddFace(model, {Corner(a, a, a), Corner(a + 1, a + 1, a + 1), Corner(a + 2, a + 2, a + 2)});
-    }
-    const auto faces = [](int first, int end) {
-      std::vector<std::int32_t> list;
-      for (int face = first; face < end; ++face) list.push_back(face);
-      return list;
-    };
-    std::vector<const OBJPolygonMesh*> made;
-    for (const auto& [first, end] :
-         {std::pair{0, kFaces / 2}, std::pair{kFaces / 2, kFaces}, std::pair{kFaces / 4, kFaces / 4 + 10}}) {
-      StartMesh();
-      AddGroup(faces(first, end));
-      made.push_back(&FinishMesh());
-    }
-    WorkThreads threads(budget);
-    CompleteMeshes(&threads);
-    for (std::size_t m = 0; m < made.size(); ++m) {
-      SCOPED_TRACE(m);
-      const OBJPolygonMesh& mesh = *made[m];
-      const std::size_t first = m == 0 ? 0 : m == 1 ? 3 * kFaces / 2 : 3 * kFaces / 4;
-      ASSERT_EQ(mesh.VertexCount(), m == 2 ? 30u : 3u * kFaces / 2);
-      for (std::uint32_t v = 0; v < mesh.VertexCount(); v += 997) {
-        EXPECT_EQ(mesh.VertexAt(v), ModelPosition(first + v)) << v;
-        EXPECT_EQ(mesh.NormalAt(v).Z(), static_cast<double>(first + v)) << v;
-        const MeshTextureVertex2D texture = ModelTextureVertex(first + v);
-        EXPECT_EQ(mesh.TextureVertexSetAt(0)->VertexAt(v), MeshTextureVertex2D(texture.U(), texture.V())) << v;
+  constexpr int kFaces = 200000;
+  for (const int lastFirst : {kFaces / 4, kFaces - 10}) {
+    for (const std::uint32_t budget : {1u, 3u, 8u}) {
+      SCOPED_TRACE("budget " + std::to_string(budget) + ", last mesh from face " + std::to_string(lastFirst));
+      Reset();
+      AddElements(model, 3 * kFaces, 3 * kFaces, 3 * kFaces);
+      for (int face = 0; face < kFaces; ++face) {
+        const int a = 3 * face;
+        AddFace(model, {Corner(a, a, a), Corner(a + 1, a + 1, a + 1), Corner(a + 2, a + 2, a + 2)});
       }
-      EXPECT_EQ(mesh.VertexAt(mesh.VertexCount() - 1), ModelPosition(first + mesh.VertexCount() - 1));
+      const auto faces = [](int first, int end) {
+        std::vector<std::int32_t> list;
+        for (int face = first; face < end; ++face) list.push_back(face);
+        return list;
+      };
+      const std::pair<int, int> meshFaces[] = {{0, kFaces / 2}, {kFaces / 2, kFaces}, {lastFirst, lastFirst + 10}};
+      std::vector<const OBJPolygonMesh*> made;
+      for (const auto& [first, end] : meshFaces) {
+        StartMesh();
+        AddGroup(faces(first, end));
+        made.push_back(&FinishMesh());
+      }
+      WorkThreads threads(budget);
+      WorkThreads::ForcePieceSizes(0, 16384);
+      CompleteMeshes(&threads);
+      WorkThreads::ForcePieceSizes(0, 0);
+      for (std::size_t m = 0; m < made.size(); ++m) {
+        SCOPED_TRACE(m);
+        const OBJPolygonMesh& mesh = *made[m];
+        const auto first = static_cast<std::size_t>(3 * meshFaces[m].first);
+        ASSERT_EQ(mesh.VertexCount(), static_cast<std::uint32_t>(3 * (meshFaces[m].second - meshFaces[m].first)));
+        for (std::uint32_t v = 0; v < mesh.VertexCount(); v += 97) {
+          ASSERT_EQ(mesh.VertexAt(v), ModelPosition(first + v)) << v;
+          ASSERT_EQ(mesh.NormalAt(v).Z(), static_cast<double>(first + v)) << v;
+          const MeshTextureVertex2D texture = ModelTextureVertex(first + v);
+          ASSERT_EQ(mesh.TextureVertexSetAt(0)->VertexAt(v), MeshTextureVertex2D(texture.U(), texture.V())) << v;
+        }
+        EXPECT_EQ(mesh.VertexAt(mesh.VertexCount() - 1), ModelPosition(first + mesh.VertexCount() - 1));
+      }
     }
   }
 }
