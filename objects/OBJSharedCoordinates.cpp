@@ -26,6 +26,9 @@ void RoomForMore(std::vector<T>& sequence, std::size_t extra) {
 
 // Model elements copied by one thread at a time, at least.
 constexpr std::size_t kPieceElements = std::size_t{1} << 16;
+// A mesh's slice put in order where it is takes no more than this many
+// elements: one thread orders it alone.
+constexpr std::size_t kInPlaceElements = std::size_t{1} << 20;
 // A source goes back to the system in about this many steps: each costs a
 // round of every thread's address translations.
 constexpr std::size_t kReleaseSteps = 16;
@@ -139,6 +142,11 @@ struct SliceStarts {
   std::vector<std::size_t> starts;
   std::vector<std::size_t> leastAfter;
   bool identity = true;  // every element once, in order: the source as it is
+  // Each mesh uses elements of its own slice of the source alone, as a file
+  // written object by object has them: the block is the source, each slice
+  // put in its mesh's order where it is.
+  bool local = true;
+  std::size_t largest = 0;  // elements of the largest slice
   std::size_t Total() const noexcept { return starts.back(); }
   // The mesh element lies in.
   std::size_t MeshAt(std::size_t element) const noexcept {
@@ -160,30 +168,43 @@ SliceStarts StartsOf(const Pending& meshes, SourcesOf sourcesOf) {
   return slices;
 }
 
+constexpr std::uint8_t kInOrder = 1;
+constexpr std::uint8_t kInSlice = 2;
+
 // The least element mesh m uses, and whether it uses the source's elements
-// from its start on in order.
+// from its start on in order, or at least within its own slice.
 template <class Pending, class SourcesOf>
 void ScanMesh(const Pending& meshes, SourcesOf sourcesOf, std::size_t m, SliceStarts& slices,
-              std::uint8_t& inOrder) noexcept {
+              std::uint8_t& kind) noexcept {
   std::size_t least = SIZE_MAX;
+  std::size_t greatest = 0;
   bool identity = true;
-  std::size_t at = slices.starts[m];
+  const std::size_t start = slices.starts[m];
+  std::size_t at = start;
   for (const std::int32_t index : sourcesOf(meshes[m])) {
-    least = std::min(least, static_cast<std::size_t>(index));
-    identity = identity && static_cast<std::size_t>(index) == at;
+    const auto element = static_cast<std::size_t>(index);
+    least = std::min(least, element);
+    greatest = std::max(greatest, element);
+    identity = identity && element == at;
     ++at;
   }
   slices.leastAfter[m] = least;
-  inOrder = identity ? 1 : 0;
+  const bool inSlice = at == start || (least >= start && greatest < at);
+  kind = static_cast<std::uint8_t>((identity ? kInOrder : 0) | (inSlice ? kInSlice : 0));
 }
 
-void FinishScan(SliceStarts& slices, const std::vector<std::uint8_t>& inOrder, std::size_t sourceSize) noexcept {
+void FinishScan(SliceStarts& slices, const std::vector<std::uint8_t>& kinds, std::size_t sourceSize) noexcept {
   slices.leastAfter.back() = sourceSize;
-  for (std::size_t m = inOrder.size(); m-- > 0;) {
+  for (std::size_t m = kinds.size(); m-- > 0;) {
     slices.leastAfter[m] = std::min(slices.leastAfter[m], slices.leastAfter[m + 1]);
+    slices.largest = std::max(slices.largest, slices.starts[m + 1] - slices.starts[m]);
   }
-  slices.identity =
-      slices.Total() == sourceSize && std::find(inOrder.begin(), inOrder.end(), std::uint8_t{0}) == inOrder.end();
+  const bool whole = slices.Total() == sourceSize;
+  const auto all = [&](std::uint8_t flag) {
+    return std::all_of(kinds.begin(), kinds.end(), [flag](std::uint8_t kind) { return (kind & flag) != 0; });
+  };
+  slices.identity = whole && all(kInOrder);
+  slices.local = whole && all(kInSlice);
 }
 
 // One kind of coordinate in one block the meshes share, copied in pieces
@@ -201,34 +222,54 @@ class BlockCopy {
             std::vector<std::vector<std::int32_t>>& lists)
       : source(from), slices(std::move(sliceStarts)) {
     const std::size_t total = slices.Total();
+    const auto takeSource = [&] {
+      auto whole = std::make_shared<std::vector<Value>>(std::move(source));
+      out = whole->data();
+      owner = std::move(whole);
+    };
     if (slices.identity) {
       // The meshes take the model's elements one after another as they are.
-      auto whole = std::make_shared<const std::vector<Value>>(std::move(source));
-      out = const_cast<Value*>(whole->data());
-      owner = std::move(whole);
+      takeSource();
       return;
     }
     if (total == 0) return;
+    indicesOf.reserve(meshes.size());
+    for (const auto& mesh : meshes) indicesOf.push_back(sourcesOf(mesh));
+    const std::size_t forced = WorkThreads::ForcedFacesPerRange();
+    pieceElements = forced != 0 ? forced : kPieceElements;
+    if (slices.local && slices.largest <= kInPlaceElements) {
+      // No fresh memory and none to give back: pieces of whole meshes.
+      takeSource();
+      for (std::size_t m = 0, elements = 0; m < meshes.size(); ++m) {
+        elements += slices.starts[m + 1] - slices.starts[m] + 1;
+        if (elements >= pieceElements || m + 1 == meshes.size()) {
+          meshEnds.push_back(m + 1);
+          elements = 0;
+        }
+      }
+      return;
+    }
     std::allocator<Value> allocator;
     Value* const block = allocator.allocate(total);
     owner = std::shared_ptr<const Value>(
         block, [total](const Value* values) { std::allocator<Value>().deallocate(const_cast<Value*>(values), total); });
     out = block;
-    const std::size_t forced = WorkThreads::ForcedFacesPerRange();
-    pieceElements = forced != 0 ? forced : kPieceElements;
     std::vector<std::size_t> needed;
     for (std::size_t first = 0; first < total; first += pieceElements) {
       needed.push_back(slices.leastAfter[slices.MeshAt(first)]);
     }
     needed.push_back(source.size());
-    indicesOf.reserve(meshes.size());
-    for (const auto& mesh : meshes) indicesOf.push_back(sourcesOf(mesh));
     done = std::make_unique<PiecesDone<Value>>(source, std::move(needed), &lists);
   }
 
-  std::size_t Pieces() const noexcept { return done ? done->Count() : 0; }
+  std::size_t Pieces() const noexcept { return done ? done->Count() : meshEnds.size(); }
 
-  void Copy(std::size_t piece) noexcept {
+  void Copy(std::size_t piece) {
+    if (!meshEnds.empty()) {
+      std::vector<std::uint8_t> unplaced;
+      for (std::size_t m = piece == 0 ? 0 : meshEnds[piece - 1]; m < meshEnds[piece]; ++m) OrderSlice(m, unplaced);
+      return;
+    }
     const std::size_t first = piece * pieceElements;
     const std::size_t end = std::min(slices.Total(), first + pieceElements);
     for (std::size_t at = first, m = slices.MeshAt(first); at < end; ++m) {
@@ -240,6 +281,44 @@ class BlockCopy {
       }
     }
     done->Done(piece);
+  }
+
+  // Puts mesh m's slice of the source, which holds every element it uses,
+  // in the mesh's order where it is: along the cycles of the order when it
+  // uses each element once, through a copy of the slice otherwise.
+  void OrderSlice(std::size_t m, std::vector<std::uint8_t>& unplaced) {
+    const std::size_t start = slices.starts[m];
+    const std::size_t count = slices.starts[m + 1] - start;
+    const std::span<const std::int32_t> indices = indicesOf[m];
+    Value* const slice = out + start;
+    unplaced.assign(count, 0);
+    bool once = true;
+    for (const std::int32_t index : indices) {
+      std::uint8_t& seen = unplaced[static_cast<std::size_t>(index) - start];
+      once = once && seen == 0;
+      seen = 1;
+    }
+    if (!once) {
+      const std::vector<Value> copy(slice, slice + count);
+      for (std::size_t at = 0; at < count; ++at) slice[at] = copy[static_cast<std::size_t>(indices[at]) - start];
+      return;
+    }
+    // Element at takes the one at indices[at] - start.
+    for (std::size_t cycle = 0; cycle < count; ++cycle) {
+      if (unplaced[cycle] == 0) continue;
+      const Value first = slice[cycle];
+      std::size_t at = cycle;
+      for (;;) {
+        unplaced[at] = 0;
+        const std::size_t from = static_cast<std::size_t>(indices[at]) - start;
+        if (from == cycle) {
+          slice[at] = first;
+          break;
+        }
+        slice[at] = slice[from];
+        at = from;
+      }
+    }
   }
 
   // Hands every mesh its slice.
@@ -259,6 +338,7 @@ class BlockCopy {
   Value* out = nullptr;
   std::size_t pieceElements = kPieceElements;
   std::unique_ptr<PiecesDone<Value>> done;
+  std::vector<std::size_t> meshEnds;  // of each piece, when the slices are ordered where they are
 };
 
 }  // namespace
@@ -311,20 +391,19 @@ void OBJSharedCoordinates::ShareOut(OBJModelData& model) {
   SliceStarts normalSlices = StartsOf(pending, normalsOf);
   SliceStarts textureSlices = StartsOf(pending, texturesOf);
   {
-    std::vector<std::uint8_t> positionsInOrder(pending.size()), normalsInOrder(pending.size()),
-        texturesInOrder(pending.size());
+    std::vector<std::uint8_t> positionKinds(pending.size()), normalKinds(pending.size()), textureKinds(pending.size());
     const std::size_t meshesPerPiece =
         1 + pending.size() * kPieceElements / std::max<std::size_t>(1, positionSlices.Total() + normalSlices.Total());
     InOrder(threads, (pending.size() + meshesPerPiece - 1) / meshesPerPiece, [&](std::size_t piece) {
       for (std::size_t m = piece * meshesPerPiece; m < std::min(pending.size(), (piece + 1) * meshesPerPiece); ++m) {
-        ScanMesh(pending, positionsOf, m, positionSlices, positionsInOrder[m]);
-        ScanMesh(pending, normalsOf, m, normalSlices, normalsInOrder[m]);
-        ScanMesh(pending, texturesOf, m, textureSlices, texturesInOrder[m]);
+        ScanMesh(pending, positionsOf, m, positionSlices, positionKinds[m]);
+        ScanMesh(pending, normalsOf, m, normalSlices, normalKinds[m]);
+        ScanMesh(pending, texturesOf, m, textureSlices, textureKinds[m]);
       }
     });
-    FinishScan(positionSlices, positionsInOrder, model.positions.size());
-    FinishScan(normalSlices, normalsInOrder, model.normals.size());
-    FinishScan(textureSlices, texturesInOrder, model.textureVertices.size());
+    FinishScan(positionSlices, positionKinds, model.positions.size());
+    FinishScan(normalSlices, normalKinds, model.normals.size());
+    FinishScan(textureSlices, textureKinds, model.textureVertices.size());
   }
   BlockCopy<PolygonVertex> positions(pending, positionsOf, model.positions, std::move(positionSlices), kept.positions);
   BlockCopy<Normal> normals(pending, normalsOf, model.normals, std::move(normalSlices), kept.normals);

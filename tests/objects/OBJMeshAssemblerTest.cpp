@@ -439,8 +439,10 @@ TEST_F(OBJMeshAssembly, GroupLeavesUnusableCornersOutOfItsVertices) {
 }
 
 // Meshes that take the model's vertices one after another in order share the
-// model's own sequence; any other order, or a vertex used twice, is copied.
-// Either way each mesh sees its own vertices and normals.
+// model's own sequence, and so do meshes that each take a run of them of
+// their own in another order; any other layout, or a vertex used twice, is
+// copied. Either way each mesh sees its own vertices and normals, at any
+// thread count.
 TEST_F(OBJMeshAssembly, MeshesSeeTheirOwnCoordinatesWhetherTheModelsAreTakenOrCopied) {
   struct Case {
     const char* label;
@@ -452,34 +454,41 @@ TEST_F(OBJMeshAssembly, MeshesSeeTheirOwnCoordinatesWhetherTheModelsAreTakenOrCo
       {"meshes in another order", {{3, 4, 5}, {0, 1, 2}}, 6},
       {"a vertex shared", {{0, 1, 2}, {2, 3, 4}}, 5},
       {"a vertex unused", {{0, 1, 2}, {3, 4, 5}}, 7},
+      {"each mesh its own vertices in another order", {{2, 0, 1}, {4, 5, 3}}, 6},
+      {"one mesh its own vertices in another order", {{0, 1, 2}, {5, 3, 4}}, 6},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    Reset();
-    AddElements(model, c.elements, c.elements);
-    std::vector<std::vector<Normal>> expectedNormals;
-    for (const auto& f : c.faces) {
-      AddFace(model, {Corner(f[0], -1, f[0]), Corner(f[1], -1, f[1]), Corner(f[2], -1, f[2])});
-      const auto normal = [&](std::int32_t i) { return model.normals[static_cast<std::size_t>(i)]; };
-      expectedNormals.push_back({normal(f[0]), normal(f[1]), normal(f[2])});
+  for (const std::uint32_t budget : {1u, 3u}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.label) + ", budget " + std::to_string(budget));
+      Reset();
+      AddElements(model, c.elements, c.elements);
+      std::vector<std::vector<Normal>> expectedNormals;
+      for (const auto& f : c.faces) {
+        AddFace(model, {Corner(f[0], -1, f[0]), Corner(f[1], -1, f[1]), Corner(f[2], -1, f[2])});
+        const auto normal = [&](std::int32_t i) { return model.normals[static_cast<std::size_t>(i)]; };
+        expectedNormals.push_back({normal(f[0]), normal(f[1]), normal(f[2])});
+      }
+      std::vector<const OBJPolygonMesh*> made;
+      for (std::size_t m = 0; m < c.faces.size(); ++m) {
+        StartMesh();
+        AddGroup({static_cast<std::int32_t>(m)});
+        made.push_back(&FinishMesh());
+      }
+      WorkThreads threads(budget);
+      WorkThreads::ForcePieceSizes(0, 1);
+      CompleteMeshes(&threads);
+      WorkThreads::ForcePieceSizes(0, 0);
+      for (std::size_t m = 0; m < c.faces.size(); ++m) {
+        const auto& f = c.faces[m];
+        const auto position = [&](std::int32_t i) { return ModelPosition(static_cast<std::size_t>(i)); };
+        EXPECT_EQ(Positions(*made[m]), (std::vector<PolygonVertex>{position(f[0]), position(f[1]), position(f[2])}));
+        std::vector<Normal> normals;
+        for (std::uint32_t i = 0; i < made[m]->NormalCount(); ++i) normals.push_back(made[m]->NormalAt(i));
+        EXPECT_EQ(normals, expectedNormals[m]);
+      }
+      EXPECT_TRUE(model.positions.empty());
+      EXPECT_TRUE(model.groups.empty());
     }
-    std::vector<const OBJPolygonMesh*> made;
-    for (std::size_t m = 0; m < c.faces.size(); ++m) {
-      StartMesh();
-      AddGroup({static_cast<std::int32_t>(m)});
-      made.push_back(&FinishMesh());
-    }
-    CompleteMeshes();
-    for (std::size_t m = 0; m < c.faces.size(); ++m) {
-      const auto& f = c.faces[m];
-      const auto position = [&](std::int32_t i) { return ModelPosition(static_cast<std::size_t>(i)); };
-      EXPECT_EQ(Positions(*made[m]), (std::vector<PolygonVertex>{position(f[0]), position(f[1]), position(f[2])}));
-      std::vector<Normal> normals;
-      for (std::uint32_t i = 0; i < made[m]->NormalCount(); ++i) normals.push_back(made[m]->NormalAt(i));
-      EXPECT_EQ(normals, expectedNormals[m]);
-    }
-    EXPECT_TRUE(model.positions.empty());
-    EXPECT_TRUE(model.groups.empty());
   }
 }
 
