@@ -29,14 +29,18 @@ namespace {
   }
   const char* const digits = q;
   std::uint64_t magnitude = 0;
-  AppendDigits(q, begin, end, magnitude);
-  // Beyond ten digits the value has wrapped, but is far out of range anyway
-  // unless it has leading zeros: count those out.
-  const char* significant = digits;
-  while (significant != q && *significant == '0') {
-    ++significant;
+  if (AppendDigits(q, begin, end, magnitude) > 10) [[unlikely]] {
+    // The value may have wrapped, but is far out of range anyway unless it
+    // has leading zeros: count those out.
+    const char* significant = digits;
+    while (significant != q && *significant == '0') {
+      ++significant;
+    }
+    if (q - significant > 10) {
+      return false;
+    }
   }
-  if (q - significant > 10 || magnitude > (negative ? std::uint64_t{1} << 31 : (std::uint64_t{1} << 31) - 1)) {
+  if (magnitude > (std::uint64_t{1} << 31) - 1 + (negative ? 1 : 0)) {
     return false;
   }
   out = negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(magnitude))
