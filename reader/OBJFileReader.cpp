@@ -344,8 +344,8 @@ bool OBJFileReader::ParseChunkLines(Chunk& chunk, const std::string& utf8Path) {
 // a read that reaches the end of the line is the last, and a read that
 // finds only white space still adds a corner, which has no indices.
 template <OBJFileReader::Parse kParse>
-inline std::size_t OBJFileReader::ParseFaceLine(std::string_view line, const ElementCounts& counts,
-                                                OBJFaceVertex* out, std::size_t room, [[maybe_unused]] bool& flagged,
+inline std::size_t OBJFileReader::ParseFaceLine(std::string_view line, const ElementCounts& counts, OBJFaceVertex* out,
+                                                std::size_t room, [[maybe_unused]] bool& flagged,
                                                 [[maybe_unused]] FaceReading* face,
                                                 [[maybe_unused]] LineNotes* notes) const {
   constexpr bool kNoted = kParse == Parse::kNoted;

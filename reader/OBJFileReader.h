@@ -155,9 +155,9 @@ class OBJFileReader {
   // lose and says in face what they have. With kFlagged, sets flagged when
   // the line is to be noted.
   template <Parse kParse>
-  [[gnu::always_inline]] std::size_t ParseFaceLine(std::string_view line, const ElementCounts& read,
-                                                   OBJFaceVertex* out, std::size_t room, bool& flagged,
-                                                   FaceReading* face, LineNotes* notes) const;
+  [[gnu::always_inline]] std::size_t ParseFaceLine(std::string_view line, const ElementCounts& read, OBJFaceVertex* out,
+                                                   std::size_t room, bool& flagged, FaceReading* face,
+                                                   LineNotes* notes) const;
   // One corner from the word at p, which is left at the word's end; the line
   // runs from begin to end. With kNoted, says in reading how the word was
   // read; with kFlagged, sets odd when it was not read as usual.
