@@ -20,9 +20,20 @@ namespace {
 [[gnu::always_inline]] inline bool ParseIndex(const char*& p, const char* begin, const char* end,
                                               std::int32_t& out) noexcept {
   const char* q = p;
-  const bool negative = q != end && *q == '-';
-  if (q != end && (*q == '-' || *q == '+')) {
-    ++q;
+  const char first = q != end ? *q : '\0';
+  const bool negative = first == '-';
+  q += (negative | (first == '+')) ? 1 : 0;
+  // The usual index first: one to seven digits, in range whatever the sign.
+  std::uint64_t word;
+  if (LoadDigitWord(q, begin, end, word)) {
+    std::uint64_t values;
+    const unsigned count = LeadingDigits(word, values);
+    if (count - 1 < 7) {
+      const auto magnitude = static_cast<std::int32_t>(LeadingDigitsValue(values, count));
+      out = negative ? -magnitude : magnitude;
+      p = q + count;
+      return true;
+    }
   }
   if (q == end || !IsDecimalDigit(*q)) {
     return false;
