@@ -19,21 +19,30 @@ namespace {
 // space): false, and nothing taken, without digits or outside 32 bits.
 [[gnu::always_inline]] inline bool ParseIndex(const char*& p, const char* begin, const char* end,
                                               std::int32_t& out) noexcept {
-  const char* q = p;
-  const char first = q != end ? *q : '\0';
-  const bool negative = first == '-';
-  q += (negative | (first == '+')) ? 1 : 0;
-  // The usual index first: one to seven digits, in range whatever the sign.
+  // The usual indices first: one to seven digits, without a sign or after a
+  // minus (relative ones).
   std::uint64_t word;
-  if (LoadDigitWord(q, begin, end, word)) {
+  if (LoadDigitWord(p, begin, end, word)) {
     std::uint64_t values;
     const unsigned count = LeadingDigits(word, values);
     if (count - 1 < 7) {
-      const auto magnitude = static_cast<std::int32_t>(LeadingDigitsValue(values, count));
-      out = negative ? -magnitude : magnitude;
-      p = q + count;
+      out = static_cast<std::int32_t>(LeadingDigitsValue(values, count));
+      p += count;
       return true;
     }
+    if (static_cast<char>(word) == '-' && LoadDigitWord(p + 1, begin, end, word)) {
+      const unsigned negativeCount = LeadingDigits(word, values);
+      if (negativeCount - 1 < 7) {
+        out = -static_cast<std::int32_t>(LeadingDigitsValue(values, negativeCount));
+        p += 1 + negativeCount;
+        return true;
+      }
+    }
+  }
+  const char* q = p;
+  const bool negative = q != end && *q == '-';
+  if (q != end && (*q == '-' || *q == '+')) {
+    ++q;
   }
   if (q == end || !IsDecimalDigit(*q)) {
     return false;
