@@ -26,12 +26,6 @@ constexpr std::uint32_t kFacesPerRange = 1u << 15;
 // A thread's index maps have room for at least this many elements.
 constexpr std::size_t kLeastRoom = std::size_t{1} << 16;
 
-// The bound below which an index in the model's own numbering, taken as
-// unsigned, designates one of count elements: a negative one wraps past it.
-std::uint32_t IndexBound(std::size_t count) noexcept {
-  return static_cast<std::uint32_t>(std::min<std::size_t>(count, std::size_t{1} << 31));
-}
-
 }  // namespace
 
 OBJMeshAssembler::OBJMeshAssembler(OBJProducerImpl& importRun, OBJModelData& modelData,
@@ -61,8 +55,8 @@ void OBJMeshAssembler::AssembleWholeFile(OBJMeshContent& mesh, WorkThreads* thre
 
   const std::uint32_t faceCount = NumericConverter::SizeToULong(model.faces.size());
   mesh.polygons.reserve(faceCount);
-  const FileCounts counts{mesh.positions.size(), mesh.normals.size(),
-                          mesh.textureVertexSets.empty() ? 0 : mesh.textureVertexSets.front()->VertexCount()};
+  const FileCounts counts(mesh.positions.size(), mesh.normals.size(),
+                          mesh.textureVertexSets.empty() ? 0 : mesh.textureVertexSets.front()->VertexCount());
   const std::uint32_t forced = WorkThreads::ForcedFacesPerRange();
   const std::uint32_t facesPerRange = forced != 0 ? forced : kFacesPerRange;
   if (threads != nullptr && threads->Count() > 1 && faceCount >= 2 * std::uint64_t{facesPerRange}) {
@@ -388,7 +382,7 @@ bool OBJMeshAssembler::AddRun(Builder& builder, OBJMeshContent& mesh, const OBJF
 }
 
 template <class Runs>
-void OBJMeshAssembler::CountName(Runs& runs, NameCursor& cursor, std::uint32_t faceIndex) const {
+inline void OBJMeshAssembler::CountName(Runs& runs, NameCursor& cursor, std::uint32_t faceIndex) const {
   // The runs before cursor.runsFirst are another mesh's.
   if (faceIndex < cursor.first || faceIndex >= cursor.end) {
     cursor.name = model.faceMaterials.NameIndex(faceIndex, cursor.first, cursor.end, cursor.hint);
@@ -401,7 +395,7 @@ void OBJMeshAssembler::CountName(Runs& runs, NameCursor& cursor, std::uint32_t f
 }
 
 inline OBJMeshAssembler::Polygon OBJMeshAssembler::FinishPolygon(std::uint32_t faceIndex, PolygonMaker& maker,
-                                                                 const KeptCorners& kept, bool hasNormals,
+                                                                 KeptCorners kept, bool hasNormals,
                                                                  bool hasTextureVertices, DiagnosticLog* notes,
                                                                  bool& triangles) {
   if (kept.count < 3 || notes != nullptr) {
@@ -437,24 +431,57 @@ void OBJMeshAssembler::AddFileFaces(std::uint32_t first, std::uint32_t end, cons
   }
 }
 
-OBJMeshAssembler::Polygon OBJMeshAssembler::MakeFilePolygon(std::uint32_t faceIndex, const FileCounts& counts,
-                                                            PolygonMaker& maker, DiagnosticLog* notes,
-                                                            bool& triangles) {
+inline OBJMeshAssembler::Polygon OBJMeshAssembler::MakeFilePolygon(std::uint32_t faceIndex, const FileCounts& counts,
+                                                                   PolygonMaker& maker, DiagnosticLog* notes,
+                                                                   bool& triangles) {
   const OBJFaceList::Face face = model.faces[faceIndex];
-  maker.Start(static_cast<std::uint32_t>(face.size()));
+  const auto cornerCount = static_cast<std::uint32_t>(face.size());
+  maker.Start(cornerCount);
+  if (notes != nullptr) return MakeFilePolygonCarefully(faceIndex, counts, maker, notes, triangles);
+  // Most faces keep every corner: copied in one pass that decides once per
+  // face, not per corner, whether anything is left out.
   std::uint32_t* const positions = maker.Vertices();
   std::uint32_t* const normals = maker.Normals();
   std::uint32_t* const textures = maker.TextureVertices();
-  const std::uint32_t positionBound = IndexBound(counts.positions);
-  const std::uint32_t normalBound = IndexBound(counts.normals);
-  const std::uint32_t textureBound = IndexBound(counts.textureVertices);
+  std::uint32_t dropped = cornerCount < 3 ? 1 : 0;
+  std::uint32_t normalsMissing = 0;
+  std::uint32_t texturesMissing = 0;
+  std::uint32_t previous = kUnresolved;  // designates no vertex
+  for (std::uint32_t c = 0; c < cornerCount; ++c) {
+    const auto position = static_cast<std::uint32_t>(face[c].position);
+    const auto normal = static_cast<std::uint32_t>(face[c].normal);
+    const auto texture = static_cast<std::uint32_t>(face[c].texture);
+    dropped |=
+        static_cast<std::uint32_t>(position >= counts.positionBound) | static_cast<std::uint32_t>(position == previous);
+    normalsMissing |= static_cast<std::uint32_t>(normal >= counts.normalBound);
+    texturesMissing |= static_cast<std::uint32_t>(texture >= counts.textureBound);
+    positions[c] = position;
+    normals[c] = normal;
+    textures[c] = texture;
+    previous = position;
+  }
+  if (dropped != 0 || positions[cornerCount - 1] == positions[0]) {
+    return MakeFilePolygonCarefully(faceIndex, counts, maker, notes, triangles);
+  }
+  if (cornerCount >= 4) triangles = false;
+  return Polygon(maker.Finish(cornerCount, counts.normals != 0 && normalsMissing == 0,
+                              counts.textureVertices != 0 && texturesMissing == 0));
+}
+
+OBJMeshAssembler::Polygon OBJMeshAssembler::MakeFilePolygonCarefully(std::uint32_t faceIndex, const FileCounts& counts,
+                                                                     PolygonMaker& maker, DiagnosticLog* notes,
+                                                                     bool& triangles) {
+  const OBJFaceList::Face face = model.faces[faceIndex];
+  std::uint32_t* const positions = maker.Vertices();
+  std::uint32_t* const normals = maker.Normals();
+  std::uint32_t* const textures = maker.TextureVertices();
   KeptCorners kept;
   std::size_t repeats = 0;
   for (const OBJFaceVertex& corner : face) {
     const auto position = static_cast<std::uint32_t>(corner.position);
     // Left out: a corner that designates no vertex, such as the "#" of a
     // comment behind a face, or an index past the last vertex.
-    if (position >= positionBound) continue;
+    if (position >= counts.positionBound) continue;
     // Degenerate edges from repeated consecutive corners are dropped.
     if (kept.count > 0 && positions[kept.count - 1] == position) {
       ++repeats;
@@ -462,8 +489,8 @@ OBJMeshAssembler::Polygon OBJMeshAssembler::MakeFilePolygon(std::uint32_t faceIn
     }
     const auto normal = static_cast<std::uint32_t>(corner.normal);
     const auto texture = static_cast<std::uint32_t>(corner.texture);
-    const bool normalMissing = normal >= normalBound;
-    const bool textureMissing = texture >= textureBound;
+    const bool normalMissing = normal >= counts.normalBound;
+    const bool textureMissing = texture >= counts.textureBound;
     positions[kept.count] = position;
     normals[kept.count] = normalMissing ? kUnresolved : normal;
     textures[kept.count] = textureMissing ? kUnresolved : texture;
@@ -525,7 +552,7 @@ void OBJMeshAssembler::AddEnteredFace(Builder& builder, PolygonMaker& maker, OBJ
 }
 
 OBJMeshAssembler::Polygon OBJMeshAssembler::FinishNotedPolygon(std::uint32_t faceIndex, PolygonMaker& maker,
-                                                               const KeptCorners& kept, bool hasNormals,
+                                                               KeptCorners kept, bool hasNormals,
                                                                bool hasTextureVertices, DiagnosticLog* notes,
                                                                bool& triangles) {
   const bool usesNormals = hasNormals && !kept.normalsMissing;

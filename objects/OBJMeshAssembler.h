@@ -88,9 +88,26 @@ class OBJMeshAssembler {
   };
   // What the whole-file mesh takes from the model.
   struct FileCounts {
+    FileCounts(std::size_t positionCount, std::size_t normalCount, std::size_t textureVertexCount) noexcept
+        : positions(positionCount),
+          normals(normalCount),
+          textureVertices(textureVertexCount),
+          positionBound(Bound(positionCount)),
+          normalBound(Bound(normalCount)),
+          textureBound(Bound(textureVertexCount)) {}
     std::size_t positions;
     std::size_t normals;
     std::size_t textureVertices;
+    // An index in the model's numbering taken as unsigned designates one of
+    // the elements when below its bound: a negative one wraps past it.
+    std::uint32_t positionBound;
+    std::uint32_t normalBound;
+    std::uint32_t textureBound;
+
+   private:
+    static std::uint32_t Bound(std::size_t count) noexcept {
+      return static_cast<std::uint32_t>(count < (std::size_t{1} << 31) ? count : std::size_t{1} << 31);
+    }
   };
   // The polygons one range of the file's faces makes, with runs of them that
   // share a material name.
@@ -119,6 +136,9 @@ class OBJMeshAssembler {
   // The polygon of a face of the whole-file mesh, or null.
   Polygon MakeFilePolygon(std::uint32_t faceIndex, const FileCounts& counts, PolygonMaker& maker, DiagnosticLog* notes,
                           bool& triangles);
+  // The same for a face that loses corners, or with notes.
+  Polygon MakeFilePolygonCarefully(std::uint32_t faceIndex, const FileCounts& counts, PolygonMaker& maker,
+                                   DiagnosticLog* notes, bool& triangles);
   // The scratch of one thread making meshes from groups or objects, and what
   // the meshes it made use, one mesh after another.
   struct Builder {
@@ -151,10 +171,10 @@ class OBJMeshAssembler {
   void CountName(Runs& runs, NameCursor& cursor, std::uint32_t faceIndex) const;
   // The polygon of face faceIndex from the corners kept in the maker's room;
   // null, the room given back, for fewer than 3.
-  Polygon FinishPolygon(std::uint32_t faceIndex, PolygonMaker& maker, const KeptCorners& kept, bool hasNormals,
+  Polygon FinishPolygon(std::uint32_t faceIndex, PolygonMaker& maker, KeptCorners kept, bool hasNormals,
                         bool hasTextureVertices, DiagnosticLog* notes, bool& triangles);
   // The same for fewer than 3 corners, or with notes.
-  Polygon FinishNotedPolygon(std::uint32_t faceIndex, PolygonMaker& maker, const KeptCorners& kept, bool hasNormals,
+  Polygon FinishNotedPolygon(std::uint32_t faceIndex, PolygonMaker& maker, KeptCorners kept, bool hasNormals,
                              bool hasTextureVertices, DiagnosticLog* notes, bool& triangles);
   // What a face gave up that it had: itself, when fewer than 3 corners were
   // kept; its normals or texture vertices.
