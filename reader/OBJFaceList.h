@@ -45,8 +45,14 @@ class OBJFaceList {
   // own, which ReleaseFaces may hand over.
   void Resize(std::size_t faceCount, std::size_t cornerCount);
   void Put(std::size_t face, std::size_t cornerOffset, std::span<const OBJFaceVertex> written) noexcept {
-    std::copy(written.begin(), written.end(), cornerData + cornerOffset);
-    offsets[face + 1] = static_cast<std::uint32_t>(cornerOffset + written.size());
+    std::copy(written.begin(), written.end(), CornerSlots(cornerOffset));
+    EndFace(face, cornerOffset + written.size());
+  }
+  // Put in two steps, for a reader that writes corners where they go: the
+  // slots from cornerOffset on, and then the end of face f's corners.
+  OBJFaceVertex* CornerSlots(std::size_t cornerOffset) noexcept { return cornerData + cornerOffset; }
+  void EndFace(std::size_t face, std::size_t cornerEnd) noexcept {
+    offsets[face + 1] = static_cast<std::uint32_t>(cornerEnd);
   }
   // Releases every face; used by a consumer that has taken all it needs.
   void Clear() noexcept;

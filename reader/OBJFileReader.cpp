@@ -19,6 +19,26 @@ namespace {
 // space): false, and nothing taken, without digits or outside 32 bits.
 [[gnu::always_inline]] inline bool ParseIndex(const char*& p, const char* begin, const char* end,
                                               std::int32_t& out) noexcept {
+  // The usual indices first: one to seven digits, without a sign or after a
+  // minus (relative ones).
+  std::uint64_t word;
+  if (LoadDigitWord(p, begin, end, word)) {
+    std::uint64_t values;
+    const unsigned count = LeadingDigits(word, values);
+    if (count - 1 < 7) {
+      out = static_cast<std::int32_t>(LeadingDigitsValue(values, count));
+      p += count;
+      return true;
+    }
+    if (static_cast<char>(word) == '-' && LoadDigitWord(p + 1, begin, end, word)) {
+      const unsigned negativeCount = LeadingDigits(word, values);
+      if (negativeCount - 1 < 7) {
+        out = -static_cast<std::int32_t>(LeadingDigitsValue(values, negativeCount));
+        p += 1 + negativeCount;
+        return true;
+      }
+    }
+  }
   const char* q = p;
   const bool negative = q != end && *q == '-';
   if (q != end && (*q == '-' || *q == '+')) {
@@ -29,14 +49,18 @@ namespace {
   }
   const char* const digits = q;
   std::uint64_t magnitude = 0;
-  AppendDigits(q, begin, end, magnitude);
-  // Beyond ten digits the value has wrapped, but is far out of range anyway
-  // unless it has leading zeros: count those out.
-  const char* significant = digits;
-  while (significant != q && *significant == '0') {
-    ++significant;
+  if (AppendDigits(q, begin, end, magnitude) > 10) [[unlikely]] {
+    // The value may have wrapped, but is far out of range anyway unless it
+    // has leading zeros: count those out.
+    const char* significant = digits;
+    while (significant != q && *significant == '0') {
+      ++significant;
+    }
+    if (q - significant > 10) {
+      return false;
+    }
   }
-  if (q - significant > 10 || magnitude > (negative ? std::uint64_t{1} << 31 : (std::uint64_t{1} << 31) - 1)) {
+  if (magnitude > (std::uint64_t{1} << 31) - 1 + (negative ? 1 : 0)) {
     return false;
   }
   out = negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(magnitude))
@@ -215,7 +239,8 @@ bool OBJFileReader::ParseChunkLines(Chunk& chunk, const std::string& utf8Path) {
   ElementCounts local;
   std::size_t faces = 0;
   std::size_t cornerOffset = chunk.first.corners;
-  std::vector<OBJFaceVertex> corners;
+  // Past the chunk's last corner lie the next chunk's.
+  const std::size_t cornerLimit = chunk.first.corners + counted.corners;
   // With diagnostics, the line of each face, for what its polygon loses.
   [[maybe_unused]] std::uint32_t* faceLines = nullptr;
   if constexpr (kDiagnose) faceLines = log->FaceLines(counted.faces);
@@ -260,20 +285,21 @@ bool OBJFileReader::ParseChunkLines(Chunk& chunk, const std::string& utf8Path) {
             if constexpr (kDiagnose) {
               // The run of face lines from here on, out of line; it leaves the
               // next statement in line.
-              FaceLines run{read, corners, chunk, faces, cornerOffset, faceLines};
+              FaceLines run{read, chunk, faces, cornerOffset, faceLines};
               const bool more = ReadFaceLines(line, source, run, *notes);
               faces = run.faces;
               cornerOffset = run.cornerOffset;
               if (!more) return false;
               continue;
             } else {
-              ParseFaceLine<Parse::kPlain>(line, read, corners, nullptr, nullptr);
-              if (corners.size() >= 3) {
-                if (faces == counted.faces || cornerOffset + corners.size() > chunk.first.corners + counted.corners) {
-                  CountMismatch();
-                }
-                model.faces.Put(chunk.first.faces + faces, cornerOffset, corners);
-                cornerOffset += corners.size();
+              bool flagged = false;
+              const std::size_t room = cornerLimit - cornerOffset;
+              const std::size_t count = ParseFaceLine<Parse::kPlain>(line, read, model.faces.CornerSlots(cornerOffset),
+                                                                     room, flagged, nullptr, nullptr);
+              if (count >= 3) {
+                if (faces == counted.faces || count > room) CountMismatch();
+                cornerOffset += count;
+                model.faces.EndFace(chunk.first.faces + faces, cornerOffset);
                 ++faces;
               }
             }
@@ -338,14 +364,16 @@ bool OBJFileReader::ParseChunkLines(Chunk& chunk, const std::string& utf8Path) {
 // a read that reaches the end of the line is the last, and a read that
 // finds only white space still adds a corner, which has no indices.
 template <OBJFileReader::Parse kParse>
-inline bool OBJFileReader::ParseFaceLine(std::string_view line, const ElementCounts& counts,
-                                         std::vector<OBJFaceVertex>& corners, [[maybe_unused]] FaceReading* face,
-                                         [[maybe_unused]] LineNotes* notes) const {
+inline std::size_t OBJFileReader::ParseFaceLine(std::string_view line, const ElementCounts& counts, OBJFaceVertex* out,
+                                                std::size_t room, [[maybe_unused]] bool& flagged,
+                                                [[maybe_unused]] FaceReading* face,
+                                                [[maybe_unused]] LineNotes* notes) const {
   constexpr bool kNoted = kParse == Parse::kNoted;
   constexpr bool kFlagged = kParse == Parse::kFlagged;
   const char* p = line.data() + 2;
   const char* const end = line.data() + line.size();
-  corners.clear();
+  std::size_t count = 0;
+  OBJFaceVertex spare;  // where the corners past the room go
   [[maybe_unused]] const std::uint64_t positionCount = modelData->positions.size();
   // Set on the rarer branches only, where whatever the noted reading would
   // not settle as clean is met.
@@ -356,15 +384,15 @@ inline bool OBJFileReader::ParseFaceLine(std::string_view line, const ElementCou
     }
     [[maybe_unused]] const char* const word = p;
     CornerReading reading;
-    corners.push_back(ParseFaceVertex<kParse>(p, line.data(), end, counts, &reading, odd));
+    OBJFaceVertex& corner = count < room ? out[count] : spare;
+    corner = ParseFaceVertex<kParse>(p, line.data(), end, counts, &reading, odd);
+    ++count;
     if constexpr (kFlagged) {
-      if (static_cast<std::uint64_t>(static_cast<std::int64_t>(corners.back().position)) >= positionCount)
-          [[unlikely]] {
+      if (static_cast<std::uint64_t>(static_cast<std::int64_t>(corner.position)) >= positionCount) [[unlikely]] {
         odd = true;
       }
     }
     if constexpr (kNoted) {
-      const OBJFaceVertex& corner = corners.back();
       // A corner read in full that designates its elements is settled here.
       const bool clean = !face->comment &&
                          (reading.bits & (CornerReading::kPosition | CornerReading::kPartial | CornerReading::kZero)) ==
@@ -381,17 +409,17 @@ inline bool OBJFileReader::ParseFaceLine(std::string_view line, const ElementCou
     }
   }
   if constexpr (kNoted) {
-    if (corners.size() < 3) {
+    if (count < 3) {
       notes->log.Note(DiagnosticKind::kFaceTooFewCorners, 0, notes->Line(), [&] {
-        return "face with " + Counted(corners.size(), "corner", "corners") +
-               "; at least 3 are needed, the face is left out";
+        return "face with " + Counted(count, "corner", "corners") + "; at least 3 are needed, the face is left out";
       });
     }
   }
   if constexpr (kFlagged) {
-    if (corners.size() < 3) odd = true;
+    if (count < 3) odd = true;
+    flagged = odd;
   }
-  return odd;
+  return count;
 }
 
 bool OBJFileReader::ReadFaceLines(std::string_view& line, TextLineReader& source, FaceLines& run,
@@ -399,23 +427,24 @@ bool OBJFileReader::ReadFaceLines(std::string_view& line, TextLineReader& source
   OBJModelData& model = *modelData;
   const Counts& counted = run.chunk.counted;
   const Counts& first = run.chunk.first;
-  std::vector<OBJFaceVertex>& corners = run.corners;
+  const std::size_t cornerLimit = first.corners + counted.corners;
   std::size_t faces = run.faces;
   std::size_t cornerOffset = run.cornerOffset;
   std::string_view current = line;
   bool more = true;
   do {
-    if (ParseFaceLine<Parse::kFlagged>(current, run.read, corners, nullptr, nullptr)) [[unlikely]] {
-      NoteFaceLine(current, run.read, corners, notes);
+    bool flagged = false;
+    const std::size_t room = cornerLimit - cornerOffset;
+    const std::size_t count = ParseFaceLine<Parse::kFlagged>(current, run.read, model.faces.CornerSlots(cornerOffset),
+                                                             room, flagged, nullptr, nullptr);
+    if (flagged) [[unlikely]] {
+      NoteFaceLine(current, run.read, notes);
     }
-    const std::size_t count = corners.size();
     if (count >= 3) {
-      if (faces == counted.faces || cornerOffset + count > first.corners + counted.corners) {
-        CountMismatch();
-      }
-      model.faces.Put(first.faces + faces, cornerOffset, corners);
+      if (faces == counted.faces || count > room) CountMismatch();
       run.lines[faces] = static_cast<std::uint32_t>(std::min<std::uint64_t>(source.LineNumber(), UINT32_MAX));
       cornerOffset += count;
+      model.faces.EndFace(first.faces + faces, cornerOffset);
       ++faces;
     }
     more = source.Next<true>(current);
@@ -426,10 +455,10 @@ bool OBJFileReader::ReadFaceLines(std::string_view& line, TextLineReader& source
   return more;
 }
 
-void OBJFileReader::NoteFaceLine(std::string_view line, const ElementCounts& read, std::vector<OBJFaceVertex>& corners,
-                                 LineNotes& notes) const {
+void OBJFileReader::NoteFaceLine(std::string_view line, const ElementCounts& read, LineNotes& notes) const {
   FaceReading face;
-  ParseFaceLine<Parse::kNoted>(line, read, corners, &face, &notes);
+  bool flagged = false;
+  ParseFaceLine<Parse::kNoted>(line, read, nullptr, 0, flagged, &face, &notes);
 }
 
 // p, p/t, p//n or p/t/n; the word ends at white space or the end of the line,

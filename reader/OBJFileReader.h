@@ -150,12 +150,14 @@ class OBJFileReader {
   // and says whether the line may hold content not taken as written; kNoted
   // notes that content, for the few lines flagged.
   enum class Parse { kPlain, kFlagged, kNoted };
-  // The corners of a face line; with kNoted, notes what they lose and says in
-  // face what they have. With kFlagged, true when the line is to be noted.
+  // The number of corners of a face line, the first `room` of them written
+  // in place from out on, the others nowhere; with kNoted, notes what they
+  // lose and says in face what they have. With kFlagged, sets flagged when
+  // the line is to be noted.
   template <Parse kParse>
-  [[gnu::always_inline]] bool ParseFaceLine(std::string_view line, const ElementCounts& read,
-                                            std::vector<OBJFaceVertex>& corners, FaceReading* face,
-                                            LineNotes* notes) const;
+  [[gnu::always_inline]] std::size_t ParseFaceLine(std::string_view line, const ElementCounts& read, OBJFaceVertex* out,
+                                                   std::size_t room, bool& flagged, FaceReading* face,
+                                                   LineNotes* notes) const;
   // One corner from the word at p, which is left at the word's end; the line
   // runs from begin to end. With kNoted, says in reading how the word was
   // read; with kFlagged, sets odd when it was not read as usual.
@@ -166,7 +168,6 @@ class OBJFileReader {
   // Where the diagnosing read puts the faces of a run of face lines.
   struct FaceLines {
     const ElementCounts& read;
-    std::vector<OBJFaceVertex>& corners;
     const Chunk& chunk;
     std::size_t faces;         // of the chunk so far
     std::size_t cornerOffset;  // in the model
@@ -179,8 +180,7 @@ class OBJFileReader {
   [[gnu::noinline]] bool ReadFaceLines(std::string_view& line, TextLineReader& source, FaceLines& run,
                                        LineNotes& notes) const;
   // A flagged face line parsed again, noting.
-  [[gnu::noinline]] void NoteFaceLine(std::string_view line, const ElementCounts& read,
-                                      std::vector<OBJFaceVertex>& corners, LineNotes& notes) const;
+  [[gnu::noinline]] void NoteFaceLine(std::string_view line, const ElementCounts& read, LineNotes& notes) const;
   // The value of a coordinate line, which is noted when it is not the usual
   // one.
   template <class Value>

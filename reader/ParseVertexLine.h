@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <string_view>
 #include <type_traits>
 
@@ -32,25 +33,31 @@ template <class Value, bool kRead = false>
   bool texture = false;
   for (std::size_t i = 0; i + 1 < keyword.size(); ++i) texture |= keyword[i] == 'v' && keyword[i + 1] == 't';
   const int count = texture ? 2 : 3;
-  std::string_view rest = line.substr(keyword.size() <= line.size() ? keyword.size() : line.size());
+  const char* const begin = line.data();
+  const char* const end = begin + line.size();
+  const char* p = begin + (keyword.size() <= line.size() ? keyword.size() : line.size());
   // The count read is stored once, so that a reading costs next to nothing
   // on the usual line.
   [[maybe_unused]] int read = count;
   for (int i = 0; i < count; ++i) {
-    const DoubleScan scan = ScanDouble(rest);
-    if (scan.status != ScanStatus::kOk) {
+    double value;
+    ScanStatus status;
+    const char* const stop = ScanDoubleAt(p, begin, end, value, status);
+    if (status != ScanStatus::kOk) {
       if constexpr (kRead) {
-        reading->failure = scan.status;
+        reading->failure = status;
         read = i;
       }
       break;
     }
-    components[i] = MathUtil::IsEqual(scan.value, 0.0, MathUtil::kZEROTOLERANCE) ? 0.0 : scan.value;
-    rest.remove_prefix(scan.used);
+    // MathUtil::IsEqual(value, 0.0, kZEROTOLERANCE), without its subtraction
+    // and select.
+    components[i] = std::fabs(value) <= MathUtil::kZEROTOLERANCE ? 0.0 : value;
+    p = stop;
   }
   if constexpr (kRead) {
     reading->read = read;
-    reading->rest = rest;
+    reading->rest = std::string_view(p, static_cast<std::size_t>(end - p));
   }
   if constexpr (std::is_constructible_v<Value, double, double, double>) {
     return Value(components[0], components[1], components[2]);

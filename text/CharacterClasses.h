@@ -22,7 +22,12 @@ constexpr bool IsBlankOrLineEnd(char c) noexcept {
 }
 
 // The white space of the C locale's isspace: blank, \t, \n, \v, \f, \r.
-constexpr bool IsCSpace(char c) noexcept { return (c == ' ') | (static_cast<unsigned char>(c - '\t') <= '\r' - '\t'); }
+// Every byte above the blank, digits and letters among them, is told by one
+// comparison.
+constexpr bool IsCSpace(char c) noexcept {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte <= ' ' && ((std::uint64_t{0x100003E00} >> byte) & 1U) != 0;
+}
 
 constexpr bool IsDecimalDigit(char c) noexcept { return static_cast<unsigned char>(c - '0') <= 9; }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -102,17 +103,24 @@ DoubleScan ScanDoubleSlow(const char* begin, const char* afterSign, const char* 
 // The common decimal case is converted here exactly (Clinger's fast path:
 // at most 2^53 as mantissa and a power of ten that a double holds exactly,
 // so one correctly rounded operation); anything else takes the full path.
-[[gnu::always_inline]] inline DoubleScan ScanDouble(std::string_view text) noexcept {
-  const char* const begin = text.data();
-  const char* const end = begin + text.size();
-  const char* p = begin;
+//
+// ScanDoubleAt reads the text from `start` to `end` for a reader that goes
+// on where the number stopped: it returns that place (start when the status
+// is kInvalid) and sets `value` and `status`. `begin`, at or before start, is
+// where the line starts: the bytes from there on may be read, so that the
+// last number of a line is looked at eight bytes at once too.
+[[gnu::always_inline]] inline const char* ScanDoubleAt(const char* start, const char* begin, const char* end,
+                                                       double& value, ScanStatus& status) noexcept {
+  const char* p = start;
   while (p != end && IsCSpace(*p)) {
     ++p;
   }
-  // Without a branch: signs come and go at random in coordinates.
+  // Without a branch: signs come and go at random in coordinates, and a
+  // mispredicted sign costs more than the whole conversion.
   const char first = p != end ? *p : '\0';
   const bool negative = first == '-';
   p += (negative | (first == '+')) ? 1 : 0;
+  const std::uint64_t sign = static_cast<std::uint64_t>(negative) << 63;
   const char* const afterSign = p;
   // The usual coordinate first: one to seven digits, a point, one to seven
   // digits and no exponent, converted exactly as the general case below
@@ -129,17 +137,25 @@ DoubleScan ScanDoubleSlow(const char* begin, const char* afterSign, const char* 
       if (places - 1 < 7 && (static_cast<char>(fractionWord >> (8 * places)) | 0x20) != 'e') {
         const std::uint64_t digits = LeadingDigitsValue(values, whole) * kIntegerPowersOfTen[places] +
                                      LeadingDigitsValue(fractionValues, places);
-        const double value = static_cast<double>(digits) / kExactPowersOfTen[places];
-        return {negative ? -value : value, static_cast<std::size_t>(p + whole + 1 + places - begin), ScanStatus::kOk};
+        const double magnitude = static_cast<double>(digits) / kExactPowersOfTen[places];
+        value = std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) | sign);
+        status = ScanStatus::kOk;
+        return p + whole + 1 + places;
       }
     }
   }
+  const auto slow = [&] {
+    const DoubleScan scan = detail::ScanDoubleSlow(start, afterSign, end, negative);
+    value = scan.value;
+    status = scan.status;
+    return start + scan.used;
+  };
   // Leading zeros count as digits here: more than 19 digits in all take the
   // full path, which is exact for any length.
   std::uint64_t mantissa = 0;
   std::ptrdiff_t digits = static_cast<std::ptrdiff_t>(AppendDigits(p, begin, end, mantissa));
   if (p != end && (*p == 'x' || *p == 'X') && digits == 1 && *afterSign == '0') {
-    return detail::ScanDoubleSlow(begin, afterSign, end, negative);
+    return slow();
   }
   std::int64_t exponent = 0;
   if (p != end && *p == '.') {
@@ -149,7 +165,7 @@ DoubleScan ScanDoubleSlow(const char* begin, const char* afterSign, const char* 
     digits += fraction;
   }
   if (digits == 0 || digits > 19) {
-    return detail::ScanDoubleSlow(begin, afterSign, end, negative);
+    return slow();
   }
   if (p != end && (*p == 'e' || *p == 'E')) {
     const char* q = p + 1;
@@ -170,16 +186,27 @@ DoubleScan ScanDoubleSlow(const char* begin, const char* afterSign, const char* 
       p = q;
     }
   }
-  double value;
+  double magnitude;
   if (mantissa == 0) {
-    value = 0.0;
+    magnitude = 0.0;
   } else if (mantissa <= (std::uint64_t{1} << 53) && exponent >= -22 && exponent <= 22) {
-    value = static_cast<double>(mantissa);
-    value = exponent < 0 ? value / kExactPowersOfTen[-exponent] : value * kExactPowersOfTen[exponent];
+    magnitude = static_cast<double>(mantissa);
+    magnitude = exponent < 0 ? magnitude / kExactPowersOfTen[-exponent] : magnitude * kExactPowersOfTen[exponent];
   } else {
-    return detail::ScanDoubleSlow(begin, afterSign, end, negative);
+    return slow();
   }
-  return {negative ? -value : value, static_cast<std::size_t>(p - begin), ScanStatus::kOk};
+  value = std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) | sign);
+  status = ScanStatus::kOk;
+  return p;
+}
+
+// The same as a DoubleScan, `used` counted from the text's start.
+[[gnu::always_inline]] inline DoubleScan ScanDouble(std::string_view text) noexcept {
+  const char* const begin = text.data();
+  DoubleScan scan;
+  const char* const stop = ScanDoubleAt(begin, begin, begin + text.size(), scan.value, scan.status);
+  scan.used = static_cast<std::size_t>(stop - begin);
+  return scan;
 }
 
 }  // namespace Ovrin
