@@ -38,6 +38,7 @@ class OVRIN_API EditablePolygon {
 
  private:
   friend class PolygonFactory;
+  friend class PolygonMaker;
   EditablePolygon(std::uint32_t corners, std::uint8_t layoutFlags) noexcept
       : cornerCount(corners), flags(layoutFlags) {}
   ~EditablePolygon() = default;

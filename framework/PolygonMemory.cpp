@@ -123,29 +123,28 @@ class ThreadSlab {
   // blocks, and the next block comes from another slab.
   void LetGoAndTrim() noexcept {
     if (!slab) return;
-    ReleasePages(reinterpret_cast<unsigned char*>(slab) + used, kSlabSize - used);
+    ReleasePages(cursor.next, cursor.room);
     LetGo();
   }
 
-  void* Carve(std::size_t bytes) {
-    if (!slab || used + bytes > kSlabSize) {
-      LetGo();
-      slab = new (TakeSlabMemory()) SlabHeader;
-      liveSlabs.fetch_add(1, std::memory_order_relaxed);
-      used = kFirstBlockOffset;
-      carved = 0;
-    }
-    void* block = reinterpret_cast<unsigned char*>(slab) + used;
-    used += bytes;
-    ++carved;
-    return block;
+  void Start() {
+    LetGo();
+    slab = new (TakeSlabMemory()) SlabHeader;
+    liveSlabs.fetch_add(1, std::memory_order_relaxed);
+    cursor.next = reinterpret_cast<unsigned char*>(slab) + kFirstBlockOffset;
+    cursor.room = kSlabSize - kFirstBlockOffset;
+    cursor.carved = 0;
   }
+
+  SlabCursor cursor;
 
  private:
   void LetGo() noexcept {
     if (!slab) return;
     SlabHeader* const current = slab;
+    const std::uint64_t carved = cursor.carved;
     slab = nullptr;
+    cursor = SlabCursor();
     DropReferences(current, kOwnerBias - carved);
   }
 
@@ -174,8 +173,6 @@ class ThreadSlab {
   }
 
   SlabHeader* slab = nullptr;
-  std::size_t used = 0;
-  std::uint64_t carved = 0;
   std::uint64_t slabsTaken = 0;
   PreparedSlab* next = nullptr;
 };
@@ -185,11 +182,15 @@ thread_local ThreadSlab threadSlab;
 }  // namespace
 
 void* Allocate(std::size_t bytes, bool& standalone) {
-  bytes = (bytes + 7) & ~std::size_t{7};
+  bytes = bytes == 0 ? 8 : (bytes + 7) & ~std::size_t{7};
   standalone = bytes > kLargestSlabBlock;
   if (standalone) return ::operator new(bytes);
-  return threadSlab.Carve(bytes);
+  return Carve(threadSlab.cursor, bytes);
 }
+
+SlabCursor& ThreadCursor() noexcept { return threadSlab.cursor; }
+
+void StartThreadSlab() { threadSlab.Start(); }
 
 void Release(void* block, bool standalone) noexcept {
   if (standalone) {

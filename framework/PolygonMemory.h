@@ -60,6 +60,37 @@ OVRIN_API std::size_t AdoptedSlabMemoryCount() noexcept;
 // until the thread makes more.
 OVRIN_API void LetGoOfThreadSlab() noexcept;
 
+// Where the calling thread carves its next block: for a caller making many
+// blocks in a row on one thread, which then finds the thread's slab once
+// instead of once per block.
+struct SlabCursor {
+  unsigned char* next = nullptr;
+  std::size_t room = 0;      // bytes left after next
+  std::uint64_t carved = 0;  // blocks carved from the slab
+};
+// The calling thread's, valid while the thread runs; used on it only.
+OVRIN_API SlabCursor& ThreadCursor() noexcept;
+// Lets the calling thread's slab go and starts another.
+OVRIN_API void StartThreadSlab();
+
+// A block of bytes bytes (a multiple of 8, 8 to kLargestSlabBlock) from the
+// slab of cursor, the calling thread's ThreadCursor(); released as Allocate's.
+inline void* Carve(SlabCursor& cursor, std::size_t bytes) {
+  if (bytes > cursor.room) StartThreadSlab();
+  void* const block = cursor.next;
+  cursor.next += bytes;
+  cursor.room -= bytes;
+  ++cursor.carved;
+  return block;
+}
+// The block of bytes bytes that Carve gave last keeps its first kept bytes (a
+// multiple of 8); with none, it is given back.
+inline void ShortenLast(SlabCursor& cursor, std::size_t bytes, std::size_t kept) noexcept {
+  cursor.next -= bytes - kept;
+  cursor.room += bytes - kept;
+  if (kept == 0) --cursor.carved;
+}
+
 // Slabs currently allocated, over all threads.
 OVRIN_API std::size_t LiveSlabCount() noexcept;
 

@@ -8,6 +8,7 @@
 #include "framework/NumericConverter.h"
 #include "framework/PolygonFactory.h"
 #include "framework/PolygonIndexSet.h"
+#include "framework/PolygonMaker.h"
 #include "framework/PolygonMemory.h"
 #include "objects/OBJSharedCoordinates.h"
 #include "platform/MemoryPages.h"
@@ -24,12 +25,6 @@ constexpr std::uint32_t kReleaseStep = 1u << 14;
 constexpr std::uint32_t kFacesPerRange = 1u << 15;
 // A thread's index maps have room for at least this many elements.
 constexpr std::size_t kLeastRoom = std::size_t{1} << 16;
-
-// An index in the model's own numbering counts when it designates one of
-// count elements.
-std::uint32_t InRangeOrUnresolved(std::int32_t index, std::size_t count) noexcept {
-  return index >= 0 && static_cast<std::size_t>(index) < count ? static_cast<std::uint32_t>(index) : kUnresolved;
-}
 
 }  // namespace
 
@@ -60,8 +55,8 @@ void OBJMeshAssembler::AssembleWholeFile(OBJMeshContent& mesh, WorkThreads* thre
 
   const std::uint32_t faceCount = NumericConverter::SizeToULong(model.faces.size());
   mesh.polygons.reserve(faceCount);
-  const FileCounts counts{mesh.positions.size(), mesh.normals.size(),
-                          mesh.textureVertexSets.empty() ? 0 : mesh.textureVertexSets.front()->VertexCount()};
+  const FileCounts counts(mesh.positions.size(), mesh.normals.size(),
+                          mesh.textureVertexSets.empty() ? 0 : mesh.textureVertexSets.front()->VertexCount());
   const std::uint32_t forced = WorkThreads::ForcedFacesPerRange();
   const std::uint32_t facesPerRange = forced != 0 ? forced : kFacesPerRange;
   if (threads != nullptr && threads->Count() > 1 && faceCount >= 2 * std::uint64_t{facesPerRange}) {
@@ -70,9 +65,11 @@ void OBJMeshAssembler::AssembleWholeFile(OBJMeshContent& mesh, WorkThreads* thre
     // The faces are read once, in order: the pages of those behind become
     // the slabs of the polygons, so that the two never peak together and
     // the polygons fault in little memory of their own.
+    PolygonMaker maker;
+    NameCursor names;
     for (std::uint32_t first = 0, end = 0; first < faceCount; first = end) {
       end = first + std::min(kReleaseStep, faceCount - first);
-      AddFileFaces(first, end, counts);
+      AddFileFaces(first, end, counts, maker, names);
       if (end - first == kReleaseStep) model.faces.ReleaseFaces(first, end, PolygonMemory::AdoptSlabMemory);
     }
   }
@@ -116,16 +113,17 @@ void OBJMeshAssembler::AssembleFileInRanges(WorkThreads& threads, std::uint32_t 
     FileRange& range = ranges[r];
     range.first = static_cast<std::uint32_t>(std::uint64_t{faceCount} * r / rangeCount);
     range.end = static_cast<std::uint32_t>(std::uint64_t{faceCount} * (r + 1) / rangeCount);
-    CornerScratch scratch;
+    DiagnosticLog* notes = nullptr;
     if (diagnostics != nullptr) {
       range.notes = std::make_unique<DiagnosticLog>(diagnostics->Branch());
-      scratch.notes = range.notes.get();
+      notes = range.notes.get();
     }
+    PolygonMaker maker;
     NameCursor names;
     for (std::uint32_t first = range.first, end = 0; first < range.end; first = end) {
       end = first + std::min(kReleaseStep, range.end - first);
       for (std::uint32_t face = first; face < end; ++face) {
-        Polygon polygon = MakeFilePolygon(face, counts, scratch, range.triangles);
+        Polygon polygon = MakeFilePolygon(face, counts, maker, notes, range.triangles);
         if (!polygon) continue;
         mesh.polygons[face] = std::move(polygon);
         ++range.made;
@@ -361,9 +359,10 @@ bool OBJMeshAssembler::AddRun(Builder& builder, OBJMeshContent& mesh, const OBJF
   // Corners are entered as their polygon is made: the mesh numbers its
   // elements in order of first use, in a single pass over the corners.
   const std::size_t textureBase = builder.textureVertices.size() - texturesFirst;
+  PolygonMaker maker;
   for (const std::int32_t face : faces.faceIndices) {
     if (face < 0 || static_cast<std::size_t>(face) >= model.faces.size()) continue;
-    AddEnteredFace(builder, mesh, static_cast<std::uint32_t>(face), textureBase, triangles, names);
+    AddEnteredFace(builder, maker, mesh, static_cast<std::uint32_t>(face), textureBase, triangles, names);
     if (builder.Overflowed()) return false;
   }
   builder.textureVertices.insert(builder.textureVertices.end(), textureMap.Entered().begin(),
@@ -383,7 +382,7 @@ bool OBJMeshAssembler::AddRun(Builder& builder, OBJMeshContent& mesh, const OBJF
 }
 
 template <class Runs>
-void OBJMeshAssembler::CountName(Runs& runs, NameCursor& cursor, std::uint32_t faceIndex) const {
+inline void OBJMeshAssembler::CountName(Runs& runs, NameCursor& cursor, std::uint32_t faceIndex) const {
   // The runs before cursor.runsFirst are another mesh's.
   if (faceIndex < cursor.first || faceIndex >= cursor.end) {
     cursor.name = model.faceMaterials.NameIndex(faceIndex, cursor.first, cursor.end, cursor.hint);
@@ -395,150 +394,208 @@ void OBJMeshAssembler::CountName(Runs& runs, NameCursor& cursor, std::uint32_t f
   }
 }
 
-void OBJMeshAssembler::CornerScratch::Reserve(std::size_t count) {
-  if (positions.size() >= count) return;
-  positions.resize(count);
-  normals.resize(count);
-  textures.resize(count);
+inline OBJMeshAssembler::Polygon OBJMeshAssembler::FinishPolygon(std::uint32_t faceIndex, PolygonMaker& maker,
+                                                                 KeptCorners kept, bool hasNormals,
+                                                                 bool hasTextureVertices, DiagnosticLog* notes,
+                                                                 bool& triangles) {
+  if (kept.count < 3 || notes != nullptr) {
+    return FinishNotedPolygon(faceIndex, maker, kept, hasNormals, hasTextureVertices, notes, triangles);
+  }
+  if (kept.count >= 4) triangles = false;
+  // Every corner kept must have a normal (a texture vertex) for the polygon to
+  // take normals (texture vertices): a single corner without one would
+  // otherwise hand the polygon an index that designates nothing.
+  return Polygon(
+      maker.Finish(kept.count, hasNormals && !kept.normalsMissing, hasTextureVertices && !kept.texturesMissing));
 }
 
-void OBJMeshAssembler::AddFileFaces(std::uint32_t first, std::uint32_t end, const FileCounts& counts) {
-  for (std::uint32_t faceIndex = first; faceIndex < end; ++faceIndex) {
-    AddPolygon(faceIndex, MakeFilePolygon(faceIndex, counts, corners, allTriangles));
+void OBJMeshAssembler::AddFileFaces(std::uint32_t first, std::uint32_t end, const FileCounts& counts,
+                                    PolygonMaker& maker, NameCursor& names) {
+  OBJMeshContent& mesh = *content;
+  for (std::uint32_t face = first; face < end;) {
+    // The polygons of a run of faces of one material take their style entry
+    // together.
+    std::uint32_t runEnd = end;
+    std::uint32_t name = OBJFaceMaterials::kNoName;
+    if (styler.HasMaterials()) {
+      name = model.faceMaterials.NameIndex(face, names.first, names.end, names.hint);
+      runEnd = std::min(end, names.end);
+    }
+    const std::size_t before = mesh.polygons.size();
+    for (; face < runEnd; ++face) {
+      Polygon polygon = MakeFilePolygon(face, counts, maker, corners.notes, allTriangles);
+      if (polygon) mesh.polygons.push_back(std::move(polygon));
+    }
+    const auto made = static_cast<std::uint32_t>(mesh.polygons.size() - before);
+    if (made != 0) styler.AssignRunStyle(static_cast<std::uint32_t>(before), made, name);
   }
 }
 
-OBJMeshAssembler::Polygon OBJMeshAssembler::MakeFilePolygon(std::uint32_t faceIndex, const FileCounts& counts,
-                                                            CornerScratch& scratch, bool& triangles) {
+inline OBJMeshAssembler::Polygon OBJMeshAssembler::MakeFilePolygon(std::uint32_t faceIndex, const FileCounts& counts,
+                                                                   PolygonMaker& maker, DiagnosticLog* notes,
+                                                                   bool& triangles) {
   const OBJFaceList::Face face = model.faces[faceIndex];
-  scratch.Reserve(face.size());
-  std::uint32_t* const positions = scratch.positions.data();
-  std::uint32_t* const normals = scratch.normals.data();
-  std::uint32_t* const textures = scratch.textures.data();
-  const bool hasNormals = counts.normals != 0;
-  const bool hasTextureVertices = counts.textureVertices != 0;
-  std::size_t kept = 0;
+  const auto cornerCount = static_cast<std::uint32_t>(face.size());
+  maker.Start(cornerCount);
+  if (notes != nullptr) return MakeFilePolygonCarefully(faceIndex, counts, maker, notes, triangles);
+  // Most faces keep every corner: copied in one pass that decides once per
+  // face, not per corner, whether anything is left out.
+  std::uint32_t* const positions = maker.Vertices();
+  std::uint32_t* const normals = maker.Normals();
+  std::uint32_t* const textures = maker.TextureVertices();
+  std::uint32_t dropped = cornerCount < 3 ? 1 : 0;
+  std::uint32_t normalsMissing = 0;
+  std::uint32_t texturesMissing = 0;
+  std::uint32_t previous = kUnresolved;  // designates no vertex
+  for (std::uint32_t c = 0; c < cornerCount; ++c) {
+    const auto position = static_cast<std::uint32_t>(face[c].position);
+    const auto normal = static_cast<std::uint32_t>(face[c].normal);
+    const auto texture = static_cast<std::uint32_t>(face[c].texture);
+    dropped |=
+        static_cast<std::uint32_t>(position >= counts.positionBound) | static_cast<std::uint32_t>(position == previous);
+    normalsMissing |= static_cast<std::uint32_t>(normal >= counts.normalBound);
+    texturesMissing |= static_cast<std::uint32_t>(texture >= counts.textureBound);
+    positions[c] = position;
+    normals[c] = normal;
+    textures[c] = texture;
+    previous = position;
+  }
+  if (dropped != 0 || positions[cornerCount - 1] == positions[0]) {
+    return MakeFilePolygonCarefully(faceIndex, counts, maker, notes, triangles);
+  }
+  if (cornerCount >= 4) triangles = false;
+  return Polygon(maker.Finish(cornerCount, counts.normals != 0 && normalsMissing == 0,
+                              counts.textureVertices != 0 && texturesMissing == 0));
+}
+
+OBJMeshAssembler::Polygon OBJMeshAssembler::MakeFilePolygonCarefully(std::uint32_t faceIndex, const FileCounts& counts,
+                                                                     PolygonMaker& maker, DiagnosticLog* notes,
+                                                                     bool& triangles) {
+  const OBJFaceList::Face face = model.faces[faceIndex];
+  std::uint32_t* const positions = maker.Vertices();
+  std::uint32_t* const normals = maker.Normals();
+  std::uint32_t* const textures = maker.TextureVertices();
+  KeptCorners kept;
   std::size_t repeats = 0;
   for (const OBJFaceVertex& corner : face) {
-    const std::uint32_t position = InRangeOrUnresolved(corner.position, counts.positions);
+    const auto position = static_cast<std::uint32_t>(corner.position);
     // Left out: a corner that designates no vertex, such as the "#" of a
     // comment behind a face, or an index past the last vertex.
-    if (position == kUnresolved) continue;
+    if (position >= counts.positionBound) continue;
     // Degenerate edges from repeated consecutive corners are dropped.
-    if (kept > 0 && positions[kept - 1] == position) {
+    if (kept.count > 0 && positions[kept.count - 1] == position) {
       ++repeats;
       continue;
     }
-    positions[kept] = position;
-    if (hasNormals) normals[kept] = InRangeOrUnresolved(corner.normal, counts.normals);
-    if (hasTextureVertices) textures[kept] = InRangeOrUnresolved(corner.texture, counts.textureVertices);
-    ++kept;
+    const auto normal = static_cast<std::uint32_t>(corner.normal);
+    const auto texture = static_cast<std::uint32_t>(corner.texture);
+    const bool normalMissing = normal >= counts.normalBound;
+    const bool textureMissing = texture >= counts.textureBound;
+    positions[kept.count] = position;
+    normals[kept.count] = normalMissing ? kUnresolved : normal;
+    textures[kept.count] = textureMissing ? kUnresolved : texture;
+    kept.normalsMissing |= normalMissing;
+    kept.texturesMissing |= textureMissing;
+    ++kept.count;
   }
   // The corner that closes the loop on the first is the first again.
-  if (kept >= 2 && positions[kept - 1] == positions[0]) {
-    --kept;
+  if (kept.count >= 2 && positions[kept.count - 1] == positions[0]) {
+    --kept.count;
     ++repeats;
+    kept.normalsMissing = std::find(normals, normals + kept.count, kUnresolved) != normals + kept.count;
+    kept.texturesMissing = std::find(textures, textures + kept.count, kUnresolved) != textures + kept.count;
   }
-  if (repeats != 0 && scratch.notes != nullptr) {
-    scratch.notes->Note(DiagnosticKind::kRepeatedCornersDropped, 0, diagnostics->LineOfFace(faceIndex), [&] {
+  if (repeats != 0 && notes != nullptr) {
+    notes->Note(DiagnosticKind::kRepeatedCornersDropped, 0, diagnostics->LineOfFace(faceIndex), [&] {
       return "face with " + Counted(repeats, "corner", "corners") +
              " repeating the one before; the repeats are dropped";
     });
   }
-  return MakePolygon(faceIndex, scratch, kept, hasNormals, hasTextureVertices, triangles);
+  return FinishPolygon(faceIndex, maker, kept, counts.normals != 0, counts.textureVertices != 0, notes, triangles);
 }
 
-void OBJMeshAssembler::AddEnteredFace(Builder& builder, OBJMeshContent& mesh, std::uint32_t faceIndex,
-                                      std::size_t textureBase, bool& triangles, NameCursor& names) {
+void OBJMeshAssembler::AddEnteredFace(Builder& builder, PolygonMaker& maker, OBJMeshContent& mesh,
+                                      std::uint32_t faceIndex, std::size_t textureBase, bool& triangles,
+                                      NameCursor& names) {
   const OBJFaceList::Face face = model.faces[faceIndex];
-  CornerScratch& scratch = builder.corners;
   OBJIndexMaps& maps = builder.maps;
-  scratch.Reserve(face.size());
-  std::uint32_t* const positions = scratch.positions.data();
-  std::uint32_t* const normals = scratch.normals.data();
-  std::uint32_t* const textures = scratch.textures.data();
-  std::size_t kept = 0;
-  for (const OBJFaceVertex& corner : face) {
-    // A corner whose position designates no vertex (an unreadable word, or
-    // an index past the last vertex) is left out of its polygon, and so are
-    // its normal and texture vertex; the others are entered even when their
-    // face ends with fewer than 3 corners.
-    const std::uint32_t position = maps.positionMap.FindOrEnter(corner.position, 0);
-    if (position == kUnresolved) continue;
-    positions[kept] = position;
-    normals[kept] = maps.normalMap.FindOrEnter(corner.normal, 0);
-    textures[kept] = maps.textureMap.FindOrEnter(corner.texture, textureBase);
-    ++kept;
+  maker.Start(static_cast<std::uint32_t>(face.size()));
+  std::uint32_t* const positions = maker.Vertices();
+  std::uint32_t* const normals = maker.Normals();
+  std::uint32_t* const textures = maker.TextureVertices();
+  KeptCorners kept;
+  try {
+    for (const OBJFaceVertex& corner : face) {
+      // A corner whose position designates no vertex (an unreadable word, or
+      // an index past the last vertex) is left out of its polygon, and so are
+      // its normal and texture vertex; the others are entered even when their
+      // face ends with fewer than 3 corners.
+      const std::uint32_t position = maps.positionMap.FindOrEnter(corner.position, 0);
+      if (position == kUnresolved) continue;
+      positions[kept.count] = position;
+      normals[kept.count] = maps.normalMap.FindOrEnter(corner.normal, 0);
+      textures[kept.count] = maps.textureMap.FindOrEnter(corner.texture, textureBase);
+      kept.normalsMissing |= normals[kept.count] == kUnresolved;
+      kept.texturesMissing |= textures[kept.count] == kUnresolved;
+      ++kept.count;
+    }
+  } catch (...) {
+    maker.Abandon();
+    throw;
   }
   // Whether the polygon takes normals and texture vertices is decided on the
   // corners it keeps.
-  Polygon polygon = MakePolygon(faceIndex, scratch, kept, true, true, triangles);
+  Polygon polygon = FinishPolygon(faceIndex, maker, kept, true, true, builder.corners.notes, triangles);
   if (!polygon) return;
   mesh.polygons.push_back(std::move(polygon));
   if (styler.HasMaterials()) CountName(builder.names, names, faceIndex);
 }
 
-OBJMeshAssembler::Polygon OBJMeshAssembler::MakePolygon(std::uint32_t faceIndex, const CornerScratch& scratch,
-                                                        std::size_t kept, bool hasNormals, bool hasTextureVertices,
-                                                        bool& triangles) {
-  const std::uint32_t* const positions = scratch.positions.data();
-  const std::uint32_t* const normals = scratch.normals.data();
-  const std::uint32_t* const textures = scratch.textures.data();
-  // Every corner kept must have a normal (a texture vertex) for the polygon to
-  // take normals (texture vertices): a single corner without one would
-  // otherwise hand the polygon an index that designates nothing.
-  const auto allResolved = [kept](const std::uint32_t* indices) {
-    return std::find(indices, indices + kept, kUnresolved) == indices + kept;
-  };
-  const bool usesNormals = hasNormals && allResolved(normals);
-  const bool usesTextureVertices = hasTextureVertices && allResolved(textures);
-  if (scratch.notes != nullptr &&
-      (kept < 3 || usesNormals != hasNormals || usesTextureVertices != hasTextureVertices)) {
-    NoteGivenUp(faceIndex, scratch, kept, hasNormals, usesNormals, hasTextureVertices, usesTextureVertices);
+OBJMeshAssembler::Polygon OBJMeshAssembler::FinishNotedPolygon(std::uint32_t faceIndex, PolygonMaker& maker,
+                                                               KeptCorners kept, bool hasNormals,
+                                                               bool hasTextureVertices, DiagnosticLog* notes,
+                                                               bool& triangles) {
+  const bool usesNormals = hasNormals && !kept.normalsMissing;
+  const bool usesTextureVertices = hasTextureVertices && !kept.texturesMissing;
+  if (kept.count < 3) {
+    maker.Abandon();
+    if (notes != nullptr) NoteTooFewCorners(faceIndex, *notes, kept.count);
+    return nullptr;
   }
-
-  const std::uint32_t cornerCount = NumericConverter::SizeToUInt(kept);
-  if (cornerCount < 3) return nullptr;
-  if (cornerCount >= 4) triangles = false;
-
-  return Polygon(PolygonFactory::CreateWithIndices(cornerCount, positions, usesNormals ? normals : nullptr,
-                                                   usesTextureVertices ? textures : nullptr));
+  if (kept.count >= 4) triangles = false;
+  // What a face loses is seen before its polygon drops the indices.
+  const auto lost = [&](bool has, bool uses, const std::uint32_t* indices) {
+    return has && !uses && std::find_if(indices, indices + kept.count, [](std::uint32_t index) {
+                             return index != kUnresolved;
+                           }) != indices + kept.count;
+  };
+  const bool normalsLost = notes != nullptr && lost(hasNormals, usesNormals, maker.Normals());
+  const bool texturesLost = notes != nullptr && lost(hasTextureVertices, usesTextureVertices, maker.TextureVertices());
+  Polygon polygon(maker.Finish(kept.count, usesNormals, usesTextureVertices));
+  if (normalsLost || texturesLost) NoteLost(faceIndex, *notes, normalsLost, texturesLost);
+  return polygon;
 }
 
-void OBJMeshAssembler::NoteGivenUp(std::uint32_t faceIndex, const CornerScratch& scratch, std::size_t kept,
-                                   bool hasNormals, bool usesNormals, bool hasTextureVertices,
-                                   bool usesTextureVertices) {
+void OBJMeshAssembler::NoteTooFewCorners(std::uint32_t faceIndex, DiagnosticLog& notes, std::uint32_t kept) {
+  notes.Note(DiagnosticKind::kFaceTooFewCorners, 0, diagnostics->LineOfFace(faceIndex), [&] {
+    return "face left with " + std::to_string(kept) + " of its " +
+           Counted(model.faces[faceIndex].size(), "corner", "corners") +
+           "; at least 3 are needed, the face is left out";
+  });
+}
+
+// A face none of whose corners has one was written without: nothing is lost.
+void OBJMeshAssembler::NoteLost(std::uint32_t faceIndex, DiagnosticLog& notes, bool normals, bool textureVertices) {
   const std::uint64_t line = diagnostics->LineOfFace(faceIndex);
-  if (kept < 3) {
-    scratch.notes->Note(DiagnosticKind::kFaceTooFewCorners, 0, line, [&] {
-      return "face left with " + std::to_string(kept) + " of its " +
-             Counted(model.faces[faceIndex].size(), "corner", "corners") +
-             "; at least 3 are needed, the face is left out";
-    });
-    return;
+  if (normals) {
+    notes.Note(DiagnosticKind::kNormalsGivenUp, 0, line,
+               [] { return std::string("face whose corners do not all have a normal; its polygon has none"); });
   }
-  // A face none of whose corners has one was written without: nothing is lost.
-  const auto someResolved = [kept](const std::vector<std::uint32_t>& indices) {
-    return std::find_if(indices.begin(), indices.begin() + static_cast<std::ptrdiff_t>(kept), [](std::uint32_t index) {
-             return index != kUnresolved;
-           }) != indices.begin() + static_cast<std::ptrdiff_t>(kept);
-  };
-  if (hasNormals && !usesNormals && someResolved(scratch.normals)) {
-    scratch.notes->Note(DiagnosticKind::kNormalsGivenUp, 0, line, [] {
-      return std::string("face whose corners do not all have a normal; its polygon has none");
-    });
-  }
-  if (hasTextureVertices && !usesTextureVertices && someResolved(scratch.textures)) {
-    scratch.notes->Note(DiagnosticKind::kTexturesGivenUp, 0, line, [] {
+  if (textureVertices) {
+    notes.Note(DiagnosticKind::kTexturesGivenUp, 0, line, [] {
       return std::string("face whose corners do not all have texture coordinates; its polygon has none");
     });
   }
-}
-
-void OBJMeshAssembler::AddPolygon(std::uint32_t faceIndex, Polygon polygon) {
-  if (!polygon) return;
-  content->polygons.push_back(std::move(polygon));
-  styler.AssignPolygonStyle(faceIndex, NumericConverter::SizeToULong(content->polygons.size() - 1));
 }
 
 }  // namespace Ovrin

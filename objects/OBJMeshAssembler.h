@@ -21,6 +21,7 @@
 namespace Ovrin {
 
 class OBJSharedCoordinates;
+class PolygonMaker;
 class WorkThreads;
 
 // Turns the model's faces into the polygons of one mesh at a time and gives
@@ -75,19 +76,38 @@ class OBJMeshAssembler {
 
  private:
   using Polygon = std::unique_ptr<EditablePolygon, PolygonDestroyer>;
-  // The corners of one face being made a polygon.
+  // What the faces made into polygons on one thread note.
   struct CornerScratch {
-    std::vector<std::uint32_t> positions;
-    std::vector<std::uint32_t> normals;
-    std::vector<std::uint32_t> textures;
     DiagnosticLog* notes = nullptr;  // where what the faces lose is noted
-    void Reserve(std::size_t count);
+  };
+  // The corners of a face written to its polygon's room.
+  struct KeptCorners {
+    std::uint32_t count = 0;
+    bool normalsMissing = false;  // by one of them at least
+    bool texturesMissing = false;
   };
   // What the whole-file mesh takes from the model.
   struct FileCounts {
+    FileCounts(std::size_t positionCount, std::size_t normalCount, std::size_t textureVertexCount) noexcept
+        : positions(positionCount),
+          normals(normalCount),
+          textureVertices(textureVertexCount),
+          positionBound(Bound(positionCount)),
+          normalBound(Bound(normalCount)),
+          textureBound(Bound(textureVertexCount)) {}
     std::size_t positions;
     std::size_t normals;
     std::size_t textureVertices;
+    // An index in the model's numbering taken as unsigned designates one of
+    // the elements when below its bound: a negative one wraps past it.
+    std::uint32_t positionBound;
+    std::uint32_t normalBound;
+    std::uint32_t textureBound;
+
+   private:
+    static std::uint32_t Bound(std::size_t count) noexcept {
+      return static_cast<std::uint32_t>(count < (std::size_t{1} << 31) ? count : std::size_t{1} << 31);
+    }
   };
   // The polygons one range of the file's faces makes, with runs of them that
   // share a material name.
@@ -95,10 +115,6 @@ class OBJMeshAssembler {
 
   void AssembleFileInRanges(WorkThreads& threads, std::uint32_t faceCount, std::uint32_t facesPerRange,
                             const FileCounts& counts);
-  // Faces [first, end) of the whole-file mesh.
-  void AddFileFaces(std::uint32_t first, std::uint32_t end, const FileCounts& counts);
-  // The polygon of a face of the whole-file mesh, or null.
-  Polygon MakeFilePolygon(std::uint32_t faceIndex, const FileCounts& counts, CornerScratch& corners, bool& triangles);
   // The material name of consecutive polygons.
   struct NameRun {
     std::uint32_t polygons;
@@ -113,6 +129,16 @@ class OBJMeshAssembler {
     std::size_t runsFirst = 0;
     std::size_t hint = 0;  // of the lookups, as OBJFaceMaterials::NameIndex takes it
   };
+  // Faces [first, end) of the whole-file mesh; names follows the material
+  // runs from call to call.
+  void AddFileFaces(std::uint32_t first, std::uint32_t end, const FileCounts& counts, PolygonMaker& maker,
+                    NameCursor& names);
+  // The polygon of a face of the whole-file mesh, or null.
+  Polygon MakeFilePolygon(std::uint32_t faceIndex, const FileCounts& counts, PolygonMaker& maker, DiagnosticLog* notes,
+                          bool& triangles);
+  // The same for a face that loses corners, or with notes.
+  Polygon MakeFilePolygonCarefully(std::uint32_t faceIndex, const FileCounts& counts, PolygonMaker& maker,
+                                   DiagnosticLog* notes, bool& triangles);
   // The scratch of one thread making meshes from groups or objects, and what
   // the meshes it made use, one mesh after another.
   struct Builder {
@@ -138,20 +164,22 @@ class OBJMeshAssembler {
   void ReleaseFaces(Builder& builder, std::size_t first, std::size_t end) noexcept;
   bool AddRun(Builder& builder, OBJMeshContent& mesh, const OBJFaceRun& run, std::size_t texturesFirst, bool& triangles,
               NameCursor& names);
-  void AddEnteredFace(Builder& builder, OBJMeshContent& mesh, std::uint32_t faceIndex, std::size_t textureBase,
-                      bool& triangles, NameCursor& names);
+  void AddEnteredFace(Builder& builder, PolygonMaker& maker, OBJMeshContent& mesh, std::uint32_t faceIndex,
+                      std::size_t textureBase, bool& triangles, NameCursor& names);
   // Counts the polygon just made of faceIndex in the runs of names.
   template <class Runs>
   void CountName(Runs& runs, NameCursor& cursor, std::uint32_t faceIndex) const;
-  // The polygon of face faceIndex from the kept corners in the scratch; null
-  // for fewer than 3.
-  Polygon MakePolygon(std::uint32_t faceIndex, const CornerScratch& corners, std::size_t kept, bool hasNormals,
-                      bool hasTextureVertices, bool& triangles);
-  // What a polygon gave up that its face had: normals, texture vertices, or
-  // itself, when fewer than 3 corners were kept.
-  void NoteGivenUp(std::uint32_t faceIndex, const CornerScratch& corners, std::size_t kept, bool hasNormals,
-                   bool usesNormals, bool hasTextureVertices, bool usesTextureVertices);
-  void AddPolygon(std::uint32_t faceIndex, Polygon polygon);
+  // The polygon of face faceIndex from the corners kept in the maker's room;
+  // null, the room given back, for fewer than 3.
+  Polygon FinishPolygon(std::uint32_t faceIndex, PolygonMaker& maker, KeptCorners kept, bool hasNormals,
+                        bool hasTextureVertices, DiagnosticLog* notes, bool& triangles);
+  // The same for fewer than 3 corners, or with notes.
+  Polygon FinishNotedPolygon(std::uint32_t faceIndex, PolygonMaker& maker, KeptCorners kept, bool hasNormals,
+                             bool hasTextureVertices, DiagnosticLog* notes, bool& triangles);
+  // What a face gave up that it had: itself, when fewer than 3 corners were
+  // kept; its normals or texture vertices.
+  void NoteTooFewCorners(std::uint32_t faceIndex, DiagnosticLog& notes, std::uint32_t kept);
+  void NoteLost(std::uint32_t faceIndex, DiagnosticLog& notes, bool normals, bool textureVertices);
 
   OBJModelData& model;
   OBJPolygonStyler styler;

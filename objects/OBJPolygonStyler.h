@@ -19,8 +19,8 @@ namespace Ovrin {
 
 // Gives each polygon of the mesh underway the style entry of its face's
 // material, creating the material's texture and style in the run on their
-// first use. The calls made per face are defined here, so that the loops
-// that make polygons keep them inline.
+// first use. The calls made per run of polygons are defined here, so that
+// the loops that make polygons keep them inline.
 class OBJPolygonStyler {
   struct NameStyle;
 
@@ -53,19 +53,6 @@ class OBJPolygonStyler {
       cache = EntryCache();
     }
 
-    // Polygon polygonIndex of the mesh underway, the newest, was made of face
-    // faceIndex.
-    void AssignPolygonStyle(std::uint32_t faceIndex, std::uint32_t polygonIndex) {
-      if (!styler.HasMaterials()) return;
-      // Faces of one material come in runs: one lookup per run, not per face.
-      if (faceIndex < cache.runFirst || faceIndex >= cache.runEnd) {
-        cache.runName = styler.model.faceMaterials.NameIndex(faceIndex, cache.runFirst, cache.runEnd, runHint);
-      }
-      const std::uint32_t nameIndex = cache.runName;
-      if (nameIndex == OBJFaceMaterials::kNoName) return;
-      RecordStyleEntries(polygonIndex, 1, EntryOf(nameIndex));
-    }
-
     // Polygons [firstPolygon, firstPolygon + count) of the mesh underway, the
     // newest, were made of faces of the material name nameIndex (kNoName for
     // none).
@@ -89,10 +76,6 @@ class OBJPolygonStyler {
     // one table lookup, not a million, and a mesh of one material none at all.
     struct EntryCache {
       static constexpr std::uint32_t kNoName = 0xFFFFFFFFu;
-      // Faces [runFirst, runEnd) share the name runName (kNoName included).
-      std::uint32_t runFirst = 0;
-      std::uint32_t runEnd = 0;
-      std::uint32_t runName = kNoName;
       std::uint32_t lastNameIndex = kNoName;
       std::uint32_t lastEntry = OBJMeshContent::kNoStyle;
       // Every name met before the last one; empty while the mesh has met one.
@@ -128,15 +111,12 @@ class OBJPolygonStyler {
     bool creating;
     OBJMeshContent* content = nullptr;
     EntryCache cache;
-    // The material run of the last lookup, kept from mesh to mesh: meshes
-    // made in file order meet the runs in order.
-    std::size_t runHint = 0;
   };
 
   // The styler's own entries, on the calling thread.
   void StartMesh(OBJMeshContent& mesh) { own.StartMesh(mesh); }
-  void AssignPolygonStyle(std::uint32_t faceIndex, std::uint32_t polygonIndex) {
-    own.AssignPolygonStyle(faceIndex, polygonIndex);
+  void AssignRunStyle(std::uint32_t firstPolygon, std::uint32_t count, std::uint32_t nameIndex) {
+    own.AssignRunStyle(firstPolygon, count, nameIndex);
   }
   std::uint32_t EntryOf(std::uint32_t nameIndex) { return own.EntryOf(nameIndex); }
 
