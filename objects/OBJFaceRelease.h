@@ -23,8 +23,7 @@ class OBJFaceRelease {
   bool ReadOnce(std::span<const std::int32_t> faceIndices) const noexcept;
   // One reader more of each list, then ReadOnce of each, in pieces of lists
   // at once on the threads.
-  std::vector<std::uint8_t> ExpectReaders(std::span<const std::span<const std::int32_t>> lists,
-                                          WorkThreads& threads);
+  std::vector<std::uint8_t> ExpectReaders(std::span<const std::span<const std::int32_t>> lists, WorkThreads& threads);
 
  private:
   // A face this many meshes read is counted no further.
