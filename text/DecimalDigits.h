@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Ovrin {
 
 // What every decimal conversion of the plug-in shares: the powers of ten, the
@@ -52,6 +56,30 @@ inline std::uint64_t LeadingDigitsValue(std::uint64_t values, unsigned count) no
             (((values >> 16U) & 0x000000FF000000FF) * (1 + (std::uint64_t{10000} << 32U)))) >>
            32U;
   return values & 0xFFFFFFFF;
+}
+
+// LeadingDigitsValue of two words at once, in the halves of one vector
+// register: the whole and the fractional digits of a number.
+inline void LeadingDigitsValues(std::uint64_t first, unsigned firstCount, std::uint64_t second, unsigned secondCount,
+                                std::uint64_t& firstValue, std::uint64_t& secondValue) noexcept {
+#if defined(__SSE2__)
+  // Pairs of digits in the even bytes of each word, then, in the vector,
+  // fours and eights, the earlier digits of each step in its lower half.
+  const auto pairs = [](std::uint64_t values, unsigned count) {
+    values <<= 8U * (8U - count);
+    return static_cast<long long>(values * 10 + (values >> 8U));
+  };
+  __m128i values =
+      _mm_and_si128(_mm_set_epi64x(pairs(second, secondCount), pairs(first, firstCount)), _mm_set1_epi16(0xFF));
+  values = _mm_madd_epi16(values, _mm_set1_epi32(0x00010064));  // 100, 1
+  values = _mm_packs_epi32(values, values);                     // fours fit in 16 bits
+  values = _mm_madd_epi16(values, _mm_set1_epi32(0x00012710));  // 10000, 1
+  firstValue = static_cast<std::uint32_t>(_mm_cvtsi128_si32(values));
+  secondValue = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(values, 1)));
+#else
+  firstValue = LeadingDigitsValue(first, firstCount);
+  secondValue = LeadingDigitsValue(second, secondCount);
+#endif
 }
 
 }  // namespace Ovrin

@@ -135,8 +135,10 @@ DoubleScan ScanDoubleSlow(const char* begin, const char* afterSign, const char* 
       std::uint64_t fractionValues;
       const unsigned places = LeadingDigits(fractionWord, fractionValues);
       if (places - 1 < 7 && (static_cast<char>(fractionWord >> (8 * places)) | 0x20) != 'e') {
-        const std::uint64_t digits = LeadingDigitsValue(values, whole) * kIntegerPowersOfTen[places] +
-                                     LeadingDigitsValue(fractionValues, places);
+        std::uint64_t wholeValue;
+        std::uint64_t fractionValue;
+        LeadingDigitsValues(values, whole, fractionValues, places, wholeValue, fractionValue);
+        const std::uint64_t digits = wholeValue * kIntegerPowersOfTen[places] + fractionValue;
         const double magnitude = static_cast<double>(digits) / kExactPowersOfTen[places];
         value = std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) | sign);
         status = ScanStatus::kOk;
