@@ -506,10 +506,15 @@ OBJMeshAssembler::Polygon OBJMeshAssembler::MakeFilePolygonCarefully(std::uint32
     kept.texturesMissing = std::find(textures, textures + kept.count, kUnresolved) != textures + kept.count;
   }
   if (repeats != 0 && notes != nullptr) {
-    notes->Note(DiagnosticKind::kRepeatedCornersDropped, 0, diagnostics->LineOfFace(faceIndex), [&] {
-      return "face with " + Counted(repeats, "corner", "corners") +
-             " repeating the one before; the repeats are dropped";
-    });
+    try {
+      notes->Note(DiagnosticKind::kRepeatedCornersDropped, 0, diagnostics->LineOfFace(faceIndex), [&] {
+        return "face with " + Counted(repeats, "corner", "corners") +
+               " repeating the one before; the repeats are dropped";
+      });
+    } catch (...) {
+      maker.Abandon();  // or its slab would never be freed
+      throw;
+    }
   }
   return FinishPolygon(faceIndex, maker, kept, counts.normals != 0, counts.textureVertices != 0, notes, triangles);
 }

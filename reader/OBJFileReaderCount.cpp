@@ -3,67 +3,13 @@
 // The counting pass of OBJFileReader: where the chunks begin, and what each
 // holds, so that the parsing writes into arrays of their final size.
 
-#include <array>
 #include <cstdint>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "producer/WorkThreads.h"
 #include "text/Keyword.h"
 #include "text/NumberScan.h"
 
 namespace Ovrin {
-namespace {
-
-// The corners ParseFaceLine makes of a face line: one per word of the text
-// after the keyword's blank (words are separated by C white space), and one
-// more, without indices, when the line ends in white space. Sixteen bytes at
-// a time; `padded` says that sixteen bytes past the line may be read.
-std::size_t CountCorners(std::string_view line, bool padded) noexcept {
-  const std::string_view text = line.substr(1);
-  std::size_t count = 0;
-  unsigned afterSpace = 1;
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  static constexpr auto kBits = [] {
-    std::array<std::uint8_t, 256> bits{};
-    for (unsigned v = 0; v < 256; ++v) {
-      bits[v] = static_cast<std::uint8_t>((v & 1) + (v >> 1 & 1) + (v >> 2 & 1) + (v >> 3 & 1) + (v >> 4 & 1) +
-                                          (v >> 5 & 1) + (v >> 6 & 1) + (v >> 7 & 1));
-    }
-    return bits;
-  }();
-  const __m128i blankByte = _mm_set1_epi8(' ');
-  const __m128i tabByte = _mm_set1_epi8('\t');
-  const __m128i controlSpan = _mm_set1_epi8('\r' - '\t');
-  for (; i < text.size() && (padded || i + 16 <= text.size()); i += 16) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-    // '\t' to '\r', then the blank.
-    const __m128i control = _mm_sub_epi8(chunk, tabByte);
-    const __m128i isControl = _mm_cmpeq_epi8(_mm_min_epu8(control, controlSpan), control);
-    const unsigned space =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, blankByte), isControl)));
-    unsigned starts = ~space & ((space << 1) | afterSpace) & 0xFFFFu;
-    if (i + 16 > text.size()) {
-      starts &= (1u << (text.size() - i)) - 1;  // bytes past the text do not count
-    }
-    count += static_cast<std::size_t>(kBits[starts & 0xFF] + kBits[starts >> 8]);
-    afterSpace = (space >> 15) & 1;
-  }
-#else
-  (void)padded;
-#endif
-  for (; i < text.size(); ++i) {
-    const unsigned space = IsCSpace(text[i]) ? 1 : 0;
-    count += ~space & afterSpace & 1;
-    afterSpace = space;
-  }
-  return count + (IsCSpace(line.back()) ? 1 : 0);
-}
-
-}  // namespace
-
 bool OBJFileReader::CountElements(const std::string& utf8Path) {
   TextLineReader first(TextLineReader::kBlockSize, &lineBuffers);
   if (!first.Open(utf8Path)) {
@@ -123,32 +69,63 @@ bool OBJFileReader::CountElements(const std::string& utf8Path) {
   return true;
 }
 
-OBJFileReader::Counts OBJFileReader::CountChunk(TextLineReader& source) const {
-  Counts counts;
+namespace {
+
+struct Tally {
+  std::int64_t positions = 0;
+  std::int64_t normals = 0;
+  std::int64_t textureVertices = 0;
+  std::size_t faces = 0;
+  std::size_t corners = 0;
+};
+
+// What CountChunk finds, inlined into each of its builds.
+[[gnu::always_inline]] inline Tally CountLines(TextLineReader& source) {
+  Tally tally;
+  // The statements as IsStatement tells them: keyword, then a blank.
   source.ForEachLine([&](std::string_view line) {
+    if (line.size() < 2) return;
     if (line[0] == 'f') {
-      if (IsStatement(line, "f")) {
-        // Lines that will be dropped take no room.
-        const std::size_t count = CountCorners(line, source.Padded());
-        if (count >= 3) {
-          ++counts.faces;
-          counts.corners += count;
-        }
+      if (!IsBlank(line[1])) return;
+      // The corners ParseFaceLine makes: one per word after the keyword,
+      // and one more, without indices, when the line ends in white space.
+      // Lines that will be dropped take no room.
+      const std::size_t count = TextLineReader::CountWords(line, source.Padded()) - 1 + (IsCSpace(line.back()) ? 1 : 0);
+      if (count >= 3) {
+        ++tally.faces;
+        tally.corners += count;
       }
-      return;
-    }
-    if (line[0] != 'v') {
-      return;
-    }
-    if (IsStatement(line, "v")) {
-      ++counts.elements.positions;
-    } else if (IsStatement(line, "vn")) {
-      ++counts.elements.normals;
-    } else if (IsStatement(line, "vt")) {
-      ++counts.elements.textureVertices;
+    } else if (line[0] == 'v') {
+      if (IsBlank(line[1])) {
+        ++tally.positions;
+      } else if (line.size() > 2 && IsBlank(line[2])) {
+        tally.normals += line[1] == 'n' ? 1 : 0;
+        tally.textureVertices += line[1] == 't' ? 1 : 0;
+      }
     }
   });
+  return tally;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Word starts are counted with popcnt where the processor has it.
+__attribute__((target("popcnt"))) Tally CountLinesWithPopcnt(TextLineReader& source) { return CountLines(source); }
+#endif
+
+}  // namespace
+
+OBJFileReader::Counts OBJFileReader::CountChunk(TextLineReader& source) const {
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool popcnt = __builtin_cpu_supports("popcnt");
+  const Tally tally = popcnt ? CountLinesWithPopcnt(source) : CountLines(source);
+#else
+  const Tally tally = CountLines(source);
+#endif
   source.Close();
+  Counts counts;
+  counts.elements = {tally.positions, tally.textureVertices, tally.normals};
+  counts.faces = tally.faces;
+  counts.corners = tally.corners;
   return counts;
 }
 

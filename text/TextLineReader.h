@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -120,44 +121,67 @@ class TextLineReader {
   // Calls visit(line) for every line Next() would give from here to the end,
   // for a reading that needs no line numbers. The usual line (no blank at
   // either end, no backslash at its end) is taken straight from the buffer,
-  // line feeds found sixteen bytes at a time across lines; any other is
-  // left to Next().
+  // line feeds found 64 bytes at a time across lines; any other is left to
+  // Next().
   template <class Visit>
   [[gnu::always_inline]] void ForEachLine(Visit&& visit) {
     std::string_view line;
     for (;;) {
       const char* const text = buffer.get();
-      std::size_t at = head;
-      unsigned feeds = at < tail ? LineFeedBits(text + at) : 0;
-      for (;;) {
-        while (feeds == 0) {
-          at += 16;
-          if (at >= tail) break;
-          feeds = LineFeedBits(text + at);
+      joinedLine = false;  // for every line taken from the buffer
+      bool handOver = false;
+      for (std::size_t window = head; window < tail && !handOver; window += 64) {
+        std::uint64_t feeds = WindowBits<false>(text + window);
+        if (tail - window < 64) feeds &= (std::uint64_t{1} << (tail - window)) - 1;
+        for (; feeds != 0; feeds &= feeds - 1) {
+          const std::size_t end = window + static_cast<std::size_t>(std::countr_zero(feeds));
+          const char first = text[head];
+          if (kEdges[static_cast<unsigned char>(first)] & kOddStart) [[unlikely]] {
+            if (first == '#' || first == '$' || first == '\n') {
+              head = end + 1;  // a comment, or empty
+              continue;
+            }
+            handOver = true;  // for Next() to trim
+            break;
+          }
+          // One past the text of the line, which holds a byte that is no
+          // carriage return.
+          const std::size_t last = text[end - 1] == '\r' ? end - 1 : end;
+          if (kEdges[static_cast<unsigned char>(text[last - 1])] & kOddEnd) [[unlikely]] {
+            handOver = true;  // for Next() to trim or join
+            break;
+          }
+          const std::size_t start = head;
+          head = end + 1;
+          physical = std::string_view(text + start, end - start);
+          visit(std::string_view(text + start, last - start));
         }
-        const std::size_t end = at + static_cast<std::size_t>(std::countr_zero(feeds | (1u << 16)));
-        if (feeds == 0 || end >= tail) break;
-        feeds &= feeds - 1;
-        std::size_t last = end;  // one past the text of the line
-        if (last != head && text[last - 1] == '\r') --last;
-        if (last == head || text[head] == '#' || text[head] == '$') {
-          head = end + 1;  // empty, or a comment
-          continue;
-        }
-        if (IsBlank(text[head]) || IsBlank(text[last - 1]) || text[last - 1] == '\\') {
-          break;  // for Next() to trim or join
-        }
-        const std::size_t start = head;
-        head = end + 1;
-        physical = std::string_view(text + start, end - start);
-        joinedLine = false;
-        visit(std::string_view(text + start, last - start));
       }
       // The line at head is Next()'s: it reads on, trims and joins.
       scanFrom = head;
       if (!Next(line)) return;
       visit(line);
     }
+  }
+  // The words of line, runs of C white space separating them; with padded,
+  // 64 bytes past the line may be read, as past every line but a joined one.
+  [[gnu::always_inline]] static std::size_t CountWords(std::string_view line, bool padded) noexcept {
+    std::size_t count = 0;
+    std::uint64_t afterSpace = 1;
+    std::size_t i = 0;
+    for (; i < line.size() && (padded || line.size() - i >= 64); i += 64) {
+      const std::uint64_t spaces = WindowBits<true>(line.data() + i);
+      std::uint64_t starts = ~spaces & ((spaces << 1) | afterSpace);
+      if (line.size() - i < 64) starts &= (std::uint64_t{1} << (line.size() - i)) - 1;
+      count += static_cast<std::size_t>(std::popcount(starts));
+      afterSpace = spaces >> 63;
+    }
+    for (; i < line.size(); ++i) {
+      const std::uint64_t space = IsCSpace(line[i]) ? 1 : 0;
+      count += ~space & afterSpace & 1;
+      afterSpace = space;
+    }
+    return count;
   }
   std::string_view Normalized();
   // Whether sixteen bytes past the end of the line Next() gave may be read:
@@ -171,8 +195,45 @@ class TextLineReader {
   std::uint64_t LinesRead() const noexcept { return physicalLines; }
 
  private:
-  // Room read past the text when searching it sixteen bytes at a time.
-  static constexpr std::size_t kSlack = 16;
+  // Room read past the text when searching it 64 bytes at a time.
+  static constexpr std::size_t kSlack = 64;
+
+  // What the first and last byte of a line say: whether it can be handed
+  // out as it stands in the buffer.
+  static constexpr unsigned char kOddStart = 1;  // blank, comment, carriage return, empty
+  static constexpr unsigned char kOddEnd = 2;    // blank, backslash
+  static constexpr auto kEdges = [] {
+    std::array<unsigned char, 256> edges{};
+    for (const char c : {' ', '\t', '#', '$', '\r', '\n'}) edges[static_cast<unsigned char>(c)] |= kOddStart;
+    for (const char c : {' ', '\t', '\\'}) edges[static_cast<unsigned char>(c)] |= kOddEnd;
+    return edges;
+  }();
+
+  // Bits of the line feeds, or with kSpaces of the C white space, among the
+  // 64 bytes at p, the first the lowest; the buffer holds kSlack bytes past
+  // the text for this.
+  template <bool kSpaces>
+  static std::uint64_t WindowBits(const char* p) noexcept {
+    std::uint64_t bits = 0;
+#if defined(__SSE2__)
+    for (unsigned k = 0; k < 4; ++k) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+      __m128i found;
+      if constexpr (kSpaces) {
+        // '\t' to '\r', then the blank.
+        const __m128i control = _mm_sub_epi8(chunk, _mm_set1_epi8('\t'));
+        const __m128i isControl = _mm_cmpeq_epi8(_mm_min_epu8(control, _mm_set1_epi8('\r' - '\t')), control);
+        found = _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(' ')), isControl);
+      } else {
+        found = _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n'));
+      }
+      bits |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(found))} << (16 * k);
+    }
+#else
+    for (unsigned i = 0; i < 64; ++i) bits |= std::uint64_t{kSpaces ? IsCSpace(p[i]) : p[i] == '\n'} << i;
+#endif
+    return bits;
+  }
 
   // Continues when its first backslash is its last character.
   static bool IsContinued(std::string_view line) noexcept;

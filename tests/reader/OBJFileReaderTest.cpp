@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -220,6 +221,35 @@ TEST_F(OBJFileReaderTest, EveryWordOfAFaceLineIsACorner) {
       (std::vector<Face>{
           {PTN(0), PTN(1), PTN(2), PTN(-1), PTN(-1)}, {PTN(0), PTN(1), PTN(2), PTN(-1)}, {PTN(0), PTN(1), PTN(2)}}),
       FacesOf(model));
+}
+
+// Face lines of every length, whose words cross the reader's 64-byte
+// windows, with each kind of white space between and after them: the count
+// pass must find the corners the parse makes (or the read fails), and the
+// parse one corner per word, one more after trailing white space.
+TEST_F(OBJFileReaderTest, CountsTheCornersOfFaceLinesOfAnyLengthAndWhiteSpace) {
+  std::mt19937 random(1224);
+  const std::string separators[] = {" ", "\t", "  ", " \v", "\f", "\t \r\t"};
+  const std::string endings[] = {"\n", "\r\n", "\v\n", "\r\r\n", " \n", "\f\r\n"};
+  std::string text = "v 0 0 0\n";
+  std::vector<std::size_t> expected;
+  for (std::size_t words = 1; words <= 90; ++words) {
+    std::string line = "f";
+    // The keyword ends at a blank or tab, or the line is no face.
+    line += random() % 2 == 0 ? " " : "\t";
+    for (std::size_t w = 0; w < words; ++w) line += (w == 0 ? "" : separators[random() % 6]) + "1";
+    const std::string& ending = endings[random() % 6];
+    // Blanks and one carriage return are trimmed; other white space at the
+    // end still makes a corner.
+    const bool trailing = ending == "\v\n" || ending == "\r\r\n" || ending == "\f\r\n";
+    const std::size_t corners = words + (trailing ? 1 : 0);
+    if (corners >= 3) expected.push_back(corners);
+    text += line + ending;
+  }
+  const OBJModelData& model = Read(text);
+  std::vector<std::size_t> got;
+  for (std::size_t i = 0; i < model.faces.size(); ++i) got.push_back(model.faces[i].size());
+  EXPECT_EQ(expected, got);
 }
 
 TEST_F(OBJFileReaderTest, DropsFacesOfFewerThanThreeCorners) {

@@ -191,6 +191,31 @@ TEST(TextLineReader, ForEachLineGivesWhatNextGives) {
   }
 }
 
+// CountWords, 64 bytes at a time past the line or byte by byte, against a
+// plain count of word starts: texts of every kind of white space, control
+// bytes and bytes above 127, as long as several windows.
+TEST(TextLineReader, CountWordsFindsEveryWordStart) {
+  std::mt19937 random(2412);
+  const char alphabet[] = {' ', '\t',   '\n',   '\v', '\f',   '\r',   'a',    '/',
+                           '1', '\x80', '\xFF', '\0', '\x08', '\x0E', '\x1F', '!'};
+  for (int round = 0; round < 3000; ++round) {
+    std::string text(random() % 300, ' ');
+    for (char& c : text) c = alphabet[random() % sizeof alphabet];
+    std::size_t expected = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const auto space = [&](std::size_t at) {
+        return std::string_view(" \t\n\v\f\r").find(text[at]) != std::string_view::npos;
+      };
+      if (!space(i) && (i == 0 || space(i - 1))) ++expected;
+    }
+    // Padded: 64 readable bytes past the text, of words.
+    const std::string padded = text + std::string(64, 'x');
+    SCOPED_TRACE(testing::PrintToString(text));
+    EXPECT_EQ(expected, TextLineReader::CountWords(std::string_view(padded.data(), text.size()), true));
+    EXPECT_EQ(expected, TextLineReader::CountWords(text, false));
+  }
+}
+
 // Each statement holds the number of the physical line it starts on; long
 // lines, blank lines, comments, CR LF and continuations between them, read in
 // blocks smaller than many lines, must not lose count.
