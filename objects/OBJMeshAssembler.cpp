@@ -443,29 +443,34 @@ inline OBJMeshAssembler::Polygon OBJMeshAssembler::MakeFilePolygon(std::uint32_t
   std::uint32_t* const positions = maker.Vertices();
   std::uint32_t* const normals = maker.Normals();
   std::uint32_t* const textures = maker.TextureVertices();
-  std::uint32_t dropped = cornerCount < 3 ? 1 : 0;
-  std::uint32_t normalsMissing = 0;
-  std::uint32_t texturesMissing = 0;
+  // The largest index of each kind tells whether one is out of range.
+  std::uint32_t largestPosition = 0;
+  std::uint32_t largestNormal = 0;
+  std::uint32_t largestTexture = 0;
+  std::uint32_t repeated = 0;
   std::uint32_t previous = kUnresolved;  // designates no vertex
   for (std::uint32_t c = 0; c < cornerCount; ++c) {
     const auto position = static_cast<std::uint32_t>(face[c].position);
     const auto normal = static_cast<std::uint32_t>(face[c].normal);
     const auto texture = static_cast<std::uint32_t>(face[c].texture);
-    dropped |=
-        static_cast<std::uint32_t>(position >= counts.positionBound) | static_cast<std::uint32_t>(position == previous);
-    normalsMissing |= static_cast<std::uint32_t>(normal >= counts.normalBound);
-    texturesMissing |= static_cast<std::uint32_t>(texture >= counts.textureBound);
+    largestPosition = std::max(largestPosition, position);
+    largestNormal = std::max(largestNormal, normal);
+    largestTexture = std::max(largestTexture, texture);
+    repeated |= static_cast<std::uint32_t>(position == previous);
     positions[c] = position;
     normals[c] = normal;
     textures[c] = texture;
     previous = position;
   }
-  if (dropped != 0 || positions[cornerCount - 1] == positions[0]) {
+  if (cornerCount < 3 || largestPosition >= counts.positionBound || repeated != 0 ||
+      positions[cornerCount - 1] == positions[0]) {
     return MakeFilePolygonCarefully(faceIndex, counts, maker, notes, triangles);
   }
+  const bool normalsMissing = largestNormal >= counts.normalBound;
+  const bool texturesMissing = largestTexture >= counts.textureBound;
   if (cornerCount >= 4) triangles = false;
-  return Polygon(maker.Finish(cornerCount, counts.normals != 0 && normalsMissing == 0,
-                              counts.textureVertices != 0 && texturesMissing == 0));
+  return Polygon(maker.Finish(cornerCount, counts.normals != 0 && !normalsMissing,
+                              counts.textureVertices != 0 && !texturesMissing));
 }
 
 OBJMeshAssembler::Polygon OBJMeshAssembler::MakeFilePolygonCarefully(std::uint32_t faceIndex, const FileCounts& counts,
@@ -506,10 +511,15 @@ OBJMeshAssembler::Polygon OBJMeshAssembler::MakeFilePolygonCarefully(std::uint32
     kept.texturesMissing = std::find(textures, textures + kept.count, kUnresolved) != textures + kept.count;
   }
   if (repeats != 0 && notes != nullptr) {
-    notes->Note(DiagnosticKind::kRepeatedCornersDropped, 0, diagnostics->LineOfFace(faceIndex), [&] {
-      return "face with " + Counted(repeats, "corner", "corners") +
-             " repeating the one before; the repeats are dropped";
-    });
+    try {
+      notes->Note(DiagnosticKind::kRepeatedCornersDropped, 0, diagnostics->LineOfFace(faceIndex), [&] {
+        return "face with " + Counted(repeats, "corner", "corners") +
+               " repeating the one before; the repeats are dropped";
+      });
+    } catch (...) {
+      maker.Abandon();  // or its slab would never be freed
+      throw;
+    }
   }
   return FinishPolygon(faceIndex, maker, kept, counts.normals != 0, counts.textureVertices != 0, notes, triangles);
 }

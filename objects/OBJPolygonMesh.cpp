@@ -11,17 +11,16 @@ namespace Ovrin {
 
 namespace {
 
-// A block of the mesh's own coordinates, or none when it has none (the
-// meshes of groups and objects are handed slices of a shared block later).
+// The mesh's own coordinates, in a block that owner keeps; none when it has
+// none (the meshes of groups and objects are handed slices of a shared block
+// later).
 template <typename T>
-std::shared_ptr<const std::vector<T>> OwnBlock(std::vector<T>& source) {
-  if (source.empty()) return nullptr;
-  return std::make_shared<const std::vector<T>>(std::move(source));
-}
-
-template <typename T>
-std::span<const T> WholeOf(const std::shared_ptr<const std::vector<T>>& block) noexcept {
-  return block ? std::span<const T>(*block) : std::span<const T>();
+std::span<const T> OwnBlock(std::vector<T>& source, std::shared_ptr<const void>& owner) {
+  if (source.empty()) return {};
+  auto block = std::make_shared<const std::vector<T>>(std::move(source));
+  const std::span<const T> whole(*block);
+  owner = std::move(block);
+  return whole;
 }
 
 constexpr std::string_view kMeshPrefix = "Mesh.";
@@ -50,10 +49,8 @@ OBJPolygonMesh::OBJPolygonMesh(OBJMeshContent source)
       allTriangles(source.allTriangles),
       polygons(std::move(source.polygons)),
       styleSets(std::move(source.styleSets)),
-      positionBlock(OwnBlock(source.positions)),
-      normalBlock(OwnBlock(source.normals)),
-      positions(WholeOf(positionBlock)),
-      normals(WholeOf(normalBlock)) {
+      positions(OwnBlock(source.positions, positionBlock)),
+      normals(OwnBlock(source.normals, normalBlock)) {
   std::vector<std::uint32_t> entries = std::move(source.polygonStyleIndices);
   if (entries.empty()) {
     uniformStyle = source.uniformStyle;
@@ -78,16 +75,14 @@ OBJPolygonMesh::Extras& OBJPolygonMesh::OwnExtras() {
   return *extras;
 }
 
-void OBJPolygonMesh::SharePositions(std::shared_ptr<const std::vector<PolygonVertex>> block, std::size_t first,
-                                    std::size_t count) noexcept {
-  positionBlock = std::move(block);
-  positions = std::span<const PolygonVertex>(*positionBlock).subspan(first, count);
+void OBJPolygonMesh::SharePositions(std::shared_ptr<const void> owner, std::span<const PolygonVertex> slice) noexcept {
+  positionBlock = std::move(owner);
+  positions = slice;
 }
 
-void OBJPolygonMesh::ShareNormals(std::shared_ptr<const std::vector<Normal>> block, std::size_t first,
-                                  std::size_t count) noexcept {
-  normalBlock = std::move(block);
-  normals = std::span<const Normal>(*normalBlock).subspan(first, count);
+void OBJPolygonMesh::ShareNormals(std::shared_ptr<const void> owner, std::span<const Normal> slice) noexcept {
+  normalBlock = std::move(owner);
+  normals = slice;
 }
 
 void OBJPolygonMesh::TakeTextureVertexSet(std::unique_ptr<TextureVertexSet2D> set) {

@@ -19,11 +19,10 @@ class OBJPolygonMesh : public IPolygonMesh {
 
   // The part's load hands the coordinates over after the polygons, once the
   // model's faces are gone: count of them from first in a block that the
-  // part's meshes share, which lives as long as any of them. Nothing else
-  // calls these.
-  void SharePositions(std::shared_ptr<const std::vector<PolygonVertex>> block, std::size_t first,
-                      std::size_t count) noexcept;
-  void ShareNormals(std::shared_ptr<const std::vector<Normal>> block, std::size_t first, std::size_t count) noexcept;
+  // part's meshes share, kept alive by owner as long as any of them lives.
+  // Nothing else calls these.
+  void SharePositions(std::shared_ptr<const void> owner, std::span<const PolygonVertex> slice) noexcept;
+  void ShareNormals(std::shared_ptr<const void> owner, std::span<const Normal> slice) noexcept;
   // The mesh's texture vertex set, unless it has one already.
   void TakeTextureVertexSet(std::unique_ptr<TextureVertexSet2D> set);
 
@@ -86,8 +85,8 @@ class OBJPolygonMesh : public IPolygonMesh {
   std::unique_ptr<TextureVertexSet2D> textureVertexSet;  // none or one
   // The mesh's coordinates: a slice of a block shared with other meshes of
   // the part, or of a block of the mesh's own.
-  std::shared_ptr<const std::vector<PolygonVertex>> positionBlock;
-  std::shared_ptr<const std::vector<Normal>> normalBlock;
+  std::shared_ptr<const void> positionBlock;
+  std::shared_ptr<const void> normalBlock;
   std::span<const PolygonVertex> positions;
   std::span<const Normal> normals;
 };

@@ -1,7 +1,13 @@
 #include "objects/OBJSharedCoordinates.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <memory>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <type_traits>
 #include <utility>
 
 #include "platform/MemoryPages.h"
@@ -20,33 +26,36 @@ void RoomForMore(std::vector<T>& sequence, std::size_t extra) {
 
 // Model elements copied by one thread at a time, at least.
 constexpr std::size_t kPieceElements = std::size_t{1} << 16;
-// Steps of a block's copy, after each of which the model's elements no mesh
-// still needs are given back.
-constexpr std::size_t kSteps = 16;
+// A mesh's slice put in order where it is takes no more than this many
+// elements: one thread orders it alone.
+constexpr std::size_t kInPlaceElements = std::size_t{1} << 20;
+// A source goes back to the system in about this many steps: each costs a
+// round of every thread's address translations.
+constexpr std::size_t kReleaseSteps = 16;
 
-// For each mesh, the least element of source it or any mesh after it uses;
-// past the last, the size of source.
-template <class Pending, class SourcesOf>
-std::vector<std::size_t> LeastUsedFrom(const Pending& meshes, SourcesOf sourcesOf, std::size_t sourceSize) {
-  std::vector<std::size_t> least(meshes.size() + 1, sourceSize);
-  for (std::size_t m = meshes.size(); m-- > 0;) {
-    least[m] = least[m + 1];
-    for (const std::int32_t index : sourcesOf(meshes[m]))
-      least[m] = std::min(least[m], static_cast<std::size_t>(index));
+// work(i) for i in [0, n), in increasing order, on the threads when given.
+template <class Work>
+void InOrder(WorkThreads* threads, std::size_t n, const Work& work) {
+  if (threads != nullptr) {
+    threads->ForEachInOrder(n, work);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) work(i);
   }
-  return least;
 }
 
-// Gives back the pages of a source below the elements still needed, whole
-// 2 MiB blocks at a time.
+// Gives back the pages of a source below the elements still needed, in
+// whole 2 MiB blocks and at least a step of the source at a time.
 template <class Value>
 class SourceRelease {
  public:
   explicit SourceRelease(const std::vector<Value>& source) noexcept
-      : base(reinterpret_cast<std::uintptr_t>(source.data())), released(base) {}
-  void Below(std::size_t needed) noexcept {
+      : base(reinterpret_cast<std::uintptr_t>(source.data())),
+        released(base),
+        least(std::max(kPageBlockSize, source.size() * sizeof(Value) / kReleaseSteps)) {}
+  // all: whatever the gain, as the last step.
+  void Below(std::size_t needed, bool all) noexcept {
     const std::uintptr_t unneeded = (base + needed * sizeof(Value)) & ~std::uintptr_t{kPageBlockSize - 1};
-    if (unneeded <= released) return;
+    if (unneeded <= released || (!all && unneeded < released + least)) return;
     ReleasePages(reinterpret_cast<void*>(released), unneeded - released);
     released = unneeded;
   }
@@ -54,79 +63,283 @@ class SourceRelease {
  private:
   std::uintptr_t base;
   std::uintptr_t released;
+  std::size_t least;
 };
 
-// The elements every mesh uses, in the meshes' numbering, in one block;
-// lists are released and so is source once every mesh has its slice. The
-// block is copied in steps, pieces of each step at once with threads; after
-// each, the part of source below every element still to be copied goes back
-// to the system, so that a file written object by object never holds both
-// whole.
-template <class Value, class Pending, class SourcesOf, class Share>
-void ShareBlock(Pending& meshes, std::vector<Value>& source, std::vector<std::vector<std::int32_t>>& lists,
-                SourcesOf sourcesOf, Share share, WorkThreads* threads) {
-  // Where each mesh's slice starts in the block, and whether the block would
-  // be the source as it is: every element once, in order.
+// Pieces of one copy, done in any order; once all up to one are, the source
+// below what the pieces after need goes back.
+template <class Value>
+class PiecesDone {
+ public:
+  // neededFrom[p]: the least source element that pieces p and after use;
+  // the source's size past the last.
+  // lists: what the pieces read besides the source, let go of once all are
+  // done.
+  PiecesDone(const std::vector<Value>& source, std::vector<std::size_t> neededFrom,
+             std::vector<std::vector<std::int32_t>>* readLists = nullptr)
+      : release(source), lists(readLists), needed(std::move(neededFrom)), done(needed.size() - 1, 0) {}
+  std::size_t Count() const noexcept { return done.size(); }
+  void Done(std::size_t piece) noexcept {
+    const std::lock_guard<std::mutex> lock(mutex);
+    done[piece] = 1;
+    std::size_t through = doneThrough;
+    while (through < done.size() && done[through] != 0) ++through;
+    if (through == doneThrough) return;
+    doneThrough = through;
+    release.Below(needed[through], through == done.size());
+    if (through == done.size() && lists != nullptr) ReleaseMemory(*lists);
+  }
+
+ private:
+  std::mutex mutex;
+  SourceRelease<Value> release;
+  std::vector<std::vector<std::int32_t>>* lists;
+  std::vector<std::size_t> needed;
+  std::vector<std::uint8_t> done;
+  std::size_t doneThrough = 0;
+};
+
+// Pieces taken in order start no more than window pieces past the first
+// one not done.
+class AheadLimit {
+ public:
+  AheadLimit(std::size_t pieces, std::size_t piecesAhead) : done(pieces, 0), window(piecesAhead) {}
+  void WaitToStart(std::size_t piece) const noexcept {
+    while (piece >= through.load(std::memory_order_acquire) + window) std::this_thread::yield();
+  }
+  // Marks its piece done when it ends, however.
+  class Ending {
+   public:
+    Ending(AheadLimit& of, std::size_t ending) noexcept : limit(of), piece(ending) {}
+    ~Ending() { limit.Done(piece); }
+    Ending(const Ending&) = delete;
+    Ending& operator=(const Ending&) = delete;
+
+   private:
+    AheadLimit& limit;
+    std::size_t piece;
+  };
+
+ private:
+  void Done(std::size_t piece) noexcept {
+    const std::lock_guard<std::mutex> lock(mutex);
+    done[piece] = 1;
+    std::size_t first = through.load(std::memory_order_relaxed);
+    while (first < done.size() && done[first] != 0) ++first;
+    through.store(first, std::memory_order_release);
+  }
+
+  std::mutex mutex;
+  std::vector<std::uint8_t> done;
+  std::atomic<std::size_t> through{0};
+  std::size_t window;
+};
+
+// What the meshes use of one kind of source, in the meshes' numbering: where
+// each mesh's slice starts in the block, and the least element each mesh or
+// any after it uses (past the last, the size of the source).
+struct SliceStarts {
   std::vector<std::size_t> starts;
-  starts.reserve(meshes.size() + 1);
+  std::vector<std::size_t> leastAfter;
+  bool identity = true;  // every element once, in order: the source as it is
+  // Each mesh uses elements of its own slice of the source alone, as a file
+  // written object by object has them: the block is the source, each slice
+  // put in its mesh's order where it is.
+  bool local = true;
+  std::size_t largest = 0;  // elements of the largest slice
+  std::size_t Total() const noexcept { return starts.back(); }
+  // The mesh element lies in.
+  std::size_t MeshAt(std::size_t element) const noexcept {
+    return static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), element) - starts.begin()) - 1;
+  }
+};
+
+template <class Pending, class SourcesOf>
+SliceStarts StartsOf(const Pending& meshes, SourcesOf sourcesOf) {
+  SliceStarts slices;
+  slices.starts.reserve(meshes.size() + 1);
   std::size_t total = 0;
-  bool identity = true;
   for (const auto& mesh : meshes) {
-    starts.push_back(total);
-    for (const std::int32_t index : sourcesOf(mesh)) {
-      identity = identity && index == static_cast<std::int64_t>(total);
-      ++total;
-    }
+    slices.starts.push_back(total);
+    total += sourcesOf(mesh).size();
   }
-  starts.push_back(total);
-  identity = identity && total == source.size();
-  std::shared_ptr<std::vector<Value>> block;
-  if (identity) {
-    // The meshes take the model's elements one after another as they are.
-    block = std::make_shared<std::vector<Value>>(std::move(source));
-  } else {
-    const std::vector<std::size_t> leastAfter = LeastUsedFrom(meshes, sourcesOf, source.size());
-    block = std::make_shared<std::vector<Value>>();
-    block->reserve(total);
-    Value* const out = block->data();
-    const auto meshAt = [&](std::size_t element) {
-      return static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), element) - starts.begin()) - 1;
-    };
-    // Elements [first, end) of the block, from the meshes they belong to.
-    const auto copy = [&](std::size_t first, std::size_t end) {
-      for (std::size_t at = first, m = meshAt(first); at < end; ++m) {
-        const std::span<const std::int32_t> indices = sourcesOf(meshes[m]);
-        const std::size_t stop = std::min(end, starts[m + 1]);
-        for (; at < stop; ++at) out[at] = source[static_cast<std::size_t>(indices[at - starts[m]])];
-      }
-    };
-    const std::size_t forced = WorkThreads::ForcedFacesPerRange();
-    const std::size_t pieceElements = forced != 0 ? forced : kPieceElements;
-    const std::size_t pieces =
-        threads != nullptr && threads->Count() > 1 && (forced != 0 || total >= 2 * kPieceElements) ? threads->Count()
-                                                                                                   : 1;
-    const std::size_t step = std::max(pieceElements * pieces, total / kSteps + 1);
-    SourceRelease<Value> release(source);
-    for (std::size_t first = 0; first < total; first += step) {
-      const std::size_t end = std::min(total, first + step);
-      // Within the room reserved: the step's pages alone are written.
-      block->resize(end);
-      if (pieces == 1) {
-        copy(first, end);
-      } else {
-        threads->ForEach(pieces, [&](std::size_t piece) {
-          copy(first + (end - first) * piece / pieces, first + (end - first) * (piece + 1) / pieces);
-        });
-      }
-      release.Below(end == total ? source.size() : leastAfter[meshAt(end)]);
-    }
-  }
-  ReleaseMemory(lists);
-  ReleaseMemory(source);
-  for (std::size_t m = 0; m < meshes.size(); ++m) {
-    share(*meshes[m].mesh, std::shared_ptr<const std::vector<Value>>(block), starts[m], starts[m + 1] - starts[m]);
-  }
+  slices.starts.push_back(total);
+  slices.leastAfter.assign(meshes.size() + 1, 0);
+  return slices;
 }
+
+constexpr std::uint8_t kInOrder = 1;
+constexpr std::uint8_t kInSlice = 2;
+
+// The least element mesh m uses, and whether it uses the source's elements
+// from its start on in order, or at least within its own slice.
+template <class Pending, class SourcesOf>
+void ScanMesh(const Pending& meshes, SourcesOf sourcesOf, std::size_t m, SliceStarts& slices,
+              std::uint8_t& kind) noexcept {
+  std::size_t least = SIZE_MAX;
+  std::size_t greatest = 0;
+  bool identity = true;
+  const std::size_t start = slices.starts[m];
+  std::size_t at = start;
+  for (const std::int32_t index : sourcesOf(meshes[m])) {
+    const auto element = static_cast<std::size_t>(index);
+    least = std::min(least, element);
+    greatest = std::max(greatest, element);
+    identity = identity && element == at;
+    ++at;
+  }
+  slices.leastAfter[m] = least;
+  const bool inSlice = at == start || (least >= start && greatest < at);
+  kind = static_cast<std::uint8_t>((identity ? kInOrder : 0) | (inSlice ? kInSlice : 0));
+}
+
+void FinishScan(SliceStarts& slices, const std::vector<std::uint8_t>& kinds, std::size_t sourceSize) noexcept {
+  slices.leastAfter.back() = sourceSize;
+  for (std::size_t m = kinds.size(); m-- > 0;) {
+    slices.leastAfter[m] = std::min(slices.leastAfter[m], slices.leastAfter[m + 1]);
+    slices.largest = std::max(slices.largest, slices.starts[m + 1] - slices.starts[m]);
+  }
+  const bool whole = slices.Total() == sourceSize;
+  const auto all = [&](std::uint8_t flag) {
+    return std::all_of(kinds.begin(), kinds.end(), [flag](std::uint8_t kind) { return (kind & flag) != 0; });
+  };
+  slices.identity = whole && all(kInOrder);
+  slices.local = whole && all(kInSlice);
+}
+
+// One kind of coordinate in one block the meshes share, copied in pieces
+// that the threads take in order; the source goes back to the system as the
+// pieces pass it, so that a file written object by object never holds both
+// whole. Its pages are written first by the thread that copies them: the
+// block is not cleared beforehand.
+template <class Value>
+class BlockCopy {
+  static_assert(std::is_trivially_copyable_v<Value> && std::is_trivially_destructible_v<Value>);
+
+ public:
+  template <class Pending, class SourcesOf>
+  BlockCopy(const Pending& meshes, SourcesOf sourcesOf, std::vector<Value>& from, SliceStarts&& sliceStarts,
+            std::vector<std::vector<std::int32_t>>& lists)
+      : source(from), slices(std::move(sliceStarts)) {
+    const std::size_t total = slices.Total();
+    const auto takeSource = [&] {
+      auto whole = std::make_shared<std::vector<Value>>(std::move(source));
+      out = whole->data();
+      owner = std::move(whole);
+    };
+    if (slices.identity) {
+      // The meshes take the model's elements one after another as they are.
+      takeSource();
+      return;
+    }
+    if (total == 0) return;
+    indicesOf.reserve(meshes.size());
+    for (const auto& mesh : meshes) indicesOf.push_back(sourcesOf(mesh));
+    const std::size_t forced = WorkThreads::ForcedFacesPerRange();
+    pieceElements = forced != 0 ? forced : kPieceElements;
+    if (slices.local && slices.largest <= kInPlaceElements) {
+      // No fresh memory and none to give back: pieces of whole meshes.
+      takeSource();
+      for (std::size_t m = 0, elements = 0; m < meshes.size(); ++m) {
+        elements += slices.starts[m + 1] - slices.starts[m] + 1;
+        if (elements >= pieceElements || m + 1 == meshes.size()) {
+          meshEnds.push_back(m + 1);
+          elements = 0;
+        }
+      }
+      return;
+    }
+    std::allocator<Value> allocator;
+    Value* const block = allocator.allocate(total);
+    owner = std::shared_ptr<const Value>(
+        block, [total](const Value* values) { std::allocator<Value>().deallocate(const_cast<Value*>(values), total); });
+    out = block;
+    std::vector<std::size_t> needed;
+    for (std::size_t first = 0; first < total; first += pieceElements) {
+      needed.push_back(slices.leastAfter[slices.MeshAt(first)]);
+    }
+    needed.push_back(source.size());
+    done = std::make_unique<PiecesDone<Value>>(source, std::move(needed), &lists);
+  }
+
+  std::size_t Pieces() const noexcept { return done ? done->Count() : meshEnds.size(); }
+
+  void Copy(std::size_t piece) {
+    if (!meshEnds.empty()) {
+      std::vector<std::uint8_t> unplaced;
+      for (std::size_t m = piece == 0 ? 0 : meshEnds[piece - 1]; m < meshEnds[piece]; ++m) OrderSlice(m, unplaced);
+      return;
+    }
+    const std::size_t first = piece * pieceElements;
+    const std::size_t end = std::min(slices.Total(), first + pieceElements);
+    for (std::size_t at = first, m = slices.MeshAt(first); at < end; ++m) {
+      const std::span<const std::int32_t> indices = indicesOf[m];
+      const std::size_t stop = std::min(end, slices.starts[m + 1]);
+      const std::size_t start = slices.starts[m];
+      for (; at < stop; ++at) {
+        ::new (static_cast<void*>(out + at)) Value(source[static_cast<std::size_t>(indices[at - start])]);
+      }
+    }
+    done->Done(piece);
+  }
+
+  // Puts mesh m's slice of the source, which holds every element it uses,
+  // in the mesh's order where it is: along the cycles of the order when it
+  // uses each element once, through a copy of the slice otherwise.
+  void OrderSlice(std::size_t m, std::vector<std::uint8_t>& unplaced) {
+    const std::size_t start = slices.starts[m];
+    const std::size_t count = slices.starts[m + 1] - start;
+    const std::span<const std::int32_t> indices = indicesOf[m];
+    Value* const slice = out + start;
+    unplaced.assign(count, 0);
+    bool once = true;
+    for (const std::int32_t index : indices) {
+      std::uint8_t& seen = unplaced[static_cast<std::size_t>(index) - start];
+      once = once && seen == 0;
+      seen = 1;
+    }
+    if (!once) {
+      const std::vector<Value> copy(slice, slice + count);
+      for (std::size_t at = 0; at < count; ++at) slice[at] = copy[static_cast<std::size_t>(indices[at]) - start];
+      return;
+    }
+    // Element at takes the one at indices[at] - start.
+    for (std::size_t cycle = 0; cycle < count; ++cycle) {
+      if (unplaced[cycle] == 0) continue;
+      const Value first = slice[cycle];
+      std::size_t at = cycle;
+      for (;;) {
+        unplaced[at] = 0;
+        const std::size_t from = static_cast<std::size_t>(indices[at]) - start;
+        if (from == cycle) {
+          slice[at] = first;
+          break;
+        }
+        slice[at] = slice[from];
+        at = from;
+      }
+    }
+  }
+
+  // Hands every mesh its slice.
+  template <class Pending, class Share>
+  void ShareOut(Pending& meshes, Share share) {
+    for (std::size_t m = 0; m < meshes.size(); ++m) {
+      share(*meshes[m].mesh, owner,
+            std::span<const Value>(out + slices.starts[m], slices.starts[m + 1] - slices.starts[m]));
+    }
+  }
+
+ private:
+  std::vector<Value>& source;
+  SliceStarts slices;
+  std::vector<std::span<const std::int32_t>> indicesOf;
+  std::shared_ptr<const void> owner;
+  Value* out = nullptr;
+  std::size_t pieceElements = kPieceElements;
+  std::unique_ptr<PiecesDone<Value>> done;
+  std::vector<std::size_t> meshEnds;  // of each piece, when the slices are ordered where they are
+};
 
 }  // namespace
 
@@ -170,45 +383,87 @@ void OBJSharedCoordinates::ShareOut(OBJModelData& model) {
   model.faces.Clear();
   ReleaseMemory(model.groups);
   ReleaseMemory(model.objects);
-  ShareBlock(
-      pending, model.positions, kept.positions, [](const PendingMesh& mesh) { return mesh.sources.positions; },
-      [](OBJPolygonMesh& mesh, auto block, std::size_t first, std::size_t count) {
-        mesh.SharePositions(std::move(block), first, count);
-      },
-      threads);
-  ShareBlock(
-      pending, model.normals, kept.normals, [](const PendingMesh& mesh) { return mesh.sources.normals; },
-      [](OBJPolygonMesh& mesh, auto block, std::size_t first, std::size_t count) {
-        mesh.ShareNormals(std::move(block), first, count);
-      },
-      threads);
-  // Each mesh's set of its own, made at once with threads.
-  const auto makeSet = [&](std::size_t m) {
-    const std::span<const std::int32_t> indices = pending[m].sources.textureVertices;
-    if (indices.empty()) return;
-    auto set = std::make_unique<TextureVertexSet2D>();
-    set->Reserve(indices.size());
-    for (const std::int32_t index : indices) {
-      set->AddVertex(model.textureVertices[static_cast<std::size_t>(index)], false);
-    }
-    pending[m].mesh->TakeTextureVertexSet(std::move(set));
-  };
-  // In steps too, each giving back the texture vertices no later set needs.
-  const std::vector<std::size_t> leastAfter = LeastUsedFrom(
-      pending, [](const PendingMesh& mesh) { return mesh.sources.textureVertices; }, model.textureVertices.size());
-  SourceRelease<MeshTextureVertex2D> release(model.textureVertices);
-  const std::size_t step = pending.size() / kSteps + 1;
-  for (std::size_t first = 0; first < pending.size(); first += step) {
-    const std::size_t end = std::min(pending.size(), first + step);
-    if (threads != nullptr) {
-      threads->ForEach(end - first, [&](std::size_t m) { makeSet(first + m); });
-    } else {
-      for (std::size_t m = first; m < end; ++m) makeSet(m);
-    }
-    release.Below(leastAfter[end]);
+  const auto positionsOf = [](const PendingMesh& mesh) { return mesh.sources.positions; };
+  const auto normalsOf = [](const PendingMesh& mesh) { return mesh.sources.normals; };
+  const auto texturesOf = [](const PendingMesh& mesh) { return mesh.sources.textureVertices; };
+  // What each mesh uses, scanned in pieces of meshes at once.
+  SliceStarts positionSlices = StartsOf(pending, positionsOf);
+  SliceStarts normalSlices = StartsOf(pending, normalsOf);
+  SliceStarts textureSlices = StartsOf(pending, texturesOf);
+  {
+    std::vector<std::uint8_t> positionKinds(pending.size()), normalKinds(pending.size()), textureKinds(pending.size());
+    const std::size_t meshesPerPiece =
+        1 + pending.size() * kPieceElements / std::max<std::size_t>(1, positionSlices.Total() + normalSlices.Total());
+    InOrder(threads, (pending.size() + meshesPerPiece - 1) / meshesPerPiece, [&](std::size_t piece) {
+      for (std::size_t m = piece * meshesPerPiece; m < std::min(pending.size(), (piece + 1) * meshesPerPiece); ++m) {
+        ScanMesh(pending, positionsOf, m, positionSlices, positionKinds[m]);
+        ScanMesh(pending, normalsOf, m, normalSlices, normalKinds[m]);
+        ScanMesh(pending, texturesOf, m, textureSlices, textureKinds[m]);
+      }
+    });
+    FinishScan(positionSlices, positionKinds, model.positions.size());
+    FinishScan(normalSlices, normalKinds, model.normals.size());
+    FinishScan(textureSlices, textureKinds, model.textureVertices.size());
   }
+  BlockCopy<PolygonVertex> positions(pending, positionsOf, model.positions, std::move(positionSlices), kept.positions);
+  BlockCopy<Normal> normals(pending, normalsOf, model.normals, std::move(normalSlices), kept.normals);
+  // Each mesh's texture vertices in a set of its own, meshes in pieces of
+  // about as many vertices as a piece of a block.
+  std::vector<std::size_t> setEnds;
+  std::vector<std::size_t> setsNeeded;
+  for (std::size_t m = 0, vertices = 0; m < pending.size(); ++m) {
+    if (vertices == 0) setsNeeded.push_back(textureSlices.leastAfter[m]);
+    vertices += pending[m].sources.textureVertices.size() + 1;
+    if (vertices >= kPieceElements || m + 1 == pending.size()) {
+      setEnds.push_back(m + 1);
+      vertices = 0;
+    }
+  }
+  setsNeeded.push_back(model.textureVertices.size());
+  PiecesDone<MeshTextureVertex2D> setsDone(model.textureVertices, std::move(setsNeeded), &kept.textureVertices);
+  const auto makeSets = [&](std::size_t piece) {
+    for (std::size_t m = piece == 0 ? 0 : setEnds[piece - 1]; m < setEnds[piece]; ++m) {
+      const std::span<const std::int32_t> indices = pending[m].sources.textureVertices;
+      if (indices.empty()) continue;
+      auto set = std::make_unique<TextureVertexSet2D>();
+      set->Reserve(indices.size());
+      for (const std::int32_t index : indices) {
+        set->AddVertex(model.textureVertices[static_cast<std::size_t>(index)], false);
+      }
+      pending[m].mesh->TakeTextureVertexSet(std::move(set));
+    }
+    setsDone.Done(piece);
+  };
+  // Every copy in one go: positions first, then normals, then the sets, so
+  // that each source goes back soon; no thread waits for another between
+  // them.
+  const std::size_t positionPieces = positions.Pieces();
+  const std::size_t normalPieces = normals.Pieces();
+  const std::size_t pieces = positionPieces + normalPieces + setEnds.size();
+  // A thread keeps within a few pieces a thread of the first piece not done:
+  // far ahead, it would hold both its block and its source.
+  AheadLimit ahead(pieces, 2 * std::size_t{threads != nullptr ? threads->Count() : 1});
+  InOrder(threads, pieces, [&](std::size_t piece) {
+    ahead.WaitToStart(piece);
+    const AheadLimit::Ending ending(ahead, piece);
+    if (piece < positionPieces) {
+      positions.Copy(piece);
+    } else if (piece < positionPieces + normalPieces) {
+      normals.Copy(piece - positionPieces);
+    } else {
+      makeSets(piece - positionPieces - normalPieces);
+    }
+  });
+  ReleaseMemory(kept.positions);
+  ReleaseMemory(kept.normals);
   ReleaseMemory(kept.textureVertices);
+  ReleaseMemory(model.positions);
+  ReleaseMemory(model.normals);
   ReleaseMemory(model.textureVertices);
+  positions.ShareOut(pending, [](OBJPolygonMesh& mesh, const std::shared_ptr<const void>& owner,
+                                 std::span<const PolygonVertex> slice) { mesh.SharePositions(owner, slice); });
+  normals.ShareOut(pending, [](OBJPolygonMesh& mesh, const std::shared_ptr<const void>& owner,
+                               std::span<const Normal> slice) { mesh.ShareNormals(owner, slice); });
   ReleaseMemory(pending);
 }
 

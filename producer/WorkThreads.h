@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -49,6 +51,24 @@ class WorkThreads {
       static void Run(const void* context, std::size_t i) { (*static_cast<const Callable*>(context))(i); }
     };
     ForEachIndex(n, &Call::Run, &work);
+  }
+
+  // work(i) for every i in [0, n), taken in increasing order by whichever
+  // thread is free: a thread held up (preempted on a busy machine) holds up
+  // the one piece it has, not a share of the work. Rethrows as ForEach does.
+  template <class Work>
+  void ForEachInOrder(std::size_t n, Work&& work) {
+    if (count == 1 || n <= 1) {
+      for (std::size_t i = 0; i < n; ++i) work(i);
+      return;
+    }
+    std::atomic<std::size_t> next{0};
+    ForEach(std::min<std::size_t>(count, n), [&](std::size_t) {
+      for (std::size_t i = next.fetch_add(1, std::memory_order_relaxed); i < n;
+           i = next.fetch_add(1, std::memory_order_relaxed)) {
+        work(i);
+      }
+    });
   }
 
   // work(slot, i) for every i in [0, n), as ForEach does; slot, below

@@ -439,8 +439,10 @@ TEST_F(OBJMeshAssembly, GroupLeavesUnusableCornersOutOfItsVertices) {
 }
 
 // Meshes that take the model's vertices one after another in order share the
-// model's own sequence; any other order, or a vertex used twice, is copied.
-// Either way each mesh sees its own vertices and normals.
+// model's own sequence, and so do meshes that each take a run of them of
+// their own in another order; any other layout, or a vertex used twice, is
+// copied. Either way each mesh sees its own vertices and normals, at any
+// thread count.
 TEST_F(OBJMeshAssembly, MeshesSeeTheirOwnCoordinatesWhetherTheModelsAreTakenOrCopied) {
   struct Case {
     const char* label;
@@ -452,34 +454,41 @@ TEST_F(OBJMeshAssembly, MeshesSeeTheirOwnCoordinatesWhetherTheModelsAreTakenOrCo
       {"meshes in another order", {{3, 4, 5}, {0, 1, 2}}, 6},
       {"a vertex shared", {{0, 1, 2}, {2, 3, 4}}, 5},
       {"a vertex unused", {{0, 1, 2}, {3, 4, 5}}, 7},
+      {"each mesh its own vertices in another order", {{2, 0, 1}, {4, 5, 3}}, 6},
+      {"one mesh its own vertices in another order", {{0, 1, 2}, {5, 3, 4}}, 6},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    Reset();
-    AddElements(model, c.elements, c.elements);
-    std::vector<std::vector<Normal>> expectedNormals;
-    for (const auto& f : c.faces) {
-      AddFace(model, {Corner(f[0], -1, f[0]), Corner(f[1], -1, f[1]), Corner(f[2], -1, f[2])});
-      const auto normal = [&](std::int32_t i) { return model.normals[static_cast<std::size_t>(i)]; };
-      expectedNormals.push_back({normal(f[0]), normal(f[1]), normal(f[2])});
+  for (const std::uint32_t budget : {1u, 3u}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.label) + ", budget " + std::to_string(budget));
+      Reset();
+      AddElements(model, c.elements, c.elements);
+      std::vector<std::vector<Normal>> expectedNormals;
+      for (const auto& f : c.faces) {
+        AddFace(model, {Corner(f[0], -1, f[0]), Corner(f[1], -1, f[1]), Corner(f[2], -1, f[2])});
+        const auto normal = [&](std::int32_t i) { return model.normals[static_cast<std::size_t>(i)]; };
+        expectedNormals.push_back({normal(f[0]), normal(f[1]), normal(f[2])});
+      }
+      std::vector<const OBJPolygonMesh*> made;
+      for (std::size_t m = 0; m < c.faces.size(); ++m) {
+        StartMesh();
+        AddGroup({static_cast<std::int32_t>(m)});
+        made.push_back(&FinishMesh());
+      }
+      WorkThreads threads(budget);
+      WorkThreads::ForcePieceSizes(0, 1);
+      CompleteMeshes(&threads);
+      WorkThreads::ForcePieceSizes(0, 0);
+      for (std::size_t m = 0; m < c.faces.size(); ++m) {
+        const auto& f = c.faces[m];
+        const auto position = [&](std::int32_t i) { return ModelPosition(static_cast<std::size_t>(i)); };
+        EXPECT_EQ(Positions(*made[m]), (std::vector<PolygonVertex>{position(f[0]), position(f[1]), position(f[2])}));
+        std::vector<Normal> normals;
+        for (std::uint32_t i = 0; i < made[m]->NormalCount(); ++i) normals.push_back(made[m]->NormalAt(i));
+        EXPECT_EQ(normals, expectedNormals[m]);
+      }
+      EXPECT_TRUE(model.positions.empty());
+      EXPECT_TRUE(model.groups.empty());
     }
-    std::vector<const OBJPolygonMesh*> made;
-    for (std::size_t m = 0; m < c.faces.size(); ++m) {
-      StartMesh();
-      AddGroup({static_cast<std::int32_t>(m)});
-      made.push_back(&FinishMesh());
-    }
-    CompleteMeshes();
-    for (std::size_t m = 0; m < c.faces.size(); ++m) {
-      const auto& f = c.faces[m];
-      const auto position = [&](std::int32_t i) { return ModelPosition(static_cast<std::size_t>(i)); };
-      EXPECT_EQ(Positions(*made[m]), (std::vector<PolygonVertex>{position(f[0]), position(f[1]), position(f[2])}));
-      std::vector<Normal> normals;
-      for (std::uint32_t i = 0; i < made[m]->NormalCount(); ++i) normals.push_back(made[m]->NormalAt(i));
-      EXPECT_EQ(normals, expectedNormals[m]);
-    }
-    EXPECT_TRUE(model.positions.empty());
-    EXPECT_TRUE(model.groups.empty());
   }
 }
 
@@ -699,7 +708,7 @@ struct CopiedCoordinates {
 TEST_F(OBJMeshAssembly, CoordinatesCopiedByPiecesAtOnceAreTheOneThreadCopies) {
   using Copied = CopiedCoordinates;
   std::vector<std::vector<Copied>> runs;
-  for (const std::uint32_t budget : {1u, 3u}) {
+  for (const std::uint32_t budget : {1u, 3u, 8u}) {
     Reset();
     AddElements(model, 40, 40, 40);
     for (int face = 0; face < 60; ++face) {
@@ -733,6 +742,7 @@ TEST_F(OBJMeshAssembly, CoordinatesCopiedByPiecesAtOnceAreTheOneThreadCopies) {
   ASSERT_EQ(4u, runs[0].size());
   EXPECT_FALSE(runs[0][0].positions.empty());
   EXPECT_TRUE(runs[0] == runs[1]);
+  EXPECT_TRUE(runs[0] == runs[2]);
 }
 
 }  // namespace
@@ -876,45 +886,51 @@ namespace Ovrin::TestSupport {
 namespace {
 
 // The model's elements go back to the system while the blocks are copied,
-// but only those no mesh still to be copied uses: here the last mesh uses
-// elements of the lower half again, after a mesh over the upper half.
-// Megabytes of elements, so that whole pages are given back.
+// but only those no mesh still to be copied uses: a last mesh over elements
+// of the lower half again, after a mesh over the upper half, or over the
+// upper half only, so that the lower half may go once the copies reach the
+// upper. Megabytes of elements, so that whole pages are given back, copied
+// in pieces that threads end in any order.
 TEST_F(OBJMeshAssembly, ModelElementsGoBackOnlyOnceNoMeshStillToCopyUsesThem) {
-  for (const std::uint32_t budget : {1u, 3u}) {
-    SCOPED_TRACE("budget " + std::to_string(budget));
-    Reset();
-    constexpr int kFaces = 200000;
-    AddElements(model, 3 * kFaces, 3 * kFaces, 3 * kFaces);
-    for (int face = 0; face < kFaces; ++face) {
-      const int a = 3 * face;
-      AddFace(model, {Corner(a, a, a), Corner(a + 1, a + 1, a + 1), Corner(a + 2, a + 2, a + 2)});
-    }
-    const auto faces = [](int first, int end) {
-      std::vector<std::int32_t> list;
-      for (int face = first; face < end; ++face) list.push_back(face);
-      return list;
-    };
-    std::vector<const OBJPolygonMesh*> made;
-    for (const auto& [first, end] :
-         {std::pair{0, kFaces / 2}, std::pair{kFaces / 2, kFaces}, std::pair{kFaces / 4, kFaces / 4 + 10}}) {
-      StartMesh();
-      AddGroup(faces(first, end));
-      made.push_back(&FinishMesh());
-    }
-    WorkThreads threads(budget);
-    CompleteMeshes(&threads);
-    for (std::size_t m = 0; m < made.size(); ++m) {
-      SCOPED_TRACE(m);
-      const OBJPolygonMesh& mesh = *made[m];
-      const std::size_t first = m == 0 ? 0 : m == 1 ? 3 * kFaces / 2 : 3 * kFaces / 4;
-      ASSERT_EQ(mesh.VertexCount(), m == 2 ? 30u : 3u * kFaces / 2);
-      for (std::uint32_t v = 0; v < mesh.VertexCount(); v += 997) {
-        EXPECT_EQ(mesh.VertexAt(v), ModelPosition(first + v)) << v;
-        EXPECT_EQ(mesh.NormalAt(v).Z(), static_cast<double>(first + v)) << v;
-        const MeshTextureVertex2D texture = ModelTextureVertex(first + v);
-        EXPECT_EQ(mesh.TextureVertexSetAt(0)->VertexAt(v), MeshTextureVertex2D(texture.U(), texture.V())) << v;
+  constexpr int kFaces = 200000;
+  for (const int lastFirst : {kFaces / 4, kFaces - 10}) {
+    for (const std::uint32_t budget : {1u, 3u, 8u}) {
+      SCOPED_TRACE("budget " + std::to_string(budget) + ", last mesh from face " + std::to_string(lastFirst));
+      Reset();
+      AddElements(model, 3 * kFaces, 3 * kFaces, 3 * kFaces);
+      for (int face = 0; face < kFaces; ++face) {
+        const int a = 3 * face;
+        AddFace(model, {Corner(a, a, a), Corner(a + 1, a + 1, a + 1), Corner(a + 2, a + 2, a + 2)});
       }
-      EXPECT_EQ(mesh.VertexAt(mesh.VertexCount() - 1), ModelPosition(first + mesh.VertexCount() - 1));
+      const auto faces = [](int first, int end) {
+        std::vector<std::int32_t> list;
+        for (int face = first; face < end; ++face) list.push_back(face);
+        return list;
+      };
+      const std::pair<int, int> meshFaces[] = {{0, kFaces / 2}, {kFaces / 2, kFaces}, {lastFirst, lastFirst + 10}};
+      std::vector<const OBJPolygonMesh*> made;
+      for (const auto& [first, end] : meshFaces) {
+        StartMesh();
+        AddGroup(faces(first, end));
+        made.push_back(&FinishMesh());
+      }
+      WorkThreads threads(budget);
+      WorkThreads::ForcePieceSizes(0, 16384);
+      CompleteMeshes(&threads);
+      WorkThreads::ForcePieceSizes(0, 0);
+      for (std::size_t m = 0; m < made.size(); ++m) {
+        SCOPED_TRACE(m);
+        const OBJPolygonMesh& mesh = *made[m];
+        const auto first = static_cast<std::size_t>(3 * meshFaces[m].first);
+        ASSERT_EQ(mesh.VertexCount(), static_cast<std::uint32_t>(3 * (meshFaces[m].second - meshFaces[m].first)));
+        for (std::uint32_t v = 0; v < mesh.VertexCount(); v += 97) {
+          ASSERT_EQ(mesh.VertexAt(v), ModelPosition(first + v)) << v;
+          ASSERT_EQ(mesh.NormalAt(v).Z(), static_cast<double>(first + v)) << v;
+          const MeshTextureVertex2D texture = ModelTextureVertex(first + v);
+          ASSERT_EQ(mesh.TextureVertexSetAt(0)->VertexAt(v), MeshTextureVertex2D(texture.U(), texture.V())) << v;
+        }
+        EXPECT_EQ(mesh.VertexAt(mesh.VertexCount() - 1), ModelPosition(first + mesh.VertexCount() - 1));
+      }
     }
   }
 }

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -40,6 +43,47 @@ TEST(WorkThreads, ForEachRunsEveryIndexOnce) {
       EXPECT_FALSE(elsewhere);
       for (std::size_t i = 0; i < order.size(); ++i) ASSERT_EQ(i, order[i]);
     }
+  }
+}
+
+// Pieces are taken in order by whichever thread is free: each thread's
+// pieces rise, and a piece held up holds up no other.
+TEST(WorkThreads, ForEachInOrderTakesPiecesInOrderAroundOneHeldUp) {
+  for (const std::uint32_t budget : {1u, 4u}) {
+    WorkThreads threads(budget);
+    constexpr std::size_t kPieces = 500;
+    std::vector<std::atomic<int>> runs(kPieces);
+    std::mutex lock;
+    std::map<std::thread::id, std::size_t> lastOf;
+    bool rising = true;
+    std::atomic<std::size_t> othersDone{0};
+    bool heldUpAlone = true;
+    threads.ForEachInOrder(kPieces, [&](std::size_t i) {
+      ++runs[i];
+      {
+        const std::lock_guard<std::mutex> guard(lock);
+        const auto [last, first] = lastOf.try_emplace(std::this_thread::get_id(), i);
+        if (!first) {
+          rising = rising && last->second < i;
+          last->second = i;
+        }
+      }
+      if (i != 0) {
+        ++othersDone;
+      } else if (threads.Count() > 1) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (othersDone < kPieces - 1 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        heldUpAlone = othersDone == kPieces - 1;
+      }
+    });
+    for (std::size_t i = 0; i < kPieces; ++i) ASSERT_EQ(1, runs[i].load()) << i;
+    EXPECT_TRUE(rising) << "budget " << budget;
+    EXPECT_TRUE(heldUpAlone) << "budget " << budget;
+    EXPECT_THROW(threads.ForEachInOrder(64,
+                                        [](std::size_t i) {
+                                          if (i == 17) throw std::runtime_error("piece");
+                                        }),
+                 std::runtime_error);
   }
 }
 
