@@ -39,6 +39,8 @@ template <class Value, bool kRead = false>
   // The count read is stored once, so that a reading costs next to nothing
   // on the usual line.
   [[maybe_unused]] int read = count;
+  // Unrolled, the components stay in registers.
+#pragma GCC unroll 3
   for (int i = 0; i < count; ++i) {
     double value;
     ScanStatus status;
