@@ -1,5 +1,9 @@
 #include "objects/OBJFaceRelease.h"
 
+#include <atomic>
+
+#include "producer/WorkThreads.h"
+
 namespace Ovrin {
 
 namespace {
@@ -26,6 +30,46 @@ bool OBJFaceRelease::ReadOnce(std::span<const std::int32_t> faceIndices) const n
     }
   }
   return true;
+}
+
+std::vector<std::uint8_t> OBJFaceRelease::ExpectReaders(std::span<const std::span<const std::int32_t>> lists,
+                                                        WorkThreads& threads) {
+  std::vector<std::uint8_t> once(lists.size(), 0);
+  if (threads.Count() == 1) {
+    for (const std::span<const std::int32_t> list : lists) ExpectReader(list);
+    for (std::size_t l = 0; l < lists.size(); ++l) once[l] = ReadOnce(lists[l]) ? 1 : 0;
+    return once;
+  }
+  // Pieces of consecutive lists of about this many faces.
+  constexpr std::size_t kPieceFaces = std::size_t{1} << 16;
+  std::vector<std::size_t> ends;
+  for (std::size_t l = 0, faces = 0; l < lists.size(); ++l) {
+    faces += lists[l].size() + 1;
+    if (faces >= kPieceFaces || l + 1 == lists.size()) {
+      ends.push_back(l + 1);
+      faces = 0;
+    }
+  }
+  const auto listsOf = [&](std::size_t piece) { return std::pair{piece == 0 ? 0 : ends[piece - 1], ends[piece]}; };
+  // Lists may share faces: the counts are raised atomically.
+  threads.ForEachInOrder(ends.size(), [&](std::size_t piece) {
+    const auto [first, end] = listsOf(piece);
+    for (std::size_t l = first; l < end; ++l) {
+      for (const std::int32_t face : lists[l]) {
+        if (!InRange(face, readers.size())) continue;
+        std::atomic_ref<std::uint8_t> count(readers[static_cast<std::size_t>(face)]);
+        std::uint8_t seen = count.load(std::memory_order_relaxed);
+        while (seen != kTooManyToCount &&
+               !count.compare_exchange_weak(seen, static_cast<std::uint8_t>(seen + 1), std::memory_order_relaxed)) {
+        }
+      }
+    }
+  });
+  threads.ForEachInOrder(ends.size(), [&](std::size_t piece) {
+    const auto [first, end] = listsOf(piece);
+    for (std::size_t l = first; l < end; ++l) once[l] = ReadOnce(lists[l]) ? 1 : 0;
+  });
+  return once;
 }
 
 }  // namespace Ovrin

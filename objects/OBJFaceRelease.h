@@ -6,6 +6,8 @@
 
 namespace Ovrin {
 
+class WorkThreads;
+
 // Which lists of the model's faces may go back to the system as soon as the
 // mesh that reads them is made, so that the faces and the new polygons never
 // peak together: it counts how many meshes are to read each face, and a list
@@ -19,6 +21,9 @@ class OBJFaceRelease {
   // True when the faces are one run of the file's faces and no mesh but
   // the one reading them now reads any of them.
   bool ReadOnce(std::span<const std::int32_t> faceIndices) const noexcept;
+  // One reader more of each list, then ReadOnce of each, in pieces of lists
+  // at once on the threads.
+  std::vector<std::uint8_t> ExpectReaders(std::span<const std::span<const std::int32_t>> lists, WorkThreads& threads);
 
  private:
   // A face this many meshes read is counted no further.

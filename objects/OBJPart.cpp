@@ -214,12 +214,16 @@ void OBJPart::LoadGroups(OBJModelData& model, OBJMeshAssembler& assembler, OBJSh
   OBJFaceRelease release(model.faces.size());
   std::size_t meshCount = 0;
   std::size_t idBytes = 0;
+  std::vector<std::span<const std::int32_t>> lists;
+  lists.reserve(model.groups.size());
   for (const OBJGroup& group : model.groups) {
-    release.ExpectReader(group.faceIndices);
     if (group.faceIndices.empty()) continue;
+    lists.emplace_back(group.faceIndices);
     ++meshCount;
     idBytes += kMeshPrefix.size() + group.key.size();
   }
+  const std::vector<std::uint8_t> readOnce = release.ExpectReaders(lists, threads);
+  ReleaseMemory(lists);
   // The lists of meshes are as long as they need, and grow no copy of
   // themselves.
   ReserveChildren(meshCount, idBytes);
@@ -228,10 +232,11 @@ void OBJPart::LoadGroups(OBJModelData& model, OBJMeshAssembler& assembler, OBJSh
   const std::size_t materialObjects = 2 * model.faceMaterials.Names().size();
   run.collector->Reserve(run.collector->Count() + meshCount + materialObjects);
   OBJMeshBatch batch;
+  std::size_t list = 0;
   for (OBJGroup& group : model.groups) {
     if (group.faceIndices.empty()) continue;
     NameMesh(group.key, group.Name(), batch.AddMesh());
-    batch.AddRun({group.faceIndices, false}, release.ReadOnce(group.faceIndices));
+    batch.AddRun({group.faceIndices, false}, readOnce[list++] != 0);
     batch.AddOwnList(group.faceIndices);
     if (IsFull(batch)) MakeAndRegister(batch, assembler, shared, threads);
   }
@@ -244,12 +249,17 @@ void OBJPart::LoadObjects(OBJModelData& model, OBJMeshAssembler& assembler, OBJS
   // alone, so its faces are needed once by it; an object without groups may
   // still read faces of a group that another object owns.
   OBJFaceRelease release(model.faces.size());
+  std::vector<std::span<const std::int32_t>> lists;
+  lists.reserve(model.objects.size() + model.groups.size());
   for (const OBJObject& object : model.objects) {
-    if (object.groupIndices.empty()) release.ExpectReader(object.faceIndices);
+    if (object.groupIndices.empty()) lists.emplace_back(object.faceIndices);
     for (const std::int64_t group : object.groupIndices) {
-      if (IsGroupOf(model, group)) release.ExpectReader(model.groups[static_cast<std::size_t>(group)].faceIndices);
+      if (IsGroupOf(model, group)) lists.emplace_back(model.groups[static_cast<std::size_t>(group)].faceIndices);
     }
   }
+  // In the order the runs are planned below.
+  const std::vector<std::uint8_t> readOnce = release.ExpectReaders(lists, threads);
+  ReleaseMemory(lists);
   // One mesh each.
   std::size_t idBytes = 0;
   for (const OBJObject& object : model.objects) idBytes += kMeshPrefix.size() + object.key.size();
@@ -257,15 +267,16 @@ void OBJPart::LoadObjects(OBJModelData& model, OBJMeshAssembler& assembler, OBJS
   shared.Reserve(model.objects.size());
   run.collector->Reserve(run.collector->Count() + model.objects.size() + 2 * model.faceMaterials.Names().size());
   OBJMeshBatch batch;
+  std::size_t list = 0;
   for (OBJObject& object : model.objects) {
     NameMesh(object.key, object.Name(), batch.AddMesh());
     if (object.groupIndices.empty()) {
-      batch.AddRun({object.faceIndices, false}, release.ReadOnce(object.faceIndices));
+      batch.AddRun({object.faceIndices, false}, readOnce[list++] != 0);
     } else {
       for (const std::int64_t group : object.groupIndices) {
         if (!IsGroupOf(model, group)) continue;
         std::vector<std::int32_t>& faces = model.groups[static_cast<std::size_t>(group)].faceIndices;
-        batch.AddRun({faces, true}, release.ReadOnce(faces));
+        batch.AddRun({faces, true}, readOnce[list++] != 0);
         batch.AddOwnList(faces);
       }
     }

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <span>
+#include <utility>
 #include <vector>
+
+#include "producer/WorkThreads.h"
 
 namespace Ovrin {
 namespace {
@@ -38,6 +43,51 @@ TEST(OBJFaceRelease, ReadOnceOnlyForARunThatOneMeshReads) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     EXPECT_EQ(release.ReadOnce(c.faces), c.once);
+  }
+}
+
+// Lists counted at once by threads give what one thread counting them one by
+// one gives: lists sharing faces with lists of other pieces, runs, runs out
+// of order, indices out of range, empty lists.
+TEST(OBJFaceRelease, ListsCountedAtOnceReadOnceAsCountedOneByOne) {
+  constexpr std::int32_t kFaces = 300000;
+  std::vector<Faces> lists;
+  std::uint32_t random = 12345;
+  const auto next = [&](std::uint32_t below) {
+    random = random * 1664525u + 1013904223u;
+    return (random >> 8) % below;
+  };
+  for (std::int32_t first = 0; first < kFaces;) {
+    const auto size = static_cast<std::int32_t>(next(3000));
+    Faces list;
+    for (std::int32_t face = first; face < first + size; ++face) list.push_back(face);
+    switch (next(6)) {
+      case 0:  // also read by a list far away
+        lists.push_back({first, static_cast<std::int32_t>(next(static_cast<std::uint32_t>(kFaces)))});
+        break;
+      case 1:
+        if (!list.empty()) std::swap(list.front(), list.back());
+        break;
+      case 2:
+        list.push_back(kFaces + 5);
+        break;
+      default:
+        break;
+    }
+    lists.push_back(std::move(list));
+    first += size;
+  }
+  std::vector<std::span<const std::int32_t>> spans(lists.begin(), lists.end());
+  OBJFaceRelease oneByOne(kFaces);
+  for (const Faces& list : lists) oneByOne.ExpectReader(list);
+  std::vector<std::uint8_t> expected;
+  for (const Faces& list : lists) expected.push_back(oneByOne.ReadOnce(list) ? 1 : 0);
+  ASSERT_NE(std::count(expected.begin(), expected.end(), 1), 0);
+  ASSERT_NE(std::count(expected.begin(), expected.end(), 0), 0);
+  for (const std::uint32_t budget : {1u, 4u}) {
+    WorkThreads threads(budget);
+    OBJFaceRelease atOnce(kFaces);
+    EXPECT_EQ(atOnce.ExpectReaders(spans, threads), expected) << "budget " << budget;
   }
 }
 
