@@ -35,9 +35,8 @@ EditablePolygon* PolygonMaker::FinishCut(std::uint32_t kept, bool withNormals, b
     ++arrays;
   }
   PolygonMemory::ShortenLast(*cursor, startBytes, BlockBytes(kept, arrays));
-  unsigned char* const made = block;
-  block = nullptr;
-  return new (made) EditablePolygon(kept, flags);
+  room = kept;
+  return Made(flags);
 }
 
 }  // namespace Ovrin

@@ -44,12 +44,15 @@ class OVRIN_API PolygonMaker {
   // The polygon of the first kept corners written (1 up to the room), with
   // their normal and texture-vertex indices where asked.
   EditablePolygon* Finish(std::uint32_t kept, bool withNormals, bool withTextureVertices) {
-    if (block == nullptr || kept != room || !withNormals || !withTextureVertices) {
-      return FinishCut(kept, withNormals, withTextureVertices);
+    if (block != nullptr && kept == room) {
+      if (withNormals && withTextureVertices) return Made(kAllSet);
+      // Only vertex indices: the room's end goes back, nothing moves.
+      if (!withNormals && !withTextureVertices) {
+        PolygonMemory::ShortenLast(*cursor, startBytes, BlockBytes(kept, 1));
+        return Made(0);
+      }
     }
-    unsigned char* const made = block;
-    block = nullptr;
-    return new (made) EditablePolygon(kept, kAllSet);
+    return FinishCut(kept, withNormals, withTextureVertices);
   }
   // Gives the room back: no polygon is made.
   void Abandon() noexcept {
@@ -60,6 +63,11 @@ class OVRIN_API PolygonMaker {
  private:
   static constexpr std::uint8_t kAllSet = PolygonMemory::kRoomForNormals | PolygonMemory::kNormalsSet |
                                           PolygonMemory::kRoomForTextureVertices | PolygonMemory::kTextureVerticesSet;
+  EditablePolygon* Made(std::uint8_t flags) noexcept {
+    unsigned char* const made = block;
+    block = nullptr;
+    return new (made) EditablePolygon(room, flags);
+  }
   static std::size_t BlockBytes(std::uint32_t corners, std::size_t arrays) noexcept {
     return (sizeof(EditablePolygon) + arrays * corners * sizeof(std::uint32_t) + 7) & ~std::size_t{7};
   }

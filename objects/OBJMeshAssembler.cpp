@@ -547,6 +547,9 @@ void OBJMeshAssembler::AddEnteredFace(Builder& builder, PolygonMaker& maker, OBJ
   std::uint32_t* const positions = maker.Vertices();
   std::uint32_t* const normals = maker.Normals();
   std::uint32_t* const textures = maker.TextureVertices();
+  // A kind of which the model has none is not looked up.
+  const bool normalsToEnter = maps.normalMap.Size() != 0;
+  const bool texturesToEnter = maps.textureMap.Size() != 0;
   KeptCorners kept;
   try {
     for (const OBJFaceVertex& corner : face) {
@@ -557,8 +560,8 @@ void OBJMeshAssembler::AddEnteredFace(Builder& builder, PolygonMaker& maker, OBJ
       const std::uint32_t position = maps.positionMap.FindOrEnter(corner.position, 0);
       if (position == kUnresolved) continue;
       positions[kept.count] = position;
-      normals[kept.count] = maps.normalMap.FindOrEnter(corner.normal, 0);
-      textures[kept.count] = maps.textureMap.FindOrEnter(corner.texture, textureBase);
+      normals[kept.count] = normalsToEnter ? maps.normalMap.FindOrEnter(corner.normal, 0) : kUnresolved;
+      textures[kept.count] = texturesToEnter ? maps.textureMap.FindOrEnter(corner.texture, textureBase) : kUnresolved;
       kept.normalsMissing |= normals[kept.count] == kUnresolved;
       kept.texturesMissing |= textures[kept.count] == kUnresolved;
       ++kept.count;

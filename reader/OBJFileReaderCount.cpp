@@ -61,10 +61,19 @@ bool OBJFileReader::CountElements(const std::string& utf8Path) {
   textureVertexCount = saturated(total.elements.textureVertices);
   // Every array is made at its final size at once: growing by copying would
   // set the peak memory of a large read, and each chunk writes its own part.
+  // Resizing writes every element and faults its pages in, the largest step
+  // between the parallel passes: a read in chunks makes the arrays at once.
   OBJModelData& model = *modelData;
-  model.positions.resize(static_cast<std::size_t>(total.elements.positions));
-  model.normals.resize(static_cast<std::size_t>(total.elements.normals));
-  model.textureVertices.resize(static_cast<std::size_t>(total.elements.textureVertices));
+  const auto make = [&](std::size_t array) {
+    if (array == 0) model.positions.resize(static_cast<std::size_t>(total.elements.positions));
+    if (array == 1) model.normals.resize(static_cast<std::size_t>(total.elements.normals));
+    if (array == 2) model.textureVertices.resize(static_cast<std::size_t>(total.elements.textureVertices));
+  };
+  if (chunks.size() > 1) {
+    Each(3, make);
+  } else {
+    for (std::size_t array = 0; array < 3; ++array) make(array);
+  }
   model.faces.Resize(total.faces, total.corners);
   return true;
 }

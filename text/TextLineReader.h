@@ -184,8 +184,8 @@ class TextLineReader {
     return count;
   }
   std::string_view Normalized();
-  // Whether sixteen bytes past the end of the line Next() gave may be read:
-  // true for every line but a joined one.
+  // Whether 64 bytes past the end of the line Next() gave may be read: true
+  // for every line but a joined one.
   bool Padded() const noexcept { return !joinedLine; }
 
   // With Next<true>: the 1-based physical line, counted from the start of the
