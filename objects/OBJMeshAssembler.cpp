@@ -108,7 +108,7 @@ void OBJMeshAssembler::AssembleFileInRanges(WorkThreads& threads, std::uint32_t 
   OBJMeshContent& mesh = *content;
   // Each face's polygon goes to the face's place, and the places of faces
   // that made none are closed up afterwards.
-  mesh.polygons.resize(faceCount);
+  threads.Resize(mesh.polygons, faceCount);
   threads.ForEach(rangeCount, [&](std::size_t r) {
     FileRange& range = ranges[r];
     range.first = static_cast<std::uint32_t>(std::uint64_t{faceCount} * r / rangeCount);
@@ -165,7 +165,7 @@ void OBJMeshAssembler::AssembleFileInRanges(WorkThreads& threads, std::uint32_t 
   }
   if (styledEnd == 0) return;
   mesh.polygonStyleIndices.reserve(total);
-  mesh.polygonStyleIndices.resize(styledEnd);
+  threads.Resize(mesh.polygonStyleIndices, styledEnd);
   threads.ForEach(rangeCount, [&](std::size_t r) {
     const FileRange& range = ranges[r];
     std::size_t polygon = range.firstPolygon;

@@ -41,6 +41,25 @@ void ReleasePages(void* data, std::size_t bytes) noexcept {
   if (data != nullptr && end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
 }
 
+bool PopulatePages(void* data, std::size_t bytes) noexcept {
+#ifdef MADV_POPULATE_WRITE
+  static const std::uintptr_t page = [] {
+    const long size = ::sysconf(_SC_PAGESIZE);
+    return size > 0 ? static_cast<std::uintptr_t>(size) : std::uintptr_t{4096};
+  }();
+  if (data == nullptr || bytes == 0) return true;
+  // The pages the bytes touch are mapped, even where the bytes fill them in
+  // part; nothing in them changes.
+  const auto address = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t begin = address & ~(page - 1);
+  return ::madvise(reinterpret_cast<void*>(begin), address + bytes - begin, MADV_POPULATE_WRITE) == 0;
+#else
+  (void)data;
+  (void)bytes;
+  return false;
+#endif
+}
+
 SystemPages::SystemPages(std::size_t size) {
   if (size == 0) return;
   void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

@@ -24,6 +24,11 @@ void* AllocatePageBlocks(std::size_t count);
 // once, for memory of a live allocation that will never be read again (the
 // pages would read as zeros). A hint only.
 void ReleasePages(void* data, std::size_t bytes) noexcept;
+// Faults the pages of [data, data + bytes) in, writable, leaving what they
+// hold as it is: several threads can fault the parts of one fresh block at
+// once, where first writes from one thread would fault it page by page. A
+// hint only; false where the system cannot.
+bool PopulatePages(void* data, std::size_t bytes) noexcept;
 
 // Bytes straight from the system in whole pages, zeroed, and given back
 // whole when let go: for buffers of a few MB made and dropped often, whose

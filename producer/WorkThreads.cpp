@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/MemoryPages.h"
 #include "platform/UsableCpus.h"
 
 namespace Ovrin {
@@ -140,6 +141,25 @@ void WorkThreads::ForEachIndex(std::size_t n, void (*run)(const void*, std::size
 
 void WorkThreads::ForEachSlotted(std::size_t n, void (*run)(const void*, unsigned, std::size_t), const void* context) {
   arena->ForEach(n, [&](unsigned slot, std::size_t i) { run(context, slot, i); });
+}
+
+void WorkThreads::FaultIn(std::initializer_list<FreshBytes> blocks) {
+  // Below this, one thread faults the pages in sooner than it hands them out.
+  constexpr std::size_t kLeast = std::size_t{4} << 20;
+  std::size_t total = 0;
+  for (const FreshBytes& block : blocks) total += block.bytes;
+  if (count == 1 || total < kLeast) return;
+  const std::size_t wanted = std::min<std::size_t>(std::size_t{count} * 4, total / (kLeast / 4));
+  std::vector<FreshBytes> pieces;
+  pieces.reserve(wanted + blocks.size());
+  for (const FreshBytes& block : blocks) {
+    const std::size_t n = std::max<std::size_t>(1, block.bytes * wanted / total);
+    for (std::size_t i = 0; i < n && block.bytes != 0; ++i) {
+      const std::size_t begin = block.bytes * i / n;
+      pieces.push_back({block.data + begin, block.bytes * (i + 1) / n - begin});
+    }
+  }
+  ForEach(pieces.size(), [&](std::size_t i) { PopulatePages(pieces[i].data, pieces[i].bytes); });
 }
 
 WorkThreads::SlabHelping::SlabHelping(WorkThreads& threads) noexcept : before(nullptr), set(threads.arena != nullptr) {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <type_traits>
 
@@ -87,6 +88,31 @@ class WorkThreads {
       }
     };
     ForEachSlotted(n, &Call::Run, &work);
+  }
+
+  // Storage made ready for a sequence to grow to size in, by Reserve: its
+  // bytes not yet written, which FaultIn faults in.
+  struct FreshBytes {
+    char* data = nullptr;
+    std::size_t bytes = 0;
+  };
+  template <class Sequence>
+  static FreshBytes Reserve(Sequence& sequence, std::size_t size) {
+    using Value = typename Sequence::value_type;
+    const std::size_t old = sequence.size();
+    if (size <= old) return {};
+    sequence.reserve(size);
+    return {reinterpret_cast<char*>(sequence.data() + old), (size - old) * sizeof(Value)};
+  }
+  // With several threads, faults the pages of large fresh storage in on all
+  // of them at once, so that the thread that then writes it (a resize that
+  // writes every value) meets no fault; does nothing with one thread.
+  void FaultIn(std::initializer_list<FreshBytes> blocks);
+  // sequence.resize(size), faulting its fresh storage in first.
+  template <class Sequence>
+  void Resize(Sequence& sequence, std::size_t size) {
+    if (count > 1) FaultIn({Reserve(sequence, size)});
+    sequence.resize(size);
   }
 
   // While it lives, polygon slabs of the calling thread are made ready on the
