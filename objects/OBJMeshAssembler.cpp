@@ -129,10 +129,11 @@ void OBJMeshAssembler::AssembleFileInRanges(WorkThreads& threads, std::uint32_t 
         ++range.made;
         if (styler.HasMaterials()) CountName(range.names, names, face);
       }
-      // Given back at once: pages handed over only once every range reading
-      // them is done would raise the peak by a page or two per thread, for
-      // no time saved.
-      model.faces.ReleaseFaces(first, end);
+      // The pages of faces read become polygon slabs, on whichever thread
+      // starts one next: fresh slabs faulted in on every thread at once took
+      // a third of the time here at 8 threads. The peak rises by the pages
+      // that wait for a neighbouring range to end.
+      model.faces.ReleaseFaces(first, end, PolygonMemory::AdoptSlabMemory);
     }
     // This thread may make no polygon again for long.
     PolygonMemory::LetGoOfThreadSlab();
