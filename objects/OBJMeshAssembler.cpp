@@ -413,8 +413,11 @@ inline OBJMeshAssembler::Polygon OBJMeshAssembler::FinishPolygon(std::uint32_t f
                                                                  KeptCorners kept, bool hasNormals,
                                                                  bool hasTextureVertices, DiagnosticLog* notes,
                                                                  bool& triangles) {
-  if (kept.count < 3 || notes != nullptr) {
-    return FinishNotedPolygon(faceIndex, maker, kept, hasNormals, hasTextureVertices, notes, triangles);
+  if (kept.count < 3 || notes != nullptr) [[unlikely]] {
+    // Noted only when the model has a kind that the polygon gives up.
+    if (kept.count < 3 || (hasNormals && kept.normalsMissing) || (hasTextureVertices && kept.texturesMissing)) {
+      return FinishNotedPolygon(faceIndex, maker, kept, hasNormals, hasTextureVertices, notes, triangles);
+    }
   }
   if (kept.count >= 4) triangles = false;
   // Every corner kept must have a normal (a texture vertex) for the polygon to
