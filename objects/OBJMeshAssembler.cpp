@@ -496,7 +496,7 @@ inline OBJMeshAssembler::Polygon OBJMeshAssembler::MakeFilePolygon(std::uint32_t
   // A face that gives up normals or texture coordinates the model has may
   // lose some written: the careful path tells.
   if (kNoted && ((normalsMissing && counts.normals != 0) || (texturesMissing && counts.textureVertices != 0)))
-    [[unlikely]] {
+      [[unlikely]] {
     return MakeFilePolygonCarefully(faceIndex, counts, maker, notes, triangles);
   }
   if (cornerCount >= 4) triangles = false;
