@@ -175,11 +175,10 @@ bool OBJFileReader::ParseChunk(Chunk& chunk, const std::string& utf8Path) {
 
 template <class Value>
 inline Value OBJFileReader::ParseCoordinates(std::string_view line, std::string_view keyword, LineNotes& notes) {
-  VertexLineReading reading;
-  const Value value = ParseVertexLineInline<Value, true>(line, keyword, &reading);
-  const int wanted = keyword.size() == 3 && keyword[1] == 't' ? 2 : 3;
-  if (reading.read != wanted || !reading.rest.empty()) [[unlikely]]
-    NoteCoordinateLine(keyword, reading, notes);
+  bool usual;
+  const Value value = ParseVertexLineInline<Value, true>(line, keyword, &usual);
+  if (!usual) [[unlikely]]
+    NoteCoordinateLine(line, keyword, notes);
   return value;
 }
 

@@ -19,7 +19,6 @@
 namespace Ovrin {
 
 class WorkThreads;
-struct VertexLineReading;
 
 // Reads one OBJ file into an OBJModelData: the vertices, normals, texture
 // vertices and faces, and, as far as the scope asks, the groups and objects,
@@ -174,8 +173,7 @@ class OBJFileReader {
                                                        LineNotes& notes);
   // A coordinate line that was not the usual: its wanted numbers and nothing
   // but white space after them.
-  [[gnu::noinline]] static void NoteCoordinateLine(std::string_view keyword, VertexLineReading reading,
-                                                   LineNotes& notes);
+  [[gnu::noinline]] static void NoteCoordinateLine(std::string_view line, std::string_view keyword, LineNotes& notes);
   void NoteCorner(std::string_view word, const OBJFaceVertex& corner, const CornerReading& reading, FaceReading& face,
                   LineNotes& notes) const;
   // A line of a kind that is not read.
