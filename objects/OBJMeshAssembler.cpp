@@ -430,9 +430,9 @@ void OBJMeshAssembler::MakeMeshInRanges(WorkThreads& threads, OBJMeshBatch& batc
   const OBJMeshBatch::Run& run = batch.runs[m == 0 ? 0 : batch.meshes[m - 1].runsEnd];
   const std::span<const std::int32_t> faces = run.faces.faceIndices;
   const std::size_t forced = WorkThreads::ForcedFacesPerRange();
-  const std::size_t rangeCount = forced != 0 ? faces.size() / forced
-                                             : std::min<std::size_t>(std::size_t{threads.Count()} * 4,
-                                                                     faces.size() / kFacesPerRange);
+  const std::size_t rangeCount =
+      forced != 0 ? faces.size() / forced
+                  : std::min<std::size_t>(std::size_t{threads.Count()} * 4, faces.size() / kFacesPerRange);
   std::vector<MeshRange> ranges(rangeCount);
   FirstUse positions(model.positions.size());
   FirstUse normals(model.normals.size());

@@ -971,16 +971,30 @@ TEST_F(OBJMeshAssemblyStyles, MeshOfOneRunMadeOverRangesIsTheOneThreadMesh) {
         const int b = (a + 1 + f % 3) % 40;
         const int c = (a + 5) % 40;
         switch (f % 8) {
-          case 0: large.push_back(addFace({Corner(a, a, a), Corner(b, b, b), Corner(c, c, c)})); break;
-          case 1: large.push_back(addFace({Corner(a, a), Corner(b, b), Corner(c, c)})); break;  // no normals
-          case 2: large.push_back(addFace({Corner(a, -1, a), Corner(b, b, b), Corner(c, c, c)})); break;
-          case 3: large.push_back(addFace({Corner(a, a, a), Corner(a, a, a), Corner(c, 99, c)})); break;  // repeat
-          case 4: large.push_back(addFace({Corner(-1, 3, 3), Corner(b, b, b), Corner(40, 4, 4), Corner(c, c, c)})); break;
-          case 5: large.push_back(addFace({Corner(a, a, a), Corner(-5, b, b), Corner(c, c, c)})); break;  // 2 kept
+          case 0:
+            large.push_back(addFace({Corner(a, a, a), Corner(b, b, b), Corner(c, c, c)}));
+            break;
+          case 1:
+            large.push_back(addFace({Corner(a, a), Corner(b, b), Corner(c, c)}));
+            break;  // no normals
+          case 2:
+            large.push_back(addFace({Corner(a, -1, a), Corner(b, b, b), Corner(c, c, c)}));
+            break;
+          case 3:
+            large.push_back(addFace({Corner(a, a, a), Corner(a, a, a), Corner(c, 99, c)}));
+            break;  // repeat
+          case 4:
+            large.push_back(addFace({Corner(-1, 3, 3), Corner(b, b, b), Corner(40, 4, 4), Corner(c, c, c)}));
+            break;
+          case 5:
+            large.push_back(addFace({Corner(a, a, a), Corner(-5, b, b), Corner(c, c, c)}));
+            break;  // 2 kept
           case 6:
             if (f < 24) large.push_back(addFace({Corner(a, a, a), Corner(b, b, b), Corner(c, c, c), Corner(0, 0, 0)}));
             break;
-          default: large.push_back(f % 16 == 7 ? -1 : 100000); break;  // no such face
+          default:
+            large.push_back(f % 16 == 7 ? -1 : 100000);
+            break;  // no such face
         }
       }
       std::vector<std::vector<std::vector<std::int32_t>>> planned;
