@@ -399,16 +399,17 @@ bool OBJMeshAssembler::MakeMesh(unsigned builderIndex, OBJMeshBatch& batch, std:
 bool OBJMeshAssembler::SplitPays(const OBJMeshBatch& batch, std::size_t m, const WorkThreads* threads) const noexcept {
   // With a log, the faces are noted in order from one thread.
   if (threads == nullptr || threads->Count() < 2 || diagnostics != nullptr) return false;
-  const OBJMeshBatch::Mesh& planned = batch.meshes[m];
-  // Each run numbers its texture vertices anew: one run alone is split.
-  if (planned.runsEnd - (m == 0 ? 0 : batch.meshes[m - 1].runsEnd) != 1) return false;
   const std::size_t forced = WorkThreads::ForcedFacesPerRange();
-  return planned.faceCount >= (forced != 0 ? 2 * forced : kSplitFaces);
+  return batch.meshes[m].faceCount >= (forced != 0 ? 2 * forced : kSplitFaces);
 }
 
+// Faces [first, end) of the mesh's runs in a row, from run runFirst on: one
+// run cut in pieces, or whole runs.
 struct OBJMeshAssembler::MeshRange {
-  std::size_t first = 0;  // into the run's face indices
-  std::size_t end = 0;
+  std::size_t runFirst = 0;
+  std::size_t runEnd = 0;
+  std::size_t first = 0;  // into the first run's face indices
+  std::size_t end = 0;    // into the last run's
   // The model elements this range uses before any range ahead, in order of
   // first use, and the mesh's number of the first.
   std::vector<std::int32_t> positions;
@@ -418,25 +419,58 @@ struct OBJMeshAssembler::MeshRange {
   std::uint32_t normalBase = 0;
   std::uint32_t textureBase = 0;
   std::vector<NameRun> names;
-  std::size_t made = 0;
+  std::vector<std::size_t> made;  // polygons, per run
   bool triangles = true;
 };
 
 // As MakeMesh makes it: the elements are numbered in order of first use in
 // three passes over the ranges, which find the range that uses each first,
 // number each range's own, and make the polygons with the numbers known.
+// Each run numbers its texture vertices anew: a mesh of several runs takes
+// ranges of whole runs, whose texture vertices each thread numbers alone.
 void OBJMeshAssembler::MakeMeshInRanges(WorkThreads& threads, OBJMeshBatch& batch, std::size_t m) {
   OBJMeshBatch::Mesh& planned = batch.meshes[m];
-  const OBJMeshBatch::Run& run = batch.runs[m == 0 ? 0 : batch.meshes[m - 1].runsEnd];
-  const std::span<const std::int32_t> faces = run.faces.faceIndices;
+  const std::size_t runsFirst = m == 0 ? 0 : batch.meshes[m - 1].runsEnd;
+  const std::size_t runCount = planned.runsEnd - runsFirst;
+  const std::span<const OBJMeshBatch::Run> runs(batch.runs.data() + runsFirst, runCount);
   const std::size_t forced = WorkThreads::ForcedFacesPerRange();
-  const std::size_t rangeCount =
-      forced != 0 ? faces.size() / forced
-                  : std::min<std::size_t>(std::size_t{threads.Count()} * 4, faces.size() / kFacesPerRange);
-  std::vector<MeshRange> ranges(rangeCount);
+  const std::size_t faceCount = planned.faceCount;
+  const std::size_t wanted = forced != 0
+                                 ? faceCount / forced
+                                 : std::min<std::size_t>(std::size_t{threads.Count()} * 4, faceCount / kFacesPerRange);
+  // Where each run's polygons go among the mesh's faces.
+  std::vector<std::size_t> runPlace(runCount + 1, 0);
+  for (std::size_t r = 0; r < runCount; ++r) runPlace[r + 1] = runPlace[r] + runs[r].faces.faceIndices.size();
+  const bool oneRun = runCount == 1;
+  std::vector<MeshRange> ranges;
+  if (oneRun) {
+    ranges.resize(wanted);
+    for (std::size_t r = 0; r < wanted; ++r) {
+      ranges[r].runEnd = 1;
+      ranges[r].first = faceCount * r / wanted;
+      ranges[r].end = faceCount * (r + 1) / wanted;
+    }
+  } else {
+    const std::size_t least = std::max<std::size_t>(1, faceCount / std::max<std::size_t>(1, wanted));
+    for (std::size_t run = 0; run < runCount;) {
+      MeshRange& range = ranges.emplace_back();
+      range.runFirst = run;
+      while (run < runCount && runPlace[run] - runPlace[range.runFirst] < least) ++run;
+      range.runEnd = run;
+      range.end = runs[run - 1].faces.faceIndices.size();
+    }
+  }
+  const std::size_t rangeCount = ranges.size();
+  while (builders.size() < threads.Count()) builders.push_back(std::make_unique<Builder>(styler));
+  if (!oneRun) {
+    for (const std::unique_ptr<Builder>& each : builders) {
+      each->maps.textureMap.Follow(model.textureVertices.size(), model.textureVertices.size());
+    }
+  }
   FirstUse positions(model.positions.size());
   FirstUse normals(model.normals.size());
-  FirstUse textures(model.textureVertices.size());
+  FirstUse textures(oneRun ? model.textureVertices.size() : 0);
+  const bool withTextures = !model.textureVertices.empty();
   const auto rank = [&](std::size_t r) { return static_cast<std::uint32_t>(rangeCount - r); };
   // corner(position, normal, texture) for each corner kept, -1 for a normal
   // or texture vertex it lacks: one whose position designates no vertex is
@@ -444,39 +478,64 @@ void OBJMeshAssembler::MakeMeshInRanges(WorkThreads& threads, OBJMeshBatch& batc
   const auto eachCorner = [&](std::uint32_t face, auto&& corner) {
     for (const OBJFaceVertex& c : model.faces[face]) {
       if (!positions.InRange(c.position)) continue;
-      corner(c.position, normals.InRange(c.normal) ? c.normal : -1, textures.InRange(c.texture) ? c.texture : -1);
+      const bool texture =
+          withTextures && (c.texture >= 0 && static_cast<std::size_t>(c.texture) < model.textureVertices.size());
+      corner(c.position, normals.InRange(c.normal) ? c.normal : -1, texture ? c.texture : -1);
     }
   };
-  const auto eachFace = [&](const MeshRange& range, auto&& face) {
-    for (std::size_t f = range.first; f < range.end; ++f) {
-      const std::int32_t index = faces[f];
-      if (index < 0 || static_cast<std::size_t>(index) >= model.faces.size()) continue;
-      face(f, static_cast<std::uint32_t>(index));
+  // face(place, face) for the faces of each run, then ran(run, first, end)
+  // for the run's faces [first, end) read.
+  const auto eachFace = [&](const MeshRange& range, auto&& face, auto&& ran) {
+    for (std::size_t run = range.runFirst; run < range.runEnd; ++run) {
+      const std::span<const std::int32_t> faces = runs[run].faces.faceIndices;
+      const std::size_t first = run == range.runFirst ? range.first : 0;
+      const std::size_t end = run + 1 == range.runEnd ? range.end : faces.size();
+      for (std::size_t f = first; f < end; ++f) {
+        const std::int32_t index = faces[f];
+        if (index < 0 || static_cast<std::size_t>(index) >= model.faces.size()) continue;
+        face(runPlace[run] + f, static_cast<std::uint32_t>(index));
+      }
+      ran(run, first, end);
     }
   };
+  const auto nothing = [](std::size_t, std::size_t, std::size_t) {};
   threads.ForEach(rangeCount, [&](std::size_t r) {
-    MeshRange& range = ranges[r];
-    range.first = faces.size() * r / rangeCount;
-    range.end = faces.size() * (r + 1) / rangeCount;
     const std::uint32_t own = rank(r);
-    eachFace(range, [&](std::size_t, std::uint32_t face) {
-      eachCorner(face, [&](std::int32_t position, std::int32_t normal, std::int32_t texture) {
-        positions.Note(position, own);
-        if (normal >= 0) normals.Note(normal, own);
-        if (texture >= 0) textures.Note(texture, own);
-      });
-    });
+    eachFace(
+        ranges[r],
+        [&](std::size_t, std::uint32_t face) {
+          eachCorner(face, [&](std::int32_t position, std::int32_t normal, std::int32_t texture) {
+            positions.Note(position, own);
+            if (normal >= 0) normals.Note(normal, own);
+            if (oneRun && texture >= 0) textures.Note(texture, own);
+          });
+        },
+        nothing);
   });
-  threads.ForEach(rangeCount, [&](std::size_t r) {
+  threads.ForEachOnSlots(rangeCount, [&](unsigned slot, std::size_t r) {
     MeshRange& range = ranges[r];
+    OBJIndexMap& textureMap = builders[slot]->maps.textureMap;
     const std::uint32_t own = rank(r);
-    eachFace(range, [&](std::size_t, std::uint32_t face) {
-      eachCorner(face, [&](std::int32_t position, std::int32_t normal, std::int32_t texture) {
-        if (positions.Claim(position, own)) range.positions.push_back(position);
-        if (normal >= 0 && normals.Claim(normal, own)) range.normals.push_back(normal);
-        if (texture >= 0 && textures.Claim(texture, own)) range.textureVertices.push_back(texture);
-      });
-    });
+    eachFace(
+        range,
+        [&](std::size_t, std::uint32_t face) {
+          eachCorner(face, [&](std::int32_t position, std::int32_t normal, std::int32_t texture) {
+            if (positions.Claim(position, own)) range.positions.push_back(position);
+            if (normal >= 0 && normals.Claim(normal, own)) range.normals.push_back(normal);
+            if (texture < 0) return;
+            if (oneRun) {
+              if (textures.Claim(texture, own)) range.textureVertices.push_back(texture);
+            } else {
+              textureMap.FindOrEnter(texture, 0);
+            }
+          });
+        },
+        [&](std::size_t, std::size_t, std::size_t) {
+          if (oneRun) return;
+          range.textureVertices.insert(range.textureVertices.end(), textureMap.Entered().begin(),
+                                       textureMap.Entered().end());
+          textureMap.Clear();
+        });
   });
   Builder& builder = *builders[0];
   // The mesh's number of the first element a range uses first.
@@ -504,51 +563,77 @@ void OBJMeshAssembler::MakeMeshInRanges(WorkThreads& threads, OBJMeshBatch& batc
     };
     number(positions, range.positions, range.positionBase);
     number(normals, range.normals, range.normalBase);
-    number(textures, range.textureVertices, range.textureBase);
+    if (oneRun) {
+      number(textures, range.textureVertices, range.textureBase);
+    } else {
+      ReleaseMemory(range.textureVertices);
+    }
   });
 
   OBJMeshContent& mesh = planned.content;
   // Each face's polygon goes to the face's place, closed up afterwards.
-  mesh.polygons.resize(faces.size());
-  threads.ForEach(rangeCount, [&](std::size_t r) {
+  mesh.polygons.resize(faceCount);
+  threads.ForEachOnSlots(rangeCount, [&](unsigned slot, std::size_t r) {
     MeshRange& range = ranges[r];
+    OBJIndexMap& textureMap = builders[slot]->maps.textureMap;
+    std::size_t textureBase = range.textureBase;
+    range.made.assign(range.runEnd - range.runFirst, 0);
     PolygonMaker maker;
     NameCursor names;
-    eachFace(range, [&](std::size_t f, std::uint32_t face) {
-      maker.Start(static_cast<std::uint32_t>(model.faces[face].size()));
-      std::uint32_t* const madePositions = maker.Vertices();
-      std::uint32_t* const madeNormals = maker.Normals();
-      std::uint32_t* const madeTextures = maker.TextureVertices();
-      KeptCorners kept;
-      eachCorner(face, [&](std::int32_t position, std::int32_t normal, std::int32_t texture) {
-        madePositions[kept.count] = positions[position];
-        madeNormals[kept.count] = normal >= 0 ? normals[normal] : kUnresolved;
-        madeTextures[kept.count] = texture >= 0 ? textures[texture] : kUnresolved;
-        kept.normalsMissing |= normal < 0;
-        kept.texturesMissing |= texture < 0;
-        ++kept.count;
-      });
-      Polygon polygon = FinishPolygon(face, maker, kept, true, true, nullptr, range.triangles);
-      if (!polygon) return;
-      mesh.polygons[f] = std::move(polygon);
-      ++range.made;
-      if (styler.HasMaterials()) CountName(range.names, names, face);
-    });
-    // The faces, one run of the file's that this mesh alone reads, go as
-    // soon as read, so that they and the polygons never peak together.
-    if (run.releaseFaces && range.first < range.end) {
-      model.faces.ReleaseFaces(static_cast<std::size_t>(faces[range.first]),
-                               static_cast<std::size_t>(faces[range.end - 1]) + 1);
-    }
+    std::size_t made = 0;
+    eachFace(
+        range,
+        [&](std::size_t place, std::uint32_t face) {
+          maker.Start(static_cast<std::uint32_t>(model.faces[face].size()));
+          std::uint32_t* const madePositions = maker.Vertices();
+          std::uint32_t* const madeNormals = maker.Normals();
+          std::uint32_t* const madeTextures = maker.TextureVertices();
+          KeptCorners kept;
+          try {
+            eachCorner(face, [&](std::int32_t position, std::int32_t normal, std::int32_t texture) {
+              madePositions[kept.count] = positions[position];
+              madeNormals[kept.count] = normal >= 0 ? normals[normal] : kUnresolved;
+              madeTextures[kept.count] = texture < 0 ? kUnresolved
+                                         : oneRun    ? textures[texture]
+                                                     : textureMap.FindOrEnter(texture, textureBase);
+              kept.normalsMissing |= normal < 0;
+              kept.texturesMissing |= texture < 0;
+              ++kept.count;
+            });
+          } catch (...) {
+            maker.Abandon();
+            throw;
+          }
+          Polygon polygon = FinishPolygon(face, maker, kept, true, true, nullptr, range.triangles);
+          if (!polygon) return;
+          mesh.polygons[place] = std::move(polygon);
+          ++made;
+          if (styler.HasMaterials()) CountName(range.names, names, face);
+        },
+        [&](std::size_t run, std::size_t first, std::size_t end) {
+          range.made[run - range.runFirst] = made;
+          made = 0;
+          if (!oneRun) {
+            textureBase += textureMap.Entered().size();
+            textureMap.Clear();
+          }
+          // The faces, a run of the file's that this mesh alone reads, go as
+          // soon as read, so that they and the polygons never peak together.
+          const std::span<const std::int32_t> faces = runs[run].faces.faceIndices;
+          if (runs[run].releaseFaces && first < end) {
+            model.faces.ReleaseFaces(static_cast<std::size_t>(faces[first]),
+                                     static_cast<std::size_t>(faces[end - 1]) + 1);
+          }
+        });
     // This thread may make no polygon again for long.
     PolygonMemory::LetGoOfThreadSlab();
   });
 
-  std::size_t made = 0;
+  std::vector<std::size_t> runMade(runCount, 0);
   bool triangles = true;
   planned.names.first = builder.names.size();
   for (const MeshRange& range : ranges) {
-    made += range.made;
+    for (std::size_t run = range.runFirst; run < range.runEnd; ++run) runMade[run] += range.made[run - range.runFirst];
     triangles = triangles && range.triangles;
     for (const NameRun& names : range.names) {
       if (builder.names.size() > planned.names.first && builder.names.back().name == names.name) {
@@ -559,15 +644,21 @@ void OBJMeshAssembler::MakeMeshInRanges(WorkThreads& threads, OBJMeshBatch& batc
     }
   }
   planned.names.end = builder.names.size();
+  std::size_t made = 0;
+  for (std::size_t run = 0; run < runCount; ++run) {
+    if (runs[run].faces.makeFaceSegment && runMade[run] != 0) {
+      PolygonIndexSet polygons;
+      for (std::size_t polygon = made; polygon < made + runMade[run]; ++polygon) {
+        polygons.Add(NumericConverter::SizeToULong(polygon));
+      }
+      FaceSegmentInfo segment;
+      segment.SetPolygonIndexSet(polygons);
+      mesh.faceSegments.push_back(segment);
+    }
+    made += runMade[run];
+  }
   CloseUp(mesh.polygons, made);
   mesh.allTriangles = triangles ? 1 : 0;
-  if (run.faces.makeFaceSegment && made != 0) {
-    PolygonIndexSet polygons;
-    for (std::size_t polygon = 0; polygon < made; ++polygon) polygons.Add(NumericConverter::SizeToULong(polygon));
-    FaceSegmentInfo segment;
-    segment.SetPolygonIndexSet(polygons);
-    mesh.faceSegments.push_back(segment);
-  }
   planned.builder = 0;
   builder.entries.StartMesh(mesh);
   std::uint32_t polygon = 0;

@@ -601,11 +601,13 @@ TEST_F(HostWithFiles, LargeFileGivesTheSameTreeAtEveryThreadBudget) {
 // and runs of materials.
 TEST_F(HostWithFiles, OneLargeObjectOrGroupGivesTheSameTreeAtEveryThreadBudget) {
   std::ofstream(directory / "paint.mtl") << "newmtl red\nKd 1 0 0\nnewmtl wood\nKd 0.5 0.3 0\nmap_Kd planks.png\n";
-  for (const std::string head : {"o whole", "g whole"}) {
+  // The object of groups is one mesh of many runs of faces.
+  for (const std::string head : {"o whole", "g whole", "o groups"}) {
     std::ostringstream obj;
     obj << "mtllib paint.mtl\n" << head << "\n";
     for (int i = 0; i < 70000; ++i) {
       obj << "v " << i % 97 << " " << i / 97 << " " << i * 0.001 << "\n";
+      if (head == "o groups" && i % 900 == 0) obj << "g band" << i / 900 % 20 << "\n";
       if (i % 2 == 0) obj << "vn 0 0 1\nvt " << i % 13 * 0.1 << " 0.5\n";
       if (i % 2500 == 0) obj << "usemtl " << (i % 7500 == 0 ? "red" : i % 7500 == 2500 ? "wood" : "ghost") << "\n";
       if (i < 4) continue;

@@ -941,13 +941,14 @@ TEST_F(OBJMeshAssembly, ModelElementsGoBackOnlyOnceNoMeshStillToCopyUsesThem) {
 namespace Ovrin::TestSupport {
 namespace {
 
-// A mesh of one run large enough to be made over ranges of its faces is the
+// A mesh large enough to be made over ranges of its faces is the
 // mesh one thread makes, with ranges so small that their borders fall between
 // any two faces: elements first used in a later range, repeated corners,
 // corners and faces out of range, faces left with fewer than 3 corners,
 // corners without normals or texture vertices, quadrilaterals in one range
-// alone, and runs of materials across borders; small meshes before and after.
-TEST_F(OBJMeshAssemblyStyles, MeshOfOneRunMadeOverRangesIsTheOneThreadMesh) {
+// alone, and runs of materials across borders; the same faces as a mesh of
+// several runs; small meshes before and after.
+TEST_F(OBJMeshAssemblyStyles, LargeMeshMadeOverRangesIsTheOneThreadMesh) {
   const char* names[] = {"red", "ghost", "wood", nullptr};
   std::vector<std::vector<std::string>> runs;
   for (const std::uint32_t budget : {1u, 2u, 3u, 8u}) {
@@ -1000,6 +1001,12 @@ TEST_F(OBJMeshAssemblyStyles, MeshOfOneRunMadeOverRangesIsTheOneThreadMesh) {
       std::vector<std::vector<std::vector<std::int32_t>>> planned;
       planned.push_back({{addFace({Corner(1, 1, 1), Corner(2, 2, 2), Corner(3, 3, 3)})}});
       planned.push_back({large});
+      // The same faces in runs of their own, which number their texture
+      // vertices anew each.
+      planned.push_back({{large.begin(), large.begin() + 5},
+                         {large.begin() + 5, large.begin() + 30},
+                         {},
+                         {large.begin() + 30, large.end()}});
       planned.push_back({{addFace({Corner(9, 9, 9), Corner(3, 3, 3), Corner(30, 30, 30)})}});
 
       WorkThreads threads(budget);
