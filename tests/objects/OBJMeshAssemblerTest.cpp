@@ -1003,8 +1003,9 @@ TEST_F(OBJMeshAssemblyStyles, LargeMeshMadeOverRangesIsTheOneThreadMesh) {
       planned.push_back({large});
       // The same faces in runs of their own, which number their texture
       // vertices anew each.
-      planned.push_back({{large.begin(), large.begin() + 5},
-                         {large.begin() + 5, large.begin() + 30},
+      planned.push_back({{large.begin(), large.begin() + 2},
+                         {large.begin() + 8, large.begin() + 11},
+                         {large.begin() + 2, large.begin() + 30},
                          {},
                          {large.begin() + 30, large.end()}});
       planned.push_back({{addFace({Corner(9, 9, 9), Corner(3, 3, 3), Corner(30, 30, 30)})}});
