@@ -170,7 +170,8 @@ void OBJMeshAssembler::AssembleFileInRanges(WorkThreads& threads, std::uint32_t 
     for (std::uint32_t first = range.first, end = 0; first < range.end; first = end) {
       end = first + std::min(kReleaseStep, range.end - first);
       for (std::uint32_t face = first; face < end; ++face) {
-        Polygon polygon = MakeFilePolygon(face, counts, maker, notes, range.triangles);
+        Polygon polygon = notes != nullptr ? MakeFilePolygon<true>(face, counts, maker, notes, range.triangles)
+                                           : MakeFilePolygon<false>(face, counts, maker, nullptr, range.triangles);
         if (!polygon) continue;
         mesh.polygons[face] = std::move(polygon);
         ++range.made;
@@ -738,8 +739,11 @@ inline OBJMeshAssembler::Polygon OBJMeshAssembler::FinishPolygon(std::uint32_t f
                                                                  KeptCorners kept, bool hasNormals,
                                                                  bool hasTextureVertices, DiagnosticLog* notes,
                                                                  bool& triangles) {
-  if (kept.count < 3 || notes != nullptr) {
-    return FinishNotedPolygon(faceIndex, maker, kept, hasNormals, hasTextureVertices, notes, triangles);
+  if (kept.count < 3 || notes != nullptr) [[unlikely]] {
+    // Noted only when the model has a kind that the polygon gives up.
+    if (kept.count < 3 || (hasNormals && kept.normalsMissing) || (hasTextureVertices && kept.texturesMissing)) {
+      return FinishNotedPolygon(faceIndex, maker, kept, hasNormals, hasTextureVertices, notes, triangles);
+    }
   }
   if (kept.count >= 4) triangles = false;
   // Every corner kept must have a normal (a texture vertex) for the polygon to
@@ -762,22 +766,29 @@ void OBJMeshAssembler::AddFileFaces(std::uint32_t first, std::uint32_t end, cons
       runEnd = std::min(end, names.end);
     }
     const std::size_t before = mesh.polygons.size();
-    for (; face < runEnd; ++face) {
-      Polygon polygon = MakeFilePolygon(face, counts, maker, corners.notes, allTriangles);
-      if (polygon) mesh.polygons.push_back(std::move(polygon));
+    if (corners.notes != nullptr) {
+      for (; face < runEnd; ++face) {
+        Polygon polygon = MakeFilePolygon<true>(face, counts, maker, corners.notes, allTriangles);
+        if (polygon) mesh.polygons.push_back(std::move(polygon));
+      }
+    } else {
+      for (; face < runEnd; ++face) {
+        Polygon polygon = MakeFilePolygon<false>(face, counts, maker, nullptr, allTriangles);
+        if (polygon) mesh.polygons.push_back(std::move(polygon));
+      }
     }
     const auto made = static_cast<std::uint32_t>(mesh.polygons.size() - before);
     if (made != 0) styler.AssignRunStyle(static_cast<std::uint32_t>(before), made, name);
   }
 }
 
+template <bool kNoted>
 inline OBJMeshAssembler::Polygon OBJMeshAssembler::MakeFilePolygon(std::uint32_t faceIndex, const FileCounts& counts,
                                                                    PolygonMaker& maker, DiagnosticLog* notes,
                                                                    bool& triangles) {
   const OBJFaceList::Face face = model.faces[faceIndex];
   const auto cornerCount = static_cast<std::uint32_t>(face.size());
   maker.Start(cornerCount);
-  if (notes != nullptr) return MakeFilePolygonCarefully(faceIndex, counts, maker, notes, triangles);
   // Most faces keep every corner: copied in one pass that decides once per
   // face, not per corner, whether anything is left out.
   std::uint32_t* const positions = maker.Vertices();
@@ -808,6 +819,12 @@ inline OBJMeshAssembler::Polygon OBJMeshAssembler::MakeFilePolygon(std::uint32_t
   }
   const bool normalsMissing = largestNormal >= counts.normalBound;
   const bool texturesMissing = largestTexture >= counts.textureBound;
+  // A face that gives up normals or texture coordinates the model has may
+  // lose some written: the careful path tells.
+  if (kNoted && ((normalsMissing && counts.normals != 0) || (texturesMissing && counts.textureVertices != 0)))
+      [[unlikely]] {
+    return MakeFilePolygonCarefully(faceIndex, counts, maker, notes, triangles);
+  }
   if (cornerCount >= 4) triangles = false;
   return Polygon(maker.Finish(cornerCount, counts.normals != 0 && !normalsMissing,
                               counts.textureVertices != 0 && !texturesMissing));

@@ -133,7 +133,9 @@ class OBJMeshAssembler {
   // runs from call to call.
   void AddFileFaces(std::uint32_t first, std::uint32_t end, const FileCounts& counts, PolygonMaker& maker,
                     NameCursor& names);
-  // The polygon of a face of the whole-file mesh, or null.
+  // The polygon of a face of the whole-file mesh, or null; kNoted when notes
+  // is not null.
+  template <bool kNoted>
   Polygon MakeFilePolygon(std::uint32_t faceIndex, const FileCounts& counts, PolygonMaker& maker, DiagnosticLog* notes,
                           bool& triangles);
   // The same for a face that loses corners, or with notes.

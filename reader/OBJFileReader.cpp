@@ -175,44 +175,11 @@ bool OBJFileReader::ParseChunk(Chunk& chunk, const std::string& utf8Path) {
 
 template <class Value>
 inline Value OBJFileReader::ParseCoordinates(std::string_view line, std::string_view keyword, LineNotes& notes) {
-  VertexLineReading reading;
-  const Value value = ParseVertexLineInline<Value, true>(line, keyword, &reading);
-  const int wanted = keyword.size() == 3 && keyword[1] == 't' ? 2 : 3;
-  if (reading.read != wanted || !reading.rest.empty()) [[unlikely]]
-    NoteCoordinateLine(keyword, reading, notes);
+  bool usual;
+  const Value value = ParseVertexLineInline<Value, true>(line, keyword, &usual);
+  if (!usual) [[unlikely]]
+    NoteCoordinateLine(line, keyword, notes);
   return value;
-}
-
-bool OBJFileReader::ReadCoordinateLines(std::string_view& line, TextLineReader& source, CoordinateLines& run,
-                                        LineNotes& notes) {
-  const ElementCounts& counted = run.counted;
-  ElementCounts local = run.local;
-  ElementCounts read = run.read;
-  std::string_view current = line;
-  bool more = true;
-  for (;;) {
-    if (IsStatement(current, "v")) {
-      if (local.positions == counted.positions) CountMismatch();
-      run.positions[local.positions++] = ParseCoordinates<PolygonVertex>(current, "v ", notes);
-      ++read.positions;
-    } else if (IsStatement(current, "vn")) {
-      if (local.normals == counted.normals) CountMismatch();
-      run.normals[local.normals++] = ParseCoordinates<Normal>(current, "vn ", notes);
-      ++read.normals;
-    } else if (IsStatement(current, "vt")) {
-      if (local.textureVertices == counted.textureVertices) CountMismatch();
-      run.textureVertices[local.textureVertices++] = ParseCoordinates<MeshTextureVertex2D>(current, "vt ", notes);
-      ++read.textureVertices;
-    } else {
-      break;
-    }
-    more = source.Next<true>(current);
-    if (!more || current[0] != 'v') break;
-  }
-  run.local = local;
-  run.read = read;
-  line = current;
-  return more;
 }
 
 template <bool kDiagnose>
@@ -249,107 +216,99 @@ bool OBJFileReader::ParseChunkLines(Chunk& chunk, const std::string& utf8Path) {
     if constexpr (kDiagnose) lineNumber = notes->Line();
     chunk.statements.push_back({kind, faces, std::string(text), lineNumber});
   };
-  // False at the end of the chunk. The runs of the diagnosing read leave the
-  // line after them in line, and come back to dispatch it.
   const auto handle = [&](std::string_view line) __attribute__((always_inline)) {
-    for (;;) {
-      switch (line[0]) {
-        case 'v':
+    switch (line[0]) {
+      case 'v':
+        if (IsStatement(line, "v")) {
+          if (local.positions == counted.elements.positions) CountMismatch();
           if constexpr (kDiagnose) {
-            if (IsStatement(line, "v") || IsStatement(line, "vn") || IsStatement(line, "vt")) {
-              // The run of coordinate lines from here on, out of line as the
-              // faces are.
-              CoordinateLines run{positions, normals, textureVertices, counted.elements, local, read};
-              if (!ReadCoordinateLines(line, source, run, *notes)) return false;
-              continue;
-            }
-            notRead(line);
-          } else if (IsStatement(line, "v")) {
-            if (local.positions == counted.elements.positions) CountMismatch();
+            positions[local.positions++] = ParseCoordinates<PolygonVertex>(line, "v ", *notes);
+          } else {
             positions[local.positions++] = ParseVertexLineInline<PolygonVertex>(line, "v ");
-            ++read.positions;
-          } else if (IsStatement(line, "vn")) {
-            if (local.normals == counted.elements.normals) CountMismatch();
+          }
+          ++read.positions;
+        } else if (IsStatement(line, "vn")) {
+          if (local.normals == counted.elements.normals) CountMismatch();
+          if constexpr (kDiagnose) {
+            normals[local.normals++] = ParseCoordinates<Normal>(line, "vn ", *notes);
+          } else {
             normals[local.normals++] = ParseVertexLineInline<Normal>(line, "vn ");
-            ++read.normals;
-          } else if (IsStatement(line, "vt")) {
-            if (local.textureVertices == counted.elements.textureVertices) CountMismatch();
+          }
+          ++read.normals;
+        } else if (IsStatement(line, "vt")) {
+          if (local.textureVertices == counted.elements.textureVertices) CountMismatch();
+          if constexpr (kDiagnose) {
+            textureVertices[local.textureVertices++] = ParseCoordinates<MeshTextureVertex2D>(line, "vt ", *notes);
+          } else {
             textureVertices[local.textureVertices++] = ParseVertexLineInline<MeshTextureVertex2D>(line, "vt ");
-            ++read.textureVertices;
-          } else {
-            notRead(line);
           }
-          break;
-        case 'f':
-          if (IsStatement(line, "f")) {
-            if constexpr (kDiagnose) {
-              // The run of face lines from here on, out of line; it leaves the
-              // next statement in line.
-              FaceLines run{read, chunk, faces, cornerOffset, faceLines};
-              const bool more = ReadFaceLines(line, source, run, *notes);
-              faces = run.faces;
-              cornerOffset = run.cornerOffset;
-              if (!more) return false;
-              continue;
-            } else {
-              bool flagged = false;
-              const std::size_t room = cornerLimit - cornerOffset;
-              const std::size_t count = ParseFaceLine<Parse::kPlain>(line, read, model.faces.CornerSlots(cornerOffset),
-                                                                     room, flagged, nullptr, nullptr);
-              if (count >= 3) {
-                if (faces == counted.faces || count > room) CountMismatch();
-                cornerOffset += count;
-                model.faces.EndFace(chunk.first.faces + faces, cornerOffset);
-                ++faces;
-              }
-            }
-          } else {
-            notRead(line);
-          }
-          break;
-        case 'g':
-          if (groupsHonoured && IsStatement(line, "g")) {
-            keep(Statement::kGroup, line);
-          } else {
-            notRead(line);
-          }
-          break;
-        case 'o':
-          if (objectsHonoured && IsStatement(line, "o")) {
-            keep(Statement::kObject, line);
-          } else {
-            notRead(line);
-          }
-          break;
-        case 'm':
-          // The second attempt at the file name keeps the line's blanks.
-          if (IsStatement(line, "mtllib")) {
-            keep(Statement::kMtlLib, source.Normalized());
-          } else {
-            notRead(line);
-          }
-          break;
-        case 'u':
-          if (IsStatement(line, "usemtl")) {
-            keep(Statement::kUseMtl, line);
-          } else {
-            notRead(line);
-          }
-          break;
-        default:
+          ++read.textureVertices;
+        } else {
           notRead(line);
-          break;
-      }
-      return true;
+        }
+        break;
+      case 'f':
+        if (IsStatement(line, "f")) {
+          // The diagnosing read flags the unusual face line, and parses it
+          // again to note what it loses.
+          constexpr Parse kParse = kDiagnose ? Parse::kFlagged : Parse::kPlain;
+          bool flagged = false;
+          const std::size_t room = cornerLimit - cornerOffset;
+          const std::size_t count =
+              ParseFaceLine<kParse>(line, read, model.faces.CornerSlots(cornerOffset), room, flagged, nullptr, nullptr);
+          if constexpr (kDiagnose) {
+            if (flagged) [[unlikely]]
+              NoteFaceLine(line, read, *notes);
+          }
+          if (count >= 3) {
+            if (faces == counted.faces || count > room) CountMismatch();
+            if constexpr (kDiagnose) {
+              faceLines[faces] = static_cast<std::uint32_t>(std::min<std::uint64_t>(notes->Line(), UINT32_MAX));
+            }
+            cornerOffset += count;
+            model.faces.EndFace(chunk.first.faces + faces, cornerOffset);
+            ++faces;
+          }
+        } else {
+          notRead(line);
+        }
+        break;
+      case 'g':
+        if (groupsHonoured && IsStatement(line, "g")) {
+          keep(Statement::kGroup, line);
+        } else {
+          notRead(line);
+        }
+        break;
+      case 'o':
+        if (objectsHonoured && IsStatement(line, "o")) {
+          keep(Statement::kObject, line);
+        } else {
+          notRead(line);
+        }
+        break;
+      case 'm':
+        // The second attempt at the file name keeps the line's blanks.
+        if (IsStatement(line, "mtllib")) {
+          keep(Statement::kMtlLib, source.Normalized());
+        } else {
+          notRead(line);
+        }
+        break;
+      case 'u':
+        if (IsStatement(line, "usemtl")) {
+          keep(Statement::kUseMtl, line);
+        } else {
+          notRead(line);
+        }
+        break;
+      default:
+        notRead(line);
+        break;
     }
   };
-  if constexpr (kDiagnose) {
-    std::string_view line;
-    while (source.Next<true>(line) && handle(line)) {
-    }
-  } else {
-    source.ForEachLine(handle);
-  }
+  // The diagnosing read counts every physical line, for the lines it notes.
+  source.ForEachLine<kDiagnose>(handle);
   if constexpr (kDiagnose) chunk.lines = source.LinesRead();
   source.Close();
   if (faces != counted.faces || cornerOffset != chunk.first.corners + counted.corners ||
@@ -420,39 +379,6 @@ inline std::size_t OBJFileReader::ParseFaceLine(std::string_view line, const Ele
     flagged = odd;
   }
   return count;
-}
-
-bool OBJFileReader::ReadFaceLines(std::string_view& line, TextLineReader& source, FaceLines& run,
-                                  LineNotes& notes) const {
-  OBJModelData& model = *modelData;
-  const Counts& counted = run.chunk.counted;
-  const Counts& first = run.chunk.first;
-  const std::size_t cornerLimit = first.corners + counted.corners;
-  std::size_t faces = run.faces;
-  std::size_t cornerOffset = run.cornerOffset;
-  std::string_view current = line;
-  bool more = true;
-  do {
-    bool flagged = false;
-    const std::size_t room = cornerLimit - cornerOffset;
-    const std::size_t count = ParseFaceLine<Parse::kFlagged>(current, run.read, model.faces.CornerSlots(cornerOffset),
-                                                             room, flagged, nullptr, nullptr);
-    if (flagged) [[unlikely]] {
-      NoteFaceLine(current, run.read, notes);
-    }
-    if (count >= 3) {
-      if (faces == counted.faces || count > room) CountMismatch();
-      run.lines[faces] = static_cast<std::uint32_t>(std::min<std::uint64_t>(source.LineNumber(), UINT32_MAX));
-      cornerOffset += count;
-      model.faces.EndFace(first.faces + faces, cornerOffset);
-      ++faces;
-    }
-    more = source.Next<true>(current);
-  } while (more && current[0] == 'f' && IsStatement(current, "f"));
-  run.faces = faces;
-  run.cornerOffset = cornerOffset;
-  line = current;
-  return more;
 }
 
 void OBJFileReader::NoteFaceLine(std::string_view line, const ElementCounts& read, LineNotes& notes) const {

@@ -19,7 +19,6 @@
 namespace Ovrin {
 
 class WorkThreads;
-struct VertexLineReading;
 
 // Reads one OBJ file into an OBJModelData: the vertices, normals, texture
 // vertices and faces, and, as far as the scope asks, the groups and objects,
@@ -165,20 +164,6 @@ class OBJFileReader {
   [[gnu::always_inline]] OBJFaceVertex ParseFaceVertex(const char*& p, const char* begin, const char* end,
                                                        const ElementCounts& read, CornerReading* reading,
                                                        bool& odd) const noexcept;
-  // Where the diagnosing read puts the faces of a run of face lines.
-  struct FaceLines {
-    const ElementCounts& read;
-    const Chunk& chunk;
-    std::size_t faces;         // of the chunk so far
-    std::size_t cornerOffset;  // in the model
-    std::uint32_t* lines;      // of the chunk's faces
-  };
-  // The face line in line and those right after it, flagged, noted when
-  // flagged, and written with their lines; leaves the next line in line, or
-  // says false at the end. Out of line, so that its flags take no registers
-  // from the rest of the read, and the call costs once a run.
-  [[gnu::noinline]] bool ReadFaceLines(std::string_view& line, TextLineReader& source, FaceLines& run,
-                                       LineNotes& notes) const;
   // A flagged face line parsed again, noting.
   [[gnu::noinline]] void NoteFaceLine(std::string_view line, const ElementCounts& read, LineNotes& notes) const;
   // The value of a coordinate line, which is noted when it is not the usual
@@ -186,22 +171,9 @@ class OBJFileReader {
   template <class Value>
   [[gnu::always_inline]] static Value ParseCoordinates(std::string_view line, std::string_view keyword,
                                                        LineNotes& notes);
-  // Where the diagnosing read puts the elements of a run of coordinate lines.
-  struct CoordinateLines {
-    PolygonVertex* positions;
-    Normal* normals;
-    MeshTextureVertex2D* textureVertices;
-    const ElementCounts& counted;
-    ElementCounts& local;  // written in the chunk so far
-    ElementCounts& read;   // in the file so far
-  };
-  // As ReadFaceLines, for the coordinate lines from line on.
-  [[gnu::noinline]] static bool ReadCoordinateLines(std::string_view& line, TextLineReader& source,
-                                                    CoordinateLines& run, LineNotes& notes);
   // A coordinate line that was not the usual: its wanted numbers and nothing
   // but white space after them.
-  [[gnu::noinline]] static void NoteCoordinateLine(std::string_view keyword, VertexLineReading reading,
-                                                   LineNotes& notes);
+  [[gnu::noinline]] static void NoteCoordinateLine(std::string_view line, std::string_view keyword, LineNotes& notes);
   void NoteCorner(std::string_view word, const OBJFaceVertex& corner, const CornerReading& reading, FaceReading& face,
                   LineNotes& notes) const;
   // A line of a kind that is not read.

@@ -34,7 +34,8 @@ constexpr std::array<std::string_view, 8> kReadKeywords = {"v", "vn", "vt", "f",
 
 }  // namespace
 
-void OBJFileReader::NoteCoordinateLine(std::string_view keyword, VertexLineReading reading, LineNotes& notes) {
+void OBJFileReader::NoteCoordinateLine(std::string_view line, std::string_view keyword, LineNotes& notes) {
+  const VertexLineReading reading = ReadVertexLine(line, keyword);
   const std::string name(keyword.substr(0, keyword.size() - 1));
   const bool texture = name == "vt";
   const int wanted = texture ? 2 : 3;

@@ -118,12 +118,12 @@ class TextLineReader {
       return true;
     }
   }
-  // Calls visit(line) for every line Next() would give from here to the end,
-  // for a reading that needs no line numbers. The usual line (no blank at
-  // either end, no backslash at its end) is taken straight from the buffer,
-  // line feeds found 64 bytes at a time across lines; any other is left to
-  // Next().
-  template <class Visit>
+  // Calls visit(line) for every line Next() would give from here to the end.
+  // The usual line (no blank at either end, no backslash at its end) is taken
+  // straight from the buffer, line feeds found 64 bytes at a time across
+  // lines; any other is left to Next(). With kCountLines, as for
+  // Next<kCountLines>, LineNumber() says where the visited line begins.
+  template <bool kCountLines = false, class Visit>
   [[gnu::always_inline]] void ForEachLine(Visit&& visit) {
     std::string_view line;
     for (;;) {
@@ -139,6 +139,7 @@ class TextLineReader {
           if (kEdges[static_cast<unsigned char>(first)] & kOddStart) [[unlikely]] {
             if (first == '#' || first == '$' || first == '\n') {
               head = end + 1;  // a comment, or empty
+              if constexpr (kCountLines) ++physicalLines;
               continue;
             }
             handOver = true;  // for Next() to trim
@@ -153,13 +154,14 @@ class TextLineReader {
           }
           const std::size_t start = head;
           head = end + 1;
+          if constexpr (kCountLines) ++physicalLines;
           physical = std::string_view(text + start, end - start);
           visit(std::string_view(text + start, last - start));
         }
       }
       // The line at head is Next()'s: it reads on, trims and joins.
       scanFrom = head;
-      if (!Next(line)) return;
+      if (!Next<kCountLines>(line)) return;
       visit(line);
     }
   }

@@ -138,7 +138,8 @@ TEST(TextLineReader, ChunkStartsFallOnTheFirstFreshLine) {
 }
 
 // ForEachLine hands out exactly the lines Next() gives, with the same
-// Normalized() and Padded(): random texts of blanks, tabs, CR, comments and
+// Normalized() and Padded(), and counting, the same LineNumber() and
+// LinesRead(): random texts of blanks, tabs, CR, comments and
 // backslashes, read in blocks that lines cross and in pooled buffers whose
 // slack past the text still holds line feeds of an earlier file.
 TEST(TextLineReader, ForEachLineGivesWhatNextGives) {
@@ -149,6 +150,7 @@ TEST(TextLineReader, ForEachLineGivesWhatNextGives) {
     Lines lines;
     Lines normalized;
     std::vector<bool> padded;
+    std::vector<std::uint64_t> numbers;  // when counting, then the lines read
     bool operator==(const Read&) const = default;
   };
   const auto note = [](Read& read, TextLineReader& reader, std::string_view line) {
@@ -188,6 +190,27 @@ TEST(TextLineReader, ForEachLineGivesWhatNextGives) {
     ASSERT_EQ(expected.lines, got.lines);
     ASSERT_EQ(expected.normalized, got.normalized);
     ASSERT_EQ(expected.padded, got.padded);
+
+    Read counted;
+    TextLineReader nextCounting(block);
+    ASSERT_TRUE(nextCounting.Open(path));
+    while (nextCounting.Next<true>(line)) {
+      note(counted, nextCounting, line);
+      counted.numbers.push_back(nextCounting.LineNumber());
+    }
+    counted.numbers.push_back(nextCounting.LinesRead());
+    Read gotCounted;
+    TextLineReader eachCounting(block, &pool);
+    ASSERT_TRUE(eachCounting.Open(path));
+    eachCounting.ForEachLine<true>([&](std::string_view l) {
+      note(gotCounted, eachCounting, l);
+      gotCounted.numbers.push_back(eachCounting.LineNumber());
+    });
+    gotCounted.numbers.push_back(eachCounting.LinesRead());
+    ASSERT_EQ(expected.lines, counted.lines);
+    ASSERT_EQ(counted.lines, gotCounted.lines);
+    ASSERT_EQ(counted.normalized, gotCounted.normalized);
+    ASSERT_EQ(counted.numbers, gotCounted.numbers);
   }
 }
 
