@@ -161,6 +161,12 @@ class OBJMeshAssembler {
   // Mesh m of the batch; false, with nothing kept, when its elements lie
   // farther apart than the builder's maps have room for.
   bool MakeMesh(unsigned builderIndex, OBJMeshBatch& batch, std::size_t m);
+  // Whether mesh m is large enough to be made over ranges of its faces.
+  bool SplitPays(const OBJMeshBatch& batch, std::size_t m, const WorkThreads* threads) const noexcept;
+  // Mesh m, of one run, made by the threads over ranges of its faces, with
+  // what builder 0 makes of it one by one.
+  void MakeMeshInRanges(WorkThreads& threads, OBJMeshBatch& batch, std::size_t m);
+  struct MeshRange;
   // Faces [first, end), read, are given back with those before them when
   // they follow on; an empty range gives back those waiting.
   void ReleaseFaces(Builder& builder, std::size_t first, std::size_t end) noexcept;

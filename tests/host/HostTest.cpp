@@ -595,5 +595,43 @@ TEST_F(HostWithFiles, LargeFileGivesTheSameTreeAtEveryThreadBudget) {
   }
 }
 
+// A file that is one object, or one group, large enough for its mesh to be
+// made over ranges of its faces gives the tree of the one-thread import:
+// relative and out-of-range indices, repeated corners, faces without normals
+// and runs of materials.
+TEST_F(HostWithFiles, OneLargeObjectOrGroupGivesTheSameTreeAtEveryThreadBudget) {
+  std::ofstream(directory / "paint.mtl") << "newmtl red\nKd 1 0 0\nnewmtl wood\nKd 0.5 0.3 0\nmap_Kd planks.png\n";
+  // The object of groups is one mesh of many runs of faces.
+  for (const std::string head : {"o whole", "g whole", "o groups"}) {
+    std::ostringstream obj;
+    obj << "mtllib paint.mtl\n" << head << "\n";
+    for (int i = 0; i < 70000; ++i) {
+      obj << "v " << i % 97 << " " << i / 97 << " " << i * 0.001 << "\n";
+      if (head == "o groups" && i % 900 == 0) obj << "g band" << i / 900 % 20 << "\n";
+      if (i % 2 == 0) obj << "vn 0 0 1\nvt " << i % 13 * 0.1 << " 0.5\n";
+      if (i % 2500 == 0) obj << "usemtl " << (i % 7500 == 0 ? "red" : i % 7500 == 2500 ? "wood" : "ghost") << "\n";
+      if (i < 4) continue;
+      // Positions far back and ahead of those just written, out of range at
+      // times, so that first uses are spread over the faces.
+      const int far = (i * 7919) % i + 1;
+      obj << "f -1/-1/-1 -2/-1/-1 -3/-2/-2" << (i % 7 == 0 ? " -4/-2/-2" : "") << (i % 11 == 0 ? " -4" : "") << "\n";
+      obj << "f " << far << " " << i - 1 << "//" << i / 2 << " " << (i % 13 == 0 ? 90000 : i - 3) << " " << far << "\n";
+    }
+    const fs::path file = directory / "whole.obj";
+    std::ofstream(file, std::ios::binary) << obj.str();
+    for (const auto hierarchy : {OBJProducerOptions::kGroupHierarchy, OBJProducerOptions::kObjectHierarchy}) {
+      options.SetRespectHierarchy(hierarchy);
+      options.SetThreadBudget(1);
+      const std::string alone = DescribeTree(*Import(PathOf(file)));
+      ASSERT_GT(alone.size(), std::size_t{1} << 20);
+      for (const std::uint32_t budget : {2u, 3u, 8u}) {
+        SCOPED_TRACE(head + ", hierarchy " + std::to_string(hierarchy) + ", budget " + std::to_string(budget));
+        options.SetThreadBudget(budget);
+        EXPECT_TRUE(alone == DescribeTree(*Import(PathOf(file))));
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace Ovrin

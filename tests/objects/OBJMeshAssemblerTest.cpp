@@ -937,3 +937,104 @@ TEST_F(OBJMeshAssembly, ModelElementsGoBackOnlyOnceNoMeshStillToCopyUsesThem) {
 
 }  // namespace
 }  // namespace Ovrin::TestSupport
+
+namespace Ovrin::TestSupport {
+namespace {
+
+// A mesh large enough to be made over ranges of its faces is the
+// mesh one thread makes, with ranges so small that their borders fall between
+// any two faces: elements first used in a later range, repeated corners,
+// corners and faces out of range, faces left with fewer than 3 corners,
+// corners without normals or texture vertices, quadrilaterals in one range
+// alone, and runs of materials across borders; the same faces as a mesh of
+// several runs; small meshes before and after.
+TEST_F(OBJMeshAssemblyStyles, LargeMeshMadeOverRangesIsTheOneThreadMesh) {
+  const char* names[] = {"red", "ghost", "wood", nullptr};
+  std::vector<std::vector<std::string>> runs;
+  for (const std::uint32_t budget : {1u, 2u, 3u, 8u}) {
+    for (const std::uint32_t room : {0u, 1u, 2u, 5u, 5u, 5u}) {
+      if ((budget == 1) != (room == 0)) continue;
+      SCOPED_TRACE("budget " + std::to_string(budget) + ", room " + std::to_string(room));
+      Reset();
+      const std::unique_ptr<OBJProducerImpl> earlier =
+          std::exchange(run, std::make_unique<OBJProducerImpl>(UTF16String(u"test.obj"), &options));
+      AddElements(model, 40, 40, 40);
+      std::int32_t face = 0;
+      const auto addFace = [&](std::initializer_list<OBJFaceVertex> corners) {
+        AddFace(model, corners);
+        const char* name = names[(face / 4) % 4];
+        if (name != nullptr) model.faceMaterials.Set(static_cast<std::uint32_t>(face), name);
+        return face++;
+      };
+      std::vector<std::int32_t> large;
+      for (int f = 0; f < 48; ++f) {
+        const int a = (37 - f * 7 % 40 + 40) % 40;
+        const int b = (a + 1 + f % 3) % 40;
+        const int c = (a + 5) % 40;
+        switch (f % 8) {
+          case 0:
+            large.push_back(addFace({Corner(a, a, a), Corner(b, b, b), Corner(c, c, c)}));
+            break;
+          case 1:
+            large.push_back(addFace({Corner(a, a), Corner(b, b), Corner(c, c)}));
+            break;  // no normals
+          case 2:
+            large.push_back(addFace({Corner(a, -1, a), Corner(b, b, b), Corner(c, c, c)}));
+            break;
+          case 3:
+            large.push_back(addFace({Corner(a, a, a), Corner(a, a, a), Corner(c, 99, c)}));
+            break;  // repeat
+          case 4:
+            large.push_back(addFace({Corner(-1, 3, 3), Corner(b, b, b), Corner(40, 4, 4), Corner(c, c, c)}));
+            break;
+          case 5:
+            large.push_back(addFace({Corner(a, a, a), Corner(-5, b, b), Corner(c, c, c)}));
+            break;  // 2 kept
+          case 6:
+            if (f < 24) large.push_back(addFace({Corner(a, a, a), Corner(b, b, b), Corner(c, c, c), Corner(0, 0, 0)}));
+            break;
+          default:
+            large.push_back(f % 16 == 7 ? -1 : 100000);
+            break;  // no such face
+        }
+      }
+      std::vector<std::vector<std::vector<std::int32_t>>> planned;
+      planned.push_back({{addFace({Corner(1, 1, 1), Corner(2, 2, 2), Corner(3, 3, 3)})}});
+      planned.push_back({large});
+      // The same faces in runs of their own, which number their texture
+      // vertices anew each.
+      planned.push_back({{large.begin(), large.begin() + 2},
+                         {large.begin() + 8, large.begin() + 11},
+                         {large.begin() + 2, large.begin() + 30},
+                         {},
+                         {large.begin() + 30, large.end()}});
+      planned.push_back({{addFace({Corner(9, 9, 9), Corner(3, 3, 3), Corner(30, 30, 30)})}});
+
+      WorkThreads threads(budget);
+      WorkThreads::ForcePieceSizes(0, room);
+      std::vector<const OBJPolygonMesh*> made;
+      try {
+        made = BatchMeshes(planned, &threads);
+      } catch (...) {
+        WorkThreads::ForcePieceSizes(0, 0);
+        throw;
+      }
+      WorkThreads::ForcePieceSizes(0, 0);
+      CompleteMeshes(&threads);
+      std::vector<std::string> answers;
+      for (const OBJPolygonMesh* mesh : made) answers.push_back(Describe(*mesh));
+      for (const UTF8String& id : run->styleIds->Ids()) answers.push_back(id.Str());
+      runs.push_back(std::move(answers));
+      Reset();
+    }
+  }
+  ASSERT_GE(runs[0].size(), 3u);
+  EXPECT_EQ(runs[0][1].rfind("0 v", 0), 0u) << runs[0][1];  // quadrilaterals
+  for (std::size_t i = 1; i < runs.size(); ++i) {
+    ASSERT_EQ(runs[0].size(), runs[i].size()) << "run " << i;
+    for (std::size_t k = 0; k < runs[0].size(); ++k) EXPECT_EQ(runs[0][k], runs[i][k]) << "run " << i << ", " << k;
+  }
+}
+
+}  // namespace
+}  // namespace Ovrin::TestSupport
