@@ -549,6 +549,16 @@ void OBJMeshAssembler::MakeMeshInRanges(WorkThreads& threads, OBJMeshBatch& batc
   planned.positions.first = builder.positions.size();
   planned.normals.first = builder.normals.size();
   planned.textureVertices.first = builder.textureVertices.size();
+  // Grown once: the lists run to millions.
+  std::size_t used[3] = {builder.positions.size(), builder.normals.size(), builder.textureVertices.size()};
+  for (const MeshRange& range : ranges) {
+    used[0] += range.positions.size();
+    used[1] += range.normals.size();
+    used[2] += range.textureVertices.size();
+  }
+  builder.positions.reserve(used[0]);
+  builder.normals.reserve(used[1]);
+  builder.textureVertices.reserve(used[2]);
   for (MeshRange& range : ranges) {
     range.positionBase = base(builder.positions, range.positions, planned.positions.first);
     range.normalBase = base(builder.normals, range.normals, planned.normals.first);
@@ -583,6 +593,19 @@ void OBJMeshAssembler::MakeMeshInRanges(WorkThreads& threads, OBJMeshBatch& batc
     PolygonMaker maker;
     NameCursor names;
     std::size_t made = 0;
+    // Faces read that follow on go back together: each release costs a
+    // round of every thread's address translations.
+    std::size_t releaseFirst = 0;
+    std::size_t releaseEnd = 0;
+    const auto release = [&](std::size_t first, std::size_t end) {
+      if (first == releaseEnd && end - releaseFirst < kReleaseStep) {
+        releaseEnd = end;
+        return;
+      }
+      model.faces.ReleaseFaces(releaseFirst, releaseEnd);
+      releaseFirst = first;
+      releaseEnd = end;
+    };
     eachFace(
         range,
         [&](std::size_t place, std::uint32_t face) {
@@ -623,10 +646,10 @@ void OBJMeshAssembler::MakeMeshInRanges(WorkThreads& threads, OBJMeshBatch& batc
           // soon as read, so that they and the polygons never peak together.
           const std::span<const std::int32_t> faces = runs[run].faces.faceIndices;
           if (runs[run].releaseFaces && first < end) {
-            model.faces.ReleaseFaces(static_cast<std::size_t>(faces[first]),
-                                     static_cast<std::size_t>(faces[end - 1]) + 1);
+            release(static_cast<std::size_t>(faces[first]), static_cast<std::size_t>(faces[end - 1]) + 1);
           }
         });
+    release(0, 0);
     // This thread may make no polygon again for long.
     PolygonMemory::LetGoOfThreadSlab();
   });
