@@ -1,0 +1,70 @@
+#pragma once
+
+// The parts of OBJMeshAssembler that its translation units share: limits,
+// and the per-polygon steps inlined where polygons are made.
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+#include "framework/PolygonMaker.h"
+#include "objects/OBJIndexMap.h"
+#include "objects/OBJMeshAssembler.h"
+
+namespace Ovrin {
+namespace mesh_assembly {
+
+inline constexpr std::uint32_t kUnresolved = OBJIndexMap::kNone;
+// The whole-file mesh gives its faces back this many at a time.
+inline constexpr std::uint32_t kReleaseStep = 1u << 14;
+// A range of faces a thread makes polygons of takes at least this many.
+inline constexpr std::uint32_t kFacesPerRange = 1u << 15;
+// A thread's index maps have room for at least this many elements.
+inline constexpr std::size_t kLeastRoom = std::size_t{1} << 16;
+// A mesh of one run of faces is made over ranges of them from this many on.
+inline constexpr std::size_t kSplitFaces = std::size_t{1} << 17;
+
+// Drops the empty places of faces that made no polygon, keeping the order.
+template <class Polygons>
+void CloseUp(Polygons& polygons, std::size_t made) {
+  if (made == polygons.size()) return;
+  auto kept = polygons.begin();
+  for (auto& polygon : polygons) {
+    if (polygon) *kept++ = std::move(polygon);
+  }
+  polygons.resize(made);
+}
+
+}  // namespace mesh_assembly
+
+template <class Runs>
+inline void OBJMeshAssembler::CountName(Runs& runs, NameCursor& cursor, std::uint32_t faceIndex) const {
+  // The runs before cursor.runsFirst are another mesh's.
+  if (faceIndex < cursor.first || faceIndex >= cursor.end) {
+    cursor.name = model.faceMaterials.NameIndex(faceIndex, cursor.first, cursor.end, cursor.hint);
+  }
+  if (runs.size() > cursor.runsFirst && runs.back().name == cursor.name) {
+    ++runs.back().polygons;
+  } else {
+    runs.push_back({1, cursor.name});
+  }
+}
+
+inline OBJMeshAssembler::Polygon OBJMeshAssembler::FinishPolygon(std::uint32_t faceIndex, PolygonMaker& maker,
+                                                                 KeptCorners kept, bool hasNormals,
+                                                                 bool hasTextureVertices, DiagnosticLog* notes,
+                                                                 bool& triangles) {
+  if (kept.count < 3 || notes != nullptr) [[unlikely]] {
+    // Noted only when the model has a kind that the polygon gives up.
+    if (kept.count < 3 || (hasNormals && kept.normalsMissing) || (hasTextureVertices && kept.texturesMissing)) {
+      return FinishNotedPolygon(faceIndex, maker, kept, hasNormals, hasTextureVertices, notes, triangles);
+    }
+  }
+  if (kept.count >= 4) triangles = false;
+  // Every corner kept must have a normal (a texture vertex) for the polygon to
+  // take normals (texture vertices): a single corner without one would
+  // otherwise hand the polygon an index that designates nothing.
+  return Polygon(
+      maker.Finish(kept.count, hasNormals && !kept.normalsMissing, hasTextureVertices && !kept.texturesMissing));
+}
+}  // namespace Ovrin

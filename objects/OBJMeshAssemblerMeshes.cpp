@@ -1,0 +1,290 @@
+#include "objects/OBJMeshAssembler.h"
+
+// Group and object meshes: planned in batches, made one by one on the
+// threads, their coordinates shared once the batch is made.
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <utility>
+
+#include "framework/MeshTextureVertex2D.h"
+#include "framework/NumericConverter.h"
+#include "framework/PolygonFactory.h"
+#include "framework/PolygonIndexSet.h"
+#include "framework/PolygonMaker.h"
+#include "framework/PolygonMemory.h"
+#include "objects/OBJMeshAssemblerInline.h"
+#include "objects/OBJSharedCoordinates.h"
+#include "platform/MemoryPages.h"
+#include "producer/WorkThreads.h"
+
+namespace Ovrin {
+
+using namespace mesh_assembly;
+
+bool OBJMeshAssembler::Builder::Overflowed() const noexcept {
+  return maps.positionMap.Overflowed() || maps.normalMap.Overflowed() || maps.textureMap.Overflowed();
+}
+
+void OBJMeshAssembler::MakeMeshes(OBJMeshBatch& batch, WorkThreads* threads) {
+  // The log is written in the order of the faces, from one thread.
+  // Below a size, the threads cost more than they save.
+  const bool enough = batch.FaceCount() >= 2 * std::size_t{kFacesPerRange} || WorkThreads::ForcedFacesPerRange() != 0;
+  const bool atOnce =
+      threads != nullptr && threads->Count() > 1 && diagnostics == nullptr && batch.Size() > 1 && enough;
+  const unsigned slots = atOnce ? threads->Count() : 1;
+  while (builders.size() < slots) builders.push_back(std::make_unique<Builder>(styler));
+  // The entries are given on the threads; the styles are made in order later.
+  styler.PrepareNames();
+  // With threads, the maps of each hold at most its share of maps over the
+  // whole model, so that together they take no more than one thread's; as
+  // little as the forced size, when forced.
+  const std::size_t forced = WorkThreads::ForcedFacesPerRange();
+  const auto follow = [&](Builder& builder, unsigned share) {
+    const auto room = [&](std::size_t count) {
+      if (share == 1) return count;
+      return forced != 0 ? std::min<std::size_t>(count, forced) : std::max(count / share, std::min(count, kLeastRoom));
+    };
+    builder.maps.positionMap.Follow(model.positions.size(), room(model.positions.size()));
+    builder.maps.normalMap.Follow(model.normals.size(), room(model.normals.size()));
+    builder.maps.textureMap.Follow(model.textureVertices.size(), room(model.textureVertices.size()));
+  };
+  // The lists of elements used grow on the threads: room for about a
+  // thread's share of the batch at once, so that they are not copied as they
+  // grow, leaving holes in the threads' heaps that outlive the import.
+  const auto share = [&](std::size_t elements) {
+    const std::size_t faces = std::max<std::size_t>(1, model.faces.size());
+    const double perFace = static_cast<double>(elements) / static_cast<double>(faces);
+    const auto estimate = static_cast<std::size_t>(perFace * static_cast<double>(batch.FaceCount()) * 1.25 / slots);
+    return std::min(elements, estimate + 1024);
+  };
+  for (const std::unique_ptr<Builder>& each : builders) {
+    Builder& builder = *each;
+    builder.positions.clear();
+    builder.normals.clear();
+    builder.textureVertices.clear();
+    builder.names.clear();
+    if (atOnce) {
+      builder.positions.reserve(share(model.positions.size()));
+      builder.normals.reserve(share(model.normals.size()));
+      builder.textureVertices.reserve(share(model.textureVertices.size()));
+    }
+    // Only one thread notes: with a log, the meshes are made in order here.
+    builder.corners.notes = diagnostics;
+    follow(builder, slots);
+  }
+  // A very large mesh is made by all threads over ranges of its faces, after
+  // the others.
+  std::vector<std::uint8_t> split(batch.Size(), 0);
+  for (std::size_t m = 0; m < batch.Size(); ++m) split[m] = SplitPays(batch, m, threads) ? 1 : 0;
+  if (!atOnce) {
+    for (std::size_t m = 0; m < batch.Size(); ++m) {
+      if (split[m] == 0) MakeMesh(0, batch, m);
+    }
+  } else {
+    // Each task makes a run of consecutive meshes, a few runs per thread,
+    // so that the threads end together and a thousand small meshes cost no
+    // thousand tasks.
+    const std::size_t least = std::max<std::size_t>(1, batch.FaceCount() / (std::size_t{slots} * 4));
+    std::vector<std::size_t> ends;
+    for (std::size_t m = 0, faces = 0; m < batch.Size(); ++m) {
+      faces += batch.meshes[m].faceCount;
+      if (faces >= least || m + 1 == batch.Size()) {
+        ends.push_back(m + 1);
+        faces = 0;
+      }
+    }
+    std::vector<std::uint8_t> wide(batch.Size(), 0);
+    threads->ForEachOnSlots(ends.size(), [&](unsigned slot, std::size_t task) {
+      Builder& builder = *builders.at(slot);
+      for (std::size_t m = task == 0 ? 0 : ends[task - 1]; m < ends[task]; ++m) {
+        if (split[m] == 0 && !MakeMesh(slot, batch, m)) wide[m] = 1;
+      }
+      ReleaseFaces(builder, 0, 0);
+      // This thread may make no polygon again for long.
+      PolygonMemory::LetGoOfThreadSlab();
+    });
+    // A mesh whose elements lie farther apart than a share is made alone,
+    // with room for the whole model.
+    if (std::find(wide.begin(), wide.end(), 1) != wide.end()) {
+      follow(*builders[0], 1);
+      for (std::size_t m = 0; m < batch.Size(); ++m) {
+        if (wide[m] != 0) MakeMesh(0, batch, m);
+      }
+    }
+  }
+  for (std::size_t m = 0; m < batch.Size(); ++m) {
+    if (split[m] != 0) MakeMeshInRanges(*threads, batch, m);
+  }
+  ReleaseFaces(*builders[0], 0, 0);
+  // The lists are complete: their elements stay where they are.
+  for (OBJMeshBatch::Mesh& planned : batch.meshes) {
+    const Builder& builder = *builders[planned.builder];
+    const auto slice = [](const std::vector<std::int32_t>& from, const OBJMeshBatch::Range& range) {
+      return std::span<const std::int32_t>(from.data() + range.first, range.end - range.first);
+    };
+    planned.sources = {slice(builder.positions, planned.positions), slice(builder.normals, planned.normals),
+                       slice(builder.textureVertices, planned.textureVertices)};
+  }
+}
+
+void OBJMeshAssembler::HandOverSources(OBJSharedCoordinates& shared) {
+  for (const std::unique_ptr<Builder>& builder : builders) {
+    shared.Keep(std::move(builder->positions), std::move(builder->normals), std::move(builder->textureVertices));
+  }
+}
+
+bool OBJMeshAssembler::MakeMesh(unsigned builderIndex, OBJMeshBatch& batch, std::size_t m) {
+  Builder& builder = *builders.at(builderIndex);
+  OBJMeshBatch::Mesh& planned = batch.meshes[m];
+  OBJMeshContent& mesh = planned.content;
+  const std::size_t runsFirst = m == 0 ? 0 : batch.meshes[m - 1].runsEnd;
+  const std::size_t listsFirst = m == 0 ? 0 : batch.meshes[m - 1].listsEnd;
+  // One reservation for the whole mesh: growing it run by run would copy the
+  // polygons once per run.
+  mesh.polygons.reserve(planned.faceCount);
+  const std::size_t namesFirst = builder.names.size();
+  const std::size_t texturesFirst = builder.textureVertices.size();
+  bool triangles = true;
+  NameCursor names;
+  names.runsFirst = namesFirst;
+  names.hint = builder.nameHint;
+  bool made = true;
+  for (std::size_t r = runsFirst; made && r < planned.runsEnd; ++r) {
+    made = AddRun(builder, mesh, batch.runs[r].faces, texturesFirst, triangles, names);
+  }
+  if (!made) {
+    mesh.polygons.clear();
+    mesh.faceSegments.clear();
+    builder.names.resize(namesFirst);
+    builder.textureVertices.resize(texturesFirst);
+    builder.maps.positionMap.Clear();
+    builder.maps.normalMap.Clear();
+    builder.maps.textureMap.Clear();
+    return false;
+  }
+  builder.nameHint = names.hint;
+  mesh.allTriangles = triangles ? 1 : 0;
+  planned.builder = builderIndex;
+  planned.names = {namesFirst, builder.names.size()};
+  builder.entries.StartMesh(mesh);
+  std::uint32_t polygon = 0;
+  for (std::size_t n = namesFirst; n < builder.names.size(); ++n) {
+    builder.entries.AssignRunStyle(polygon, builder.names[n].polygons, builder.names[n].name);
+    polygon += builder.names[n].polygons;
+  }
+  planned.made = std::make_unique<OBJPolygonMesh>(std::move(mesh));
+  planned.textureVertices = {texturesFirst, builder.textureVertices.size()};
+  const auto take = [](OBJIndexMap& map, std::vector<std::int32_t>& to, OBJMeshBatch::Range& range) {
+    range.first = to.size();
+    to.insert(to.end(), map.Entered().begin(), map.Entered().end());
+    range.end = to.size();
+    // Each mesh numbers its elements from 0: clearing costs only what this
+    // one entered.
+    map.Clear();
+  };
+  take(builder.maps.positionMap, builder.positions, planned.positions);
+  take(builder.maps.normalMap, builder.normals, planned.normals);
+  // What no other mesh reads goes soon, so that faces and polygons never
+  // peak together.
+  for (std::size_t r = runsFirst; r < planned.runsEnd; ++r) {
+    const OBJMeshBatch::Run& run = batch.runs[r];
+    if (!run.releaseFaces || run.faces.faceIndices.empty()) continue;
+    const auto first = static_cast<std::size_t>(run.faces.faceIndices.front());
+    ReleaseFaces(builder, first, first + run.faces.faceIndices.size());
+  }
+  for (std::size_t l = listsFirst; l < planned.listsEnd; ++l) ReleaseMemory(*batch.lists[l]);
+  return true;
+}
+
+void OBJMeshAssembler::ReleaseFaces(Builder& builder, std::size_t first, std::size_t end) noexcept {
+  // Runs that follow on are given back together, a few pages at a time: each
+  // release costs the system a round of every thread's address translations.
+  if (first != end && first == builder.releaseEnd && end - builder.releaseFirst < kReleaseStep) {
+    builder.releaseEnd = end;
+    return;
+  }
+  // Their pages, once whole, become polygon slabs: memory written already.
+  model.faces.ReleaseFaces(builder.releaseFirst, builder.releaseEnd, PolygonMemory::AdoptSlabMemory);
+  builder.releaseFirst = first;
+  builder.releaseEnd = end;
+}
+
+OBJMeshSources OBJMeshAssembler::StyleMesh(OBJMeshBatch& batch, std::size_t m) {
+  const OBJMeshBatch::Mesh& planned = batch.meshes[m];
+  const Builder& builder = *builders.at(planned.builder);
+  for (std::size_t n = planned.names.first; n < planned.names.end; ++n) styler.CreateOnFirstUse(builder.names[n].name);
+  return planned.sources;
+}
+
+bool OBJMeshAssembler::AddRun(Builder& builder, OBJMeshContent& mesh, const OBJFaceRun& faces,
+                              std::size_t texturesFirst, bool& triangles, NameCursor& names) {
+  const std::size_t firstPolygon = mesh.polygons.size();
+  OBJIndexMap& textureMap = builder.maps.textureMap;
+  // Corners are entered as their polygon is made: the mesh numbers its
+  // elements in order of first use, in a single pass over the corners.
+  const std::size_t textureBase = builder.textureVertices.size() - texturesFirst;
+  PolygonMaker maker;
+  for (const std::int32_t face : faces.faceIndices) {
+    if (face < 0 || static_cast<std::size_t>(face) >= model.faces.size()) continue;
+    AddEnteredFace(builder, maker, mesh, static_cast<std::uint32_t>(face), textureBase, triangles, names);
+    if (builder.Overflowed()) return false;
+  }
+  builder.textureVertices.insert(builder.textureVertices.end(), textureMap.Entered().begin(),
+                                 textureMap.Entered().end());
+  textureMap.Clear();
+
+  if (faces.makeFaceSegment && mesh.polygons.size() > firstPolygon) {
+    PolygonIndexSet polygons;
+    for (std::size_t polygon = firstPolygon; polygon < mesh.polygons.size(); ++polygon) {
+      polygons.Add(NumericConverter::SizeToULong(polygon));
+    }
+    FaceSegmentInfo segment;
+    segment.SetPolygonIndexSet(polygons);
+    mesh.faceSegments.push_back(segment);
+  }
+  return true;
+}
+
+void OBJMeshAssembler::AddEnteredFace(Builder& builder, PolygonMaker& maker, OBJMeshContent& mesh,
+                                      std::uint32_t faceIndex, std::size_t textureBase, bool& triangles,
+                                      NameCursor& names) {
+  const OBJFaceList::Face face = model.faces[faceIndex];
+  OBJIndexMaps& maps = builder.maps;
+  maker.Start(static_cast<std::uint32_t>(face.size()));
+  std::uint32_t* const positions = maker.Vertices();
+  std::uint32_t* const normals = maker.Normals();
+  std::uint32_t* const textures = maker.TextureVertices();
+  // A kind of which the model has none is not looked up.
+  const bool normalsToEnter = maps.normalMap.Size() != 0;
+  const bool texturesToEnter = maps.textureMap.Size() != 0;
+  KeptCorners kept;
+  try {
+    for (const OBJFaceVertex& corner : face) {
+      // A corner whose position designates no vertex (an unreadable word, or
+      // an index past the last vertex) is left out of its polygon, and so are
+      // its normal and texture vertex; the others are entered even when their
+      // face ends with fewer than 3 corners.
+      const std::uint32_t position = maps.positionMap.FindOrEnter(corner.position, 0);
+      if (position == kUnresolved) continue;
+      positions[kept.count] = position;
+      normals[kept.count] = normalsToEnter ? maps.normalMap.FindOrEnter(corner.normal, 0) : kUnresolved;
+      textures[kept.count] = texturesToEnter ? maps.textureMap.FindOrEnter(corner.texture, textureBase) : kUnresolved;
+      kept.normalsMissing |= normals[kept.count] == kUnresolved;
+      kept.texturesMissing |= textures[kept.count] == kUnresolved;
+      ++kept.count;
+    }
+  } catch (...) {
+    maker.Abandon();
+    throw;
+  }
+  // Whether the polygon takes normals and texture vertices is decided on the
+  // corners it keeps.
+  Polygon polygon = FinishPolygon(faceIndex, maker, kept, true, true, builder.corners.notes, triangles);
+  if (!polygon) return;
+  mesh.polygons.push_back(std::move(polygon));
+  if (styler.HasMaterials()) CountName(builder.names, names, faceIndex);
+}
+
+}  // namespace Ovrin
