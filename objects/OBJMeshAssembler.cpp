@@ -101,6 +101,12 @@ void OBJMeshAssembler::AssembleFileInRanges(WorkThreads& threads, std::uint32_t 
   // Each face's polygon goes to the face's place, and the places of faces
   // that made none are closed up afterwards.
   threads.Resize(mesh.polygons, faceCount);
+  // The pages that wait for a neighbouring range to end (about two a thread)
+  // are held on top of the polygons: only where they are at most a fifth of
+  // the faces (on a 200 MB file at 15 threads they raised the peak by a sixth
+  // for no time saved).
+  const bool adoptPages = std::uint64_t{threads.Count()} * 2 * kPageBlockSize * 5 <=
+                          std::uint64_t{model.faces.CornerCount()} * sizeof(OBJFaceVertex);
   threads.ForEach(rangeCount, [&](std::size_t r) {
     FileRange& range = ranges[r];
     range.first = static_cast<std::uint32_t>(std::uint64_t{faceCount} * r / rangeCount);
@@ -124,9 +130,8 @@ void OBJMeshAssembler::AssembleFileInRanges(WorkThreads& threads, std::uint32_t 
       }
       // The pages of faces read become polygon slabs, on whichever thread
       // starts one next: fresh slabs faulted in on every thread at once took
-      // a third of the time here at 8 threads. The peak rises by the pages
-      // that wait for a neighbouring range to end.
-      model.faces.ReleaseFaces(first, end, PolygonMemory::AdoptSlabMemory);
+      // a third of the time here at 8 threads on a 1 GB file.
+      model.faces.ReleaseFaces(first, end, adoptPages ? PolygonMemory::AdoptSlabMemory : nullptr);
     }
     // This thread may make no polygon again for long.
     PolygonMemory::LetGoOfThreadSlab();
