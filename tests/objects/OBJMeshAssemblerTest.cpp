@@ -24,6 +24,14 @@
 namespace Ovrin::TestSupport {
 namespace {
 
+// Pieces of the size given while in scope, whatever the test does.
+struct ForcedPieces {
+  explicit ForcedPieces(std::uint32_t size) noexcept { WorkThreads::ForcePieceSizes(0, size); }
+  ~ForcedPieces() { WorkThreads::ForcePieceSizes(0, 0); }
+  ForcedPieces(const ForcedPieces&) = delete;
+  ForcedPieces& operator=(const ForcedPieces&) = delete;
+};
+
 using Indices = std::vector<std::uint32_t>;
 constexpr std::uint32_t kNoStyle = OBJMeshContent::kNoStyle;
 
@@ -475,9 +483,10 @@ TEST_F(OBJMeshAssembly, MeshesSeeTheirOwnCoordinatesWhetherTheModelsAreTakenOrCo
         made.push_back(&FinishMesh());
       }
       WorkThreads threads(budget);
-      WorkThreads::ForcePieceSizes(0, 1);
-      CompleteMeshes(&threads);
-      WorkThreads::ForcePieceSizes(0, 0);
+      {
+        const ForcedPieces pieces(1);
+        CompleteMeshes(&threads);
+      }
       for (std::size_t m = 0; m < c.faces.size(); ++m) {
         const auto& f = c.faces[m];
         const auto position = [&](std::int32_t i) { return ModelPosition(static_cast<std::size_t>(i)); };
@@ -724,9 +733,10 @@ TEST_F(OBJMeshAssembly, CoordinatesCopiedByPiecesAtOnceAreTheOneThreadCopies) {
       made.push_back(&FinishMesh());
     }
     WorkThreads threads(budget);
-    WorkThreads::ForcePieceSizes(0, 3);  // pieces of three elements
-    CompleteMeshes(&threads);
-    WorkThreads::ForcePieceSizes(0, 0);
+    {
+      const ForcedPieces pieces(3);  // pieces of three elements
+      CompleteMeshes(&threads);
+    }
     std::vector<Copied> copies;
     for (const OBJPolygonMesh* mesh : made) {
       Copied copied;
@@ -849,15 +859,11 @@ TEST_F(OBJMeshAssemblyStyles, MeshesMadeAtOnceGiveTheOneThreadMeshes) {
       planned.push_back({{addFace({Corner(1), Corner(1), Corner(2)})}});  // no polygon at all
 
       WorkThreads threads(budget);
-      WorkThreads::ForcePieceSizes(0, room);
       std::vector<const OBJPolygonMesh*> made;
-      try {
+      {
+        const ForcedPieces pieces(room);
         made = BatchMeshes(planned, &threads);
-      } catch (...) {
-        WorkThreads::ForcePieceSizes(0, 0);
-        throw;
       }
-      WorkThreads::ForcePieceSizes(0, 0);
       CompleteMeshes(&threads);
       Made answers;
       for (const OBJPolygonMesh* mesh : made) answers.meshes.push_back(Describe(*mesh));
@@ -915,9 +921,10 @@ TEST_F(OBJMeshAssembly, ModelElementsGoBackOnlyOnceNoMeshStillToCopyUsesThem) {
         made.push_back(&FinishMesh());
       }
       WorkThreads threads(budget);
-      WorkThreads::ForcePieceSizes(0, 16384);
-      CompleteMeshes(&threads);
-      WorkThreads::ForcePieceSizes(0, 0);
+      {
+        const ForcedPieces pieces(16384);
+        CompleteMeshes(&threads);
+      }
       for (std::size_t m = 0; m < made.size(); ++m) {
         SCOPED_TRACE(m);
         const OBJPolygonMesh& mesh = *made[m];
@@ -1011,15 +1018,11 @@ TEST_F(OBJMeshAssemblyStyles, LargeMeshMadeOverRangesIsTheOneThreadMesh) {
       planned.push_back({{addFace({Corner(9, 9, 9), Corner(3, 3, 3), Corner(30, 30, 30)})}});
 
       WorkThreads threads(budget);
-      WorkThreads::ForcePieceSizes(0, room);
       std::vector<const OBJPolygonMesh*> made;
-      try {
+      {
+        const ForcedPieces pieces(room);
         made = BatchMeshes(planned, &threads);
-      } catch (...) {
-        WorkThreads::ForcePieceSizes(0, 0);
-        throw;
       }
-      WorkThreads::ForcePieceSizes(0, 0);
       CompleteMeshes(&threads);
       std::vector<std::string> answers;
       for (const OBJPolygonMesh* mesh : made) answers.push_back(Describe(*mesh));
