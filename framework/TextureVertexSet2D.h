@@ -42,7 +42,7 @@ class OVRIN_API TextureVertexSet2D {
   void Own();
 
   std::vector<MeshTextureVertex2D> vertices;
-  std::shared_ptr<const void> block;  // set while held views a shared slice
+  std::shared_ptr<const void> block;          // set while held views a shared slice
   std::span<const MeshTextureVertex2D> held;  // vertices, or the shared slice
   std::unique_ptr<Index> index;
 };
