@@ -212,18 +212,19 @@ void FinishScan(SliceStarts& slices, const std::vector<std::uint8_t>& kinds, std
 // pieces pass it, so that a file written object by object never holds both
 // whole. Its pages are written first by the thread that copies them: the
 // block is not cleared beforehand.
-template <class Value>
+template <class Source>
 class BlockCopy {
+  using Value = typename Source::value_type;
   static_assert(std::is_trivially_copyable_v<Value> && std::is_trivially_destructible_v<Value>);
 
  public:
   template <class Pending, class SourcesOf>
-  BlockCopy(const Pending& meshes, SourcesOf sourcesOf, OBJCoordinates<Value>& from, SliceStarts&& sliceStarts,
+  BlockCopy(const Pending& meshes, SourcesOf sourcesOf, Source& from, SliceStarts&& sliceStarts,
             std::vector<std::vector<std::int32_t>>& lists)
       : source(from), slices(std::move(sliceStarts)) {
     const std::size_t total = slices.Total();
     const auto takeSource = [&] {
-      auto whole = std::make_shared<OBJCoordinates<Value>>(std::move(source));
+      auto whole = std::make_shared<Source>(std::move(source));
       out = whole->data();
       owner = std::move(whole);
     };
@@ -331,7 +332,7 @@ class BlockCopy {
   }
 
  private:
-  OBJCoordinates<Value>& source;
+  Source& source;
   SliceStarts slices;
   std::vector<std::span<const std::int32_t>> indicesOf;
   std::shared_ptr<const void> owner;
@@ -405,10 +406,11 @@ void OBJSharedCoordinates::ShareOut(OBJModelData& model) {
     FinishScan(normalSlices, normalKinds, model.normals.size());
     FinishScan(textureSlices, textureKinds, model.textureVertices.size());
   }
-  BlockCopy<PolygonVertex> positions(pending, positionsOf, model.positions, std::move(positionSlices), kept.positions);
-  BlockCopy<Normal> normals(pending, normalsOf, model.normals, std::move(normalSlices), kept.normals);
-  BlockCopy<MeshTextureVertex2D> textures(pending, texturesOf, model.textureVertices, std::move(textureSlices),
-                                          kept.textureVertices);
+  BlockCopy<OBJCoordinates<PolygonVertex>> positions(pending, positionsOf, model.positions, std::move(positionSlices),
+                                                     kept.positions);
+  BlockCopy<OBJCoordinates<Normal>> normals(pending, normalsOf, model.normals, std::move(normalSlices), kept.normals);
+  BlockCopy<std::vector<MeshTextureVertex2D>> textures(pending, texturesOf, model.textureVertices,
+                                                       std::move(textureSlices), kept.textureVertices);
   // Every copy in one go: positions first, then normals, then texture
   // vertices, so that each source goes back soon; no thread waits for
   // another between them.
