@@ -18,7 +18,7 @@ namespace Ovrin {
 struct OBJModelData {
   OBJCoordinates<PolygonVertex> positions;           // v
   OBJCoordinates<Normal> normals;                    // vn
-  std::vector<MeshTextureVertex2D> textureVertices;  // vt; w is always 0, so not stored
+  OBJCoordinates<MeshTextureVertex2D> textureVertices;  // vt; w is always 0, so not stored
   OBJFaceList faces;                                 // f
   std::vector<OBJGroup> groups;                      // g
   std::vector<OBJObject> objects;                    // o
