@@ -29,8 +29,7 @@ struct TextureVertexSet2D::Index {
 
 TextureVertexSet2D::TextureVertexSet2D() = default;
 
-TextureVertexSet2D::TextureVertexSet2D(std::vector<MeshTextureVertex2D> taken) noexcept
-    : vertices(std::move(taken)), held(vertices) {}
+TextureVertexSet2D::TextureVertexSet2D(Vertices taken) noexcept : vertices(std::move(taken)), held(vertices) {}
 
 TextureVertexSet2D::TextureVertexSet2D(std::shared_ptr<const void> owner,
                                        std::span<const MeshTextureVertex2D> slice) noexcept

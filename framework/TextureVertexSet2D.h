@@ -8,16 +8,21 @@
 
 #include "framework/Export.h"
 #include "framework/MeshTextureVertex2D.h"
+#include "framework/UninitializedAllocator.h"
 
 namespace Ovrin {
 
 // One set of 2-D texture vertices of a mesh; polygons index into it.
 class OVRIN_API TextureVertexSet2D {
  public:
+  // Left unwritten when sized, so that a producer can size the sequence at
+  // once and fill its parts on several threads.
+  using Vertices = std::vector<MeshTextureVertex2D, UninitializedAllocator<MeshTextureVertex2D>>;
+
   TextureVertexSet2D();
   // Holds vertices as they are, in their order, without a copy: for a
   // producer that has read them into a sequence of its own.
-  explicit TextureVertexSet2D(std::vector<MeshTextureVertex2D> vertices) noexcept;
+  explicit TextureVertexSet2D(Vertices vertices) noexcept;
   // Views a slice of a block that owner keeps alive, shared with other sets:
   // for a producer that hands many meshes their vertices from one block.
   // Adding a vertex copies the slice into a sequence of the set's own first.
@@ -41,7 +46,7 @@ class OVRIN_API TextureVertexSet2D {
   // The shared slice, while the set views one, becomes vertices.
   void Own();
 
-  std::vector<MeshTextureVertex2D> vertices;
+  Vertices vertices;
   std::shared_ptr<const void> block;          // set while held views a shared slice
   std::span<const MeshTextureVertex2D> held;  // vertices, or the shared slice
   std::unique_ptr<Index> index;

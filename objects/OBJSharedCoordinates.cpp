@@ -409,8 +409,8 @@ void OBJSharedCoordinates::ShareOut(OBJModelData& model) {
   BlockCopy<OBJCoordinates<PolygonVertex>> positions(pending, positionsOf, model.positions, std::move(positionSlices),
                                                      kept.positions);
   BlockCopy<OBJCoordinates<Normal>> normals(pending, normalsOf, model.normals, std::move(normalSlices), kept.normals);
-  BlockCopy<std::vector<MeshTextureVertex2D>> textures(pending, texturesOf, model.textureVertices,
-                                                       std::move(textureSlices), kept.textureVertices);
+  BlockCopy<OBJCoordinates<MeshTextureVertex2D>> textures(pending, texturesOf, model.textureVertices,
+                                                          std::move(textureSlices), kept.textureVertices);
   // Every copy in one go: positions first, then normals, then texture
   // vertices, so that each source goes back soon; no thread waits for
   // another between them.
