@@ -9,9 +9,7 @@
 #include <utility>
 
 #include "framework/MeshTextureVertex2D.h"
-#include "framework/NumericConverter.h"
 #include "framework/PolygonFactory.h"
-#include "framework/PolygonIndexSet.h"
 #include "framework/PolygonMaker.h"
 #include "framework/PolygonMemory.h"
 #include "objects/OBJMeshAssemblerInline.h"
@@ -236,13 +234,7 @@ bool OBJMeshAssembler::AddRun(Builder& builder, OBJMeshContent& mesh, const OBJF
   textureMap.Clear();
 
   if (faces.makeFaceSegment && mesh.polygons.size() > firstPolygon) {
-    PolygonIndexSet polygons;
-    for (std::size_t polygon = firstPolygon; polygon < mesh.polygons.size(); ++polygon) {
-      polygons.Add(NumericConverter::SizeToULong(polygon));
-    }
-    FaceSegmentInfo segment;
-    segment.SetPolygonIndexSet(polygons);
-    mesh.faceSegments.push_back(segment);
+    AddFaceSegment(mesh, firstPolygon, mesh.polygons.size() - firstPolygon);
   }
   return true;
 }
