@@ -135,7 +135,7 @@ class OBJMeshAssembly : public ImportRunFixture {
   OBJMeshBatch batch;
   std::deque<std::vector<std::int32_t>> groupRuns;  // the batch's runs point into them
   std::vector<std::unique_ptr<OBJPolygonMesh>> meshes;
-  std::vector<PolygonVertex> modelPositions;
+  OBJCoordinates<PolygonVertex> modelPositions;
   std::vector<MeshTextureVertex2D> modelTextureVertices;
 };
 
