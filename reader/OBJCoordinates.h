@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "reader/UninitializedAllocator.h"
+#include "framework/UninitializedAllocator.h"
 
 namespace Ovrin {
 

@@ -61,19 +61,12 @@ bool OBJFileReader::CountElements(const std::string& utf8Path) {
   textureVertexCount = saturated(total.elements.textureVertices);
   // Every array is made at its final size at once: growing by copying would
   // set the peak memory of a large read, and each chunk writes its own part.
-  // The coordinates are left unwritten, so that each chunk's parse faults in
-  // its own part on its own thread. The texture vertices, which the mesh's
-  // set takes as they are, are written when sized: with several threads,
-  // their pages are faulted in on all of them first.
+  // They are left unwritten, so that each chunk's parse faults in its own
+  // part on its own thread.
   OBJModelData& model = *modelData;
   model.positions.resize(static_cast<std::size_t>(total.elements.positions));
   model.normals.resize(static_cast<std::size_t>(total.elements.normals));
-  const auto textureTotal = static_cast<std::size_t>(total.elements.textureVertices);
-  if (chunks.size() > 1 && workThreads != nullptr) {
-    workThreads->Resize(model.textureVertices, textureTotal);
-  } else {
-    model.textureVertices.resize(textureTotal);
-  }
+  model.textureVertices.resize(static_cast<std::size_t>(total.elements.textureVertices));
   model.faces.Resize(total.faces, total.corners);
   return true;
 }

@@ -16,13 +16,13 @@ namespace Ovrin {
 
 // Everything one OBJ file says about geometry and its organisation.
 struct OBJModelData {
-  OBJCoordinates<PolygonVertex> positions;           // v
-  OBJCoordinates<Normal> normals;                    // vn
-  std::vector<MeshTextureVertex2D> textureVertices;  // vt; w is always 0, so not stored
-  OBJFaceList faces;                                 // f
-  std::vector<OBJGroup> groups;                      // g
-  std::vector<OBJObject> objects;                    // o
-  OBJFaceMaterials faceMaterials;                    // usemtl
+  OBJCoordinates<PolygonVertex> positions;              // v
+  OBJCoordinates<Normal> normals;                       // vn
+  OBJCoordinates<MeshTextureVertex2D> textureVertices;  // vt; w is always 0, so not stored
+  OBJFaceList faces;                                    // f
+  std::vector<OBJGroup> groups;                         // g
+  std::vector<OBJObject> objects;                       // o
+  OBJFaceMaterials faceMaterials;                       // usemtl
 };
 
 }  // namespace Ovrin

@@ -136,7 +136,7 @@ class OBJMeshAssembly : public ImportRunFixture {
   std::deque<std::vector<std::int32_t>> groupRuns;  // the batch's runs point into them
   std::vector<std::unique_ptr<OBJPolygonMesh>> meshes;
   OBJCoordinates<PolygonVertex> modelPositions;
-  std::vector<MeshTextureVertex2D> modelTextureVertices;
+  OBJCoordinates<MeshTextureVertex2D> modelTextureVertices;
 };
 
 const EditablePolygon& Polygon(const OBJPolygonMesh& mesh, std::uint32_t index) {

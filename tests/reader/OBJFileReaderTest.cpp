@@ -123,7 +123,7 @@ TEST_F(OBJFileReaderTest, ReadsCoordinatesOfEachKind) {
       "v not a number\n");
   EXPECT_EQ(P({{1, 2, 3}, {0, 0, 0}}), model.positions);
   EXPECT_EQ((OBJCoordinates<Normal>{{0, 0, 1}, {0.5, 0, 0}}), model.normals);
-  EXPECT_EQ((std::vector<MeshTextureVertex2D>{{0.5, 0.25}, {1, 0}}), model.textureVertices);
+  EXPECT_EQ((OBJCoordinates<MeshTextureVertex2D>{{0.5, 0.25}, {1, 0}}), model.textureVertices);
   EXPECT_EQ(model.normals.size(), model.normals.capacity());
   EXPECT_EQ(model.textureVertices.size(), model.textureVertices.capacity());
   EXPECT_TRUE(model.faces.empty());
