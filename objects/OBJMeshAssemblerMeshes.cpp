@@ -130,7 +130,8 @@ void OBJMeshAssembler::MakeMeshes(OBJMeshBatch& batch, WorkThreads* threads) {
     const auto slice = [](const std::vector<std::int32_t>& from, const OBJMeshBatch::Range& range) {
       return std::span<const std::int32_t>(from.data() + range.first, range.end - range.first);
     };
-    planned.sources = {slice(builder.positions, planned.positions), slice(builder.normals, planned.normals),
+    const std::span<const std::int32_t> positions = slice(builder.positions, planned.positions);
+    planned.sources = {positions, planned.normalsArePositions ? positions : slice(builder.normals, planned.normals),
                        slice(builder.textureVertices, planned.textureVertices)};
   }
 }
@@ -191,7 +192,17 @@ bool OBJMeshAssembler::MakeMesh(unsigned builderIndex, OBJMeshBatch& batch, std:
     map.Clear();
   };
   take(builder.maps.positionMap, builder.positions, planned.positions);
-  take(builder.maps.normalMap, builder.normals, planned.normals);
+  // Most files give a corner's normal the index of its position: the mesh
+  // then keeps one list for both until its coordinates are shared.
+  const std::vector<std::int32_t>& normals = builder.maps.normalMap.Entered();
+  planned.normalsArePositions =
+      std::equal(normals.begin(), normals.end(), builder.positions.data() + planned.positions.first,
+                 builder.positions.data() + planned.positions.end);
+  if (planned.normalsArePositions) {
+    builder.maps.normalMap.Clear();
+  } else {
+    take(builder.maps.normalMap, builder.normals, planned.normals);
+  }
   // What no other mesh reads goes soon, so that faces and polygons never
   // peak together.
   for (std::size_t r = runsFirst; r < planned.runsEnd; ++r) {

@@ -59,6 +59,7 @@ class OBJMeshBatch {
     Range names;
     Range positions;
     Range normals;
+    bool normalsArePositions = false;  // the normals' list is the positions'
     Range textureVertices;
     OBJMeshSources sources;  // the ranges above, once the lists are complete
   };

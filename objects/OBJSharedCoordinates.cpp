@@ -220,7 +220,7 @@ class BlockCopy {
  public:
   template <class Pending, class SourcesOf>
   BlockCopy(const Pending& meshes, SourcesOf sourcesOf, Source& from, SliceStarts&& sliceStarts,
-            std::vector<std::vector<std::int32_t>>& lists)
+            std::vector<std::vector<std::int32_t>>* lists)
       : source(from), slices(std::move(sliceStarts)) {
     const std::size_t total = slices.Total();
     const auto takeSource = [&] {
@@ -260,7 +260,7 @@ class BlockCopy {
       needed.push_back(slices.leastAfter[slices.MeshAt(first)]);
     }
     needed.push_back(source.size());
-    done = std::make_unique<PiecesDone<Value>>(source, std::move(needed), &lists);
+    done = std::make_unique<PiecesDone<Value>>(source, std::move(needed), lists);
   }
 
   std::size_t Pieces() const noexcept { return done ? done->Count() : meshEnds.size(); }
@@ -406,11 +406,13 @@ void OBJSharedCoordinates::ShareOut(OBJModelData& model) {
     FinishScan(normalSlices, normalKinds, model.normals.size());
     FinishScan(textureSlices, textureKinds, model.textureVertices.size());
   }
+  // The normals of a mesh may read the list of its positions: those go at
+  // the end, once no piece reads them.
   BlockCopy<OBJCoordinates<PolygonVertex>> positions(pending, positionsOf, model.positions, std::move(positionSlices),
-                                                     kept.positions);
-  BlockCopy<OBJCoordinates<Normal>> normals(pending, normalsOf, model.normals, std::move(normalSlices), kept.normals);
+                                                     nullptr);
+  BlockCopy<OBJCoordinates<Normal>> normals(pending, normalsOf, model.normals, std::move(normalSlices), &kept.normals);
   BlockCopy<OBJCoordinates<MeshTextureVertex2D>> textures(pending, texturesOf, model.textureVertices,
-                                                          std::move(textureSlices), kept.textureVertices);
+                                                          std::move(textureSlices), &kept.textureVertices);
   // Every copy in one go: positions first, then normals, then texture
   // vertices, so that each source goes back soon; no thread waits for
   // another between them.
