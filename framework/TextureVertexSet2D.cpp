@@ -29,7 +29,7 @@ struct TextureVertexSet2D::Index {
 
 TextureVertexSet2D::TextureVertexSet2D() = default;
 
-TextureVertexSet2D::TextureVertexSet2D(std::vector<MeshTextureVertex2D> taken) noexcept : vertices(std::move(taken)) {}
+TextureVertexSet2D::TextureVertexSet2D(Vertices taken) noexcept : vertices(std::move(taken)) {}
 
 TextureVertexSet2D::~TextureVertexSet2D() = default;
 

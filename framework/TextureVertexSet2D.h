@@ -7,16 +7,21 @@
 
 #include "framework/Export.h"
 #include "framework/MeshTextureVertex2D.h"
+#include "framework/UninitializedAllocator.h"
 
 namespace Ovrin {
 
 // One set of 2-D texture vertices of a mesh; polygons index into it.
 class OVRIN_API TextureVertexSet2D {
  public:
+  // Left unwritten when sized, so that a producer can size the sequence at
+  // once and fill its parts on several threads.
+  using Vertices = std::vector<MeshTextureVertex2D, UninitializedAllocator<MeshTextureVertex2D>>;
+
   TextureVertexSet2D();
   // Holds vertices as they are, in their order, without a copy: for a
   // producer that has read them into a sequence of its own.
-  explicit TextureVertexSet2D(std::vector<MeshTextureVertex2D> vertices) noexcept;
+  explicit TextureVertexSet2D(Vertices vertices) noexcept;
   TextureVertexSet2D(const TextureVertexSet2D&) = delete;
   TextureVertexSet2D& operator=(const TextureVertexSet2D&) = delete;
   virtual ~TextureVertexSet2D();
@@ -33,7 +38,7 @@ class OVRIN_API TextureVertexSet2D {
  private:
   struct Index;  // built on the first duplicate check, then kept up to date
 
-  std::vector<MeshTextureVertex2D> vertices;
+  Vertices vertices;
   std::unique_ptr<Index> index;
 };
 

@@ -13,6 +13,7 @@
 #include "framework/TextureVertexSet2D.h"
 #include "framework/UTF16String.h"
 #include "framework/UTF8String.h"
+#include "reader/OBJCoordinates.h"
 
 namespace Ovrin {
 
@@ -29,8 +30,8 @@ struct OBJMeshContent {
   bool nameIsIdTail = false;
   UnitTypeEnum unit = kUnitUnknown;
   std::uint32_t allTriangles = 0;  // 1 when no polygon has more than three corners
-  std::vector<PolygonVertex> positions;
-  std::vector<Normal> normals;
+  OBJCoordinates<PolygonVertex> positions;
+  OBJCoordinates<Normal> normals;
   std::vector<std::unique_ptr<TextureVertexSet2D>> textureVertexSets;  // none or one
   std::vector<std::unique_ptr<EditablePolygon, PolygonDestroyer>> polygons;
   std::vector<std::uint32_t> polygonStyleIndices;  // index into styleSets, or kNoStyle

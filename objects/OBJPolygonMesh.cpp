@@ -14,11 +14,11 @@ namespace {
 // The mesh's own coordinates, in a block that owner keeps; none when it has
 // none (the meshes of groups and objects are handed slices of a shared block
 // later).
-template <typename T>
-std::span<const T> OwnBlock(std::vector<T>& source, std::shared_ptr<const void>& owner) {
+template <typename Sequence>
+std::span<const typename Sequence::value_type> OwnBlock(Sequence& source, std::shared_ptr<const void>& owner) {
   if (source.empty()) return {};
-  auto block = std::make_shared<const std::vector<T>>(std::move(source));
-  const std::span<const T> whole(*block);
+  auto block = std::make_shared<const Sequence>(std::move(source));
+  const std::span<const typename Sequence::value_type> whole(*block);
   owner = std::move(block);
   return whole;
 }

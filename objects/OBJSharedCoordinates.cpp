@@ -48,7 +48,7 @@ void InOrder(WorkThreads* threads, std::size_t n, const Work& work) {
 template <class Value>
 class SourceRelease {
  public:
-  explicit SourceRelease(const std::vector<Value>& source) noexcept
+  explicit SourceRelease(std::span<const Value> source) noexcept
       : base(reinterpret_cast<std::uintptr_t>(source.data())),
         released(base),
         least(std::max(kPageBlockSize, source.size() * sizeof(Value) / kReleaseSteps)) {}
@@ -75,7 +75,7 @@ class PiecesDone {
   // the source's size past the last.
   // lists: what the pieces read besides the source, let go of once all are
   // done.
-  PiecesDone(const std::vector<Value>& source, std::vector<std::size_t> neededFrom,
+  PiecesDone(std::span<const Value> source, std::vector<std::size_t> neededFrom,
              std::vector<std::vector<std::int32_t>>* readLists = nullptr)
       : release(source), lists(readLists), needed(std::move(neededFrom)), done(needed.size() - 1, 0) {}
   std::size_t Count() const noexcept { return done.size(); }
@@ -218,12 +218,12 @@ class BlockCopy {
 
  public:
   template <class Pending, class SourcesOf>
-  BlockCopy(const Pending& meshes, SourcesOf sourcesOf, std::vector<Value>& from, SliceStarts&& sliceStarts,
+  BlockCopy(const Pending& meshes, SourcesOf sourcesOf, OBJCoordinates<Value>& from, SliceStarts&& sliceStarts,
             std::vector<std::vector<std::int32_t>>& lists)
       : source(from), slices(std::move(sliceStarts)) {
     const std::size_t total = slices.Total();
     const auto takeSource = [&] {
-      auto whole = std::make_shared<std::vector<Value>>(std::move(source));
+      auto whole = std::make_shared<OBJCoordinates<Value>>(std::move(source));
       out = whole->data();
       owner = std::move(whole);
     };
@@ -331,7 +331,7 @@ class BlockCopy {
   }
 
  private:
-  std::vector<Value>& source;
+  OBJCoordinates<Value>& source;
   SliceStarts slices;
   std::vector<std::span<const std::int32_t>> indicesOf;
   std::shared_ptr<const void> owner;

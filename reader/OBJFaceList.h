@@ -8,8 +8,8 @@
 #include <span>
 #include <vector>
 
+#include "framework/UninitializedAllocator.h"
 #include "reader/OBJFaceVertex.h"
-#include "reader/UninitializedAllocator.h"
 
 namespace Ovrin {
 

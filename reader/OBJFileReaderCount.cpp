@@ -61,27 +61,12 @@ bool OBJFileReader::CountElements(const std::string& utf8Path) {
   textureVertexCount = saturated(total.elements.textureVertices);
   // Every array is made at its final size at once: growing by copying would
   // set the peak memory of a large read, and each chunk writes its own part.
-  // Resizing writes every element and faults its pages in, the largest step
-  // between the parallel passes: a read in chunks makes the arrays at once.
+  // They are left unwritten, so that each chunk's parse faults in its own
+  // part on its own thread.
   OBJModelData& model = *modelData;
-  const auto positionTotal = static_cast<std::size_t>(total.elements.positions);
-  const auto normalTotal = static_cast<std::size_t>(total.elements.normals);
-  const auto textureTotal = static_cast<std::size_t>(total.elements.textureVertices);
-  const auto make = [&](std::size_t array) {
-    if (array == 0) model.positions.resize(positionTotal);
-    if (array == 1) model.normals.resize(normalTotal);
-    if (array == 2) model.textureVertices.resize(textureTotal);
-  };
-  if (chunks.size() > 1 && workThreads != nullptr) {
-    // The pages are faulted in on every thread, which the writes of each
-    // array on a thread of its own would fault one after another.
-    workThreads->FaultIn({WorkThreads::Reserve(model.positions, positionTotal),
-                          WorkThreads::Reserve(model.normals, normalTotal),
-                          WorkThreads::Reserve(model.textureVertices, textureTotal)});
-    Each(3, make);
-  } else {
-    for (std::size_t array = 0; array < 3; ++array) make(array);
-  }
+  model.positions.resize(static_cast<std::size_t>(total.elements.positions));
+  model.normals.resize(static_cast<std::size_t>(total.elements.normals));
+  model.textureVertices.resize(static_cast<std::size_t>(total.elements.textureVertices));
   model.faces.Resize(total.faces, total.corners);
   return true;
 }

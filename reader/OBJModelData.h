@@ -6,6 +6,7 @@
 #include "framework/MeshTextureVertex2D.h"
 #include "framework/Normal.h"
 #include "framework/PolygonVertex.h"
+#include "reader/OBJCoordinates.h"
 #include "reader/OBJFaceList.h"
 #include "reader/OBJFaceMaterials.h"
 #include "reader/OBJGroup.h"
@@ -15,13 +16,13 @@ namespace Ovrin {
 
 // Everything one OBJ file says about geometry and its organisation.
 struct OBJModelData {
-  std::vector<PolygonVertex> positions;              // v
-  std::vector<Normal> normals;                       // vn
-  std::vector<MeshTextureVertex2D> textureVertices;  // vt; w is always 0, so not stored
-  OBJFaceList faces;                                 // f
-  std::vector<OBJGroup> groups;                      // g
-  std::vector<OBJObject> objects;                    // o
-  OBJFaceMaterials faceMaterials;                    // usemtl
+  OBJCoordinates<PolygonVertex> positions;              // v
+  OBJCoordinates<Normal> normals;                       // vn
+  OBJCoordinates<MeshTextureVertex2D> textureVertices;  // vt; w is always 0, so not stored
+  OBJFaceList faces;                                    // f
+  std::vector<OBJGroup> groups;                         // g
+  std::vector<OBJObject> objects;                       // o
+  OBJFaceMaterials faceMaterials;                       // usemtl
 };
 
 }  // namespace Ovrin

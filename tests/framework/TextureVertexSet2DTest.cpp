@@ -58,7 +58,7 @@ TEST(TextureVertexSet2D, ManyVerticesDeduplicate) {
 }
 
 TEST(TextureVertexSet2D, TakenVerticesKeepTheirOrderAndAreSeenByTheCheck) {
-  TextureVertexSet2D set(std::vector<MeshTextureVertex2D>{{0.5, 0.5}, {1.0, 0.0}, {0.5, 0.5}});
+  TextureVertexSet2D set(TextureVertexSet2D::Vertices{{0.5, 0.5}, {1.0, 0.0}, {0.5, 0.5}});
   EXPECT_EQ(set.VertexCount(), 3U);
   EXPECT_TRUE(set.VertexAt(1) == MeshTextureVertex2D(1.0, 0.0));
   EXPECT_TRUE(set.VertexAt(2) == MeshTextureVertex2D(0.5, 0.5));

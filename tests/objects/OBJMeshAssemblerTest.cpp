@@ -135,8 +135,8 @@ class OBJMeshAssembly : public ImportRunFixture {
   OBJMeshBatch batch;
   std::deque<std::vector<std::int32_t>> groupRuns;  // the batch's runs point into them
   std::vector<std::unique_ptr<OBJPolygonMesh>> meshes;
-  std::vector<PolygonVertex> modelPositions;
-  std::vector<MeshTextureVertex2D> modelTextureVertices;
+  OBJCoordinates<PolygonVertex> modelPositions;
+  OBJCoordinates<MeshTextureVertex2D> modelTextureVertices;
 };
 
 const EditablePolygon& Polygon(const OBJPolygonMesh& mesh, std::uint32_t index) {

@@ -101,9 +101,9 @@ TEST_F(CommaLocaleTest, ReadsNumbersAsInTheCLocale) {
   OBJFileReader reader(OBJReadScope::kWholeFile, &libraries);
   ASSERT_TRUE(reader.Read(TestSupport::PathOf(obj)));
   const OBJModelData& model = *reader.ModelData();
-  EXPECT_EQ((std::vector<PolygonVertex>{{1.5, -2.25, 0.3}, {3, 1, 0}}), model.positions);
-  EXPECT_EQ((std::vector<Normal>{{0.5, 0.5, 0.5}}), model.normals);
-  EXPECT_EQ((std::vector<MeshTextureVertex2D>{{0.75, 0.125}}), model.textureVertices);
+  EXPECT_EQ((OBJCoordinates<PolygonVertex>{{1.5, -2.25, 0.3}, {3, 1, 0}}), model.positions);
+  EXPECT_EQ((OBJCoordinates<Normal>{{0.5, 0.5, 0.5}}), model.normals);
+  EXPECT_EQ((OBJCoordinates<MeshTextureVertex2D>{{0.75, 0.125}}), model.textureVertices);
   const MTLMaterialTable* materials = libraries.MaterialsOf(reader);
   ASSERT_NE(nullptr, materials);
   ASSERT_EQ(1u, materials->count("m"));

@@ -33,7 +33,7 @@ std::vector<Face> FacesOf(const OBJModelData& model) {
   return faces;
 }
 
-std::vector<PolygonVertex> P(std::initializer_list<PolygonVertex> positions) { return positions; }
+OBJCoordinates<PolygonVertex> P(std::initializer_list<PolygonVertex> positions) { return positions; }
 
 class OBJFileReaderTest : public testing::Test {
  protected:
@@ -75,7 +75,7 @@ TEST_F(OBJFileReaderTest, FailsWithoutAFileToRead) {
 struct LineCase {
   const char* name;
   std::string text;
-  std::vector<PolygonVertex> positions;
+  OBJCoordinates<PolygonVertex> positions;
 };
 
 class OBJFileReaderLines : public OBJFileReaderTest, public testing::WithParamInterface<LineCase> {};
@@ -122,8 +122,8 @@ TEST_F(OBJFileReaderTest, ReadsCoordinatesOfEachKind) {
       "vt 1\n"
       "v not a number\n");
   EXPECT_EQ(P({{1, 2, 3}, {0, 0, 0}}), model.positions);
-  EXPECT_EQ((std::vector<Normal>{{0, 0, 1}, {0.5, 0, 0}}), model.normals);
-  EXPECT_EQ((std::vector<MeshTextureVertex2D>{{0.5, 0.25}, {1, 0}}), model.textureVertices);
+  EXPECT_EQ((OBJCoordinates<Normal>{{0, 0, 1}, {0.5, 0, 0}}), model.normals);
+  EXPECT_EQ((OBJCoordinates<MeshTextureVertex2D>{{0.5, 0.25}, {1, 0}}), model.textureVertices);
   EXPECT_EQ(model.normals.size(), model.normals.capacity());
   EXPECT_EQ(model.textureVertices.size(), model.textureVertices.capacity());
   EXPECT_TRUE(model.faces.empty());

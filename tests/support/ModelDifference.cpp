@@ -7,8 +7,9 @@ namespace Ovrin::TestSupport {
 
 namespace {
 
-template <class Value>
-bool SameBits(const std::vector<Value>& a, const std::vector<Value>& b) {
+template <class Sequence>
+bool SameBits(const Sequence& a, const Sequence& b) {
+  using Value = typename Sequence::value_type;
   return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(Value)) == 0);
 }
 
