@@ -141,6 +141,7 @@ std::size_t OBJFileReader::BlockSizeFor(const Chunk& chunk) const noexcept {
 bool OBJFileReader::ParseElements(const std::string& utf8Path) {
   std::vector<char> read(chunks.size(), 0);
   positionsInFile = modelData->positions.size();
+  positionLimit = static_cast<std::uint32_t>(std::min<std::uint64_t>(positionsInFile, std::uint64_t{1} << 31));
   Each(chunks.size(), [&](std::size_t i) { read[i] = ParseChunk(chunks[i], utf8Path) ? 1 : 0; });
   if (std::find(read.begin(), read.end(), 0) != read.end()) {
     return false;
@@ -277,7 +278,9 @@ bool OBJFileReader::ParseChunkLines(Chunk& chunk, const std::string& utf8Path) {
           OBJFaceVertex* const slots = model.faces.CornerSlots(cornerOffset);
           std::size_t count;
           if constexpr (kDiagnose) {
-            count = ParseFlaggedFaceLine(line, read, slots, room, flagged);
+            const FlaggedFace parsed = ParseFlaggedFaceLine(line, read, slots, room);
+            count = parsed.count;
+            flagged = parsed.flagged;
           } else {
             count = ParseFaceLine<Parse::kPlain>(line, read, slots, room, flagged, nullptr, nullptr);
           }
@@ -382,6 +385,8 @@ inline std::size_t OBJFileReader::ParseFaceLine(std::string_view line, const Ele
   // Set on the rarer branches only, where whatever the noted reading would
   // not settle as clean is met.
   [[maybe_unused]] volatile bool odd = false;
+  // Taken as unsigned, a position below 0 is above every vertex too.
+  [[maybe_unused]] std::uint32_t largestPosition = 0;
   for (;;) {
     while (p != end && IsCSpace(*p)) {
       ++p;
@@ -392,9 +397,7 @@ inline std::size_t OBJFileReader::ParseFaceLine(std::string_view line, const Ele
     corner = ParseFaceVertex<kParse>(p, line.data(), end, counts, &reading, odd);
     ++count;
     if constexpr (kFlagged) {
-      if (static_cast<std::uint64_t>(static_cast<std::int64_t>(corner.position)) >= positionCount) [[unlikely]] {
-        odd = true;
-      }
+      largestPosition = std::max(largestPosition, static_cast<std::uint32_t>(corner.position));
     }
     if constexpr (kNoted) {
       // A corner read in full that designates its elements is settled here.
@@ -420,15 +423,17 @@ inline std::size_t OBJFileReader::ParseFaceLine(std::string_view line, const Ele
     }
   }
   if constexpr (kFlagged) {
-    if (count < 3) odd = true;
+    if (count < 3 || largestPosition >= positionLimit) odd = true;
     flagged = odd;
   }
   return count;
 }
 
-std::size_t OBJFileReader::ParseFlaggedFaceLine(std::string_view line, const ElementCounts& read, OBJFaceVertex* out,
-                                                std::size_t room, bool& flagged) const {
-  return ParseFaceLine<Parse::kFlagged>(line, read, out, room, flagged, nullptr, nullptr);
+OBJFileReader::FlaggedFace OBJFileReader::ParseFlaggedFaceLine(std::string_view line, const ElementCounts& read,
+                                                               OBJFaceVertex* out, std::size_t room) const {
+  FlaggedFace parsed;
+  parsed.count = ParseFaceLine<Parse::kFlagged>(line, read, out, room, parsed.flagged, nullptr, nullptr);
+  return parsed;
 }
 
 void OBJFileReader::NoteFaceLine(std::string_view line, const ElementCounts& read, LineNotes& notes) const {

@@ -166,8 +166,13 @@ class OBJFileReader {
                                                        volatile bool& odd) const noexcept;
   // ParseFaceLine<kFlagged> out of the line walk, where the registers it
   // needs would cost every line.
-  [[gnu::noinline]] std::size_t ParseFlaggedFaceLine(std::string_view line, const ElementCounts& read,
-                                                     OBJFaceVertex* out, std::size_t room, bool& flagged) const;
+  // Returned in two registers.
+  struct FlaggedFace {
+    std::size_t count = 0;
+    bool flagged = false;
+  };
+  [[gnu::noinline]] FlaggedFace ParseFlaggedFaceLine(std::string_view line, const ElementCounts& read,
+                                                     OBJFaceVertex* out, std::size_t room) const;
   // A flagged face line parsed again, noting.
   [[gnu::noinline]] void NoteFaceLine(std::string_view line, const ElementCounts& read, LineNotes& notes) const;
   // A coordinate line that was not the usual: its wanted numbers and nothing
@@ -202,6 +207,8 @@ class OBJFileReader {
   std::int32_t textureVertexCount = 0;
   std::int32_t normalCount = 0;
   std::uint64_t positionsInFile = 0;  // of the whole file, once counted
+  // A corner's position taken as unsigned designates a vertex below this.
+  std::uint32_t positionLimit = 0;
   WorkThreads* workThreads = nullptr;
   std::uint64_t forcedChunkBytes = 0;
   std::uint64_t fileSize = 0;
