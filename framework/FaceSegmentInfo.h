@@ -1,5 +1,7 @@
 #pragma once
 
+#include <utility>
+
 #include "framework/PolygonIndexSet.h"
 
 namespace Ovrin {
@@ -8,6 +10,7 @@ namespace Ovrin {
 class OVRIN_API FaceSegmentInfo {
  public:
   void SetPolygonIndexSet(const PolygonIndexSet& set) { polygons = set; }
+  void SetPolygonIndexSet(PolygonIndexSet&& set) noexcept { polygons = std::move(set); }
   const PolygonIndexSet& PolygonIndices() const noexcept { return polygons; }
 
   friend bool operator==(const FaceSegmentInfo&, const FaceSegmentInfo&) = default;

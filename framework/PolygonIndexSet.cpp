@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "framework/GeneralException.h"
+#include "framework/NumericConverter.h"
 
 namespace Ovrin {
 
@@ -20,6 +21,32 @@ void PolygonIndexSet::Add(std::uint32_t polygonIndex) {
   }
   runs.push_back(Run{polygonIndex, 1, size});
   ++size;
+}
+
+void PolygonIndexSet::AddConsecutive(std::size_t first, std::size_t count) {
+  if (count == 0) return;
+  constexpr std::size_t kMost = std::numeric_limits<std::size_t>::max();
+  constexpr std::uint32_t kLongest = std::numeric_limits<std::uint32_t>::max();
+  NumericConverter::SizeToULong(count - 1 > kMost - first ? kMost : first + (count - 1));
+  // At most 2^32 indices from here on: a run holds up to kLongest of them.
+  auto next = static_cast<std::uint32_t>(first);
+  std::uint64_t left = count;
+  if (!runs.empty()) {
+    Run& last = runs.back();
+    if (static_cast<std::uint64_t>(last.first) + last.count == first) {
+      const auto taken = static_cast<std::uint32_t>(std::min<std::uint64_t>(left, kLongest - last.count));
+      last.count += taken;
+      next += taken;
+      left -= taken;
+    }
+  }
+  while (left != 0) {
+    const auto taken = static_cast<std::uint32_t>(std::min<std::uint64_t>(left, kLongest));
+    runs.push_back(Run{next, taken, size + (count - left)});
+    next += taken;
+    left -= taken;
+  }
+  size += count;
 }
 
 std::uint32_t PolygonIndexSet::At(std::size_t position) const {

@@ -13,6 +13,10 @@ namespace Ovrin {
 class OVRIN_API PolygonIndexSet {
  public:
   void Add(std::uint32_t polygonIndex);
+  // Adds first, first + 1, ... first + count - 1, as that many Add calls
+  // would. Throws GeneralException, adding nothing, when the last of them
+  // does not fit in 32 bits.
+  void AddConsecutive(std::size_t first, std::size_t count);
   std::size_t Size() const noexcept { return size; }
   bool IsEmpty() const noexcept { return size == 0; }
   // Throws GeneralException("Invalid index to PolygonIndexSet.") past the end.

@@ -10,9 +10,29 @@ namespace {
 bool InRange(std::int32_t index, std::size_t count) noexcept {
   return index >= 0 && static_cast<std::size_t>(index) < count;
 }
+
+// Whether the faces are one run of the file's, all below count. Without an
+// early way out, so that it runs through a list of thousands at once.
+bool IsRun(std::span<const std::int32_t> faces, std::size_t count) noexcept {
+  if (faces.empty() || !InRange(faces.front(), count)) return false;
+  const auto first = static_cast<std::uint32_t>(faces.front());
+  if (faces.size() > count - first) return false;
+  std::uint32_t off = 0;
+  for (std::size_t i = 0; i < faces.size(); ++i) {
+    off |= static_cast<std::uint32_t>(faces[i]) ^ (first + static_cast<std::uint32_t>(i));
+  }
+  return off == 0;
+}
 }  // namespace
 
 void OBJFaceRelease::ExpectReader(std::span<const std::int32_t> faceIndices) noexcept {
+  if (IsRun(faceIndices, readers.size())) {
+    std::uint8_t* const counts = readers.data() + static_cast<std::size_t>(faceIndices.front());
+    for (std::size_t i = 0; i < faceIndices.size(); ++i) {
+      counts[i] = static_cast<std::uint8_t>(counts[i] + (counts[i] != kTooManyToCount ? 1 : 0));
+    }
+    return;
+  }
   for (const std::int32_t face : faceIndices) {
     if (InRange(face, readers.size()) && readers[static_cast<std::size_t>(face)] != kTooManyToCount) {
       ++readers[static_cast<std::size_t>(face)];
@@ -21,15 +41,11 @@ void OBJFaceRelease::ExpectReader(std::span<const std::int32_t> faceIndices) noe
 }
 
 bool OBJFaceRelease::ReadOnce(std::span<const std::int32_t> faceIndices) const noexcept {
-  if (faceIndices.empty() || !InRange(faceIndices.front(), readers.size())) return false;
-  for (std::size_t i = 0; i < faceIndices.size(); ++i) {
-    const std::int32_t face = faceIndices[i];
-    if (face != faceIndices.front() + static_cast<std::int64_t>(i) || !InRange(face, readers.size()) ||
-        readers[static_cast<std::size_t>(face)] != 1) {
-      return false;
-    }
-  }
-  return true;
+  if (!IsRun(faceIndices, readers.size())) return false;
+  const std::uint8_t* const counts = readers.data() + static_cast<std::size_t>(faceIndices.front());
+  std::uint8_t other = 0;
+  for (std::size_t i = 0; i < faceIndices.size(); ++i) other |= static_cast<std::uint8_t>(counts[i] ^ 1);
+  return other == 0;
 }
 
 std::vector<std::uint8_t> OBJFaceRelease::ExpectReaders(std::span<const std::span<const std::int32_t>> lists,

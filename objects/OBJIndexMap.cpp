@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "framework/NumericConverter.h"
 #include "platform/MemoryPages.h"
 
 namespace Ovrin {
@@ -14,6 +13,7 @@ constexpr std::size_t kLeastRoom = 1024;
 
 void OBJIndexMap::Resize(std::size_t count) {
   entered.clear();
+  spanned = 0;
   std::vector<std::uint32_t> fresh;
   fresh.assign(count, kNone);
   room.swap(fresh);
@@ -47,13 +47,8 @@ std::uint32_t OBJIndexMap::EnterNew(std::int32_t modelIndex, std::size_t at, std
     // so that it never drifts over the meshes before.
     first = RoomStart(index, index + 1, room.size());
     at = index - first;
-    enteredLow = index;
-    enteredHigh = index + 1;
-  } else {
-    enteredLow = std::min(enteredLow, index);
-    enteredHigh = std::max(enteredHigh, index + 1);
   }
-  const std::uint32_t meshIndex = NumericConverter::SizeToULong(base + entered.size());
+  const std::uint32_t meshIndex = MeshIndex(base);
   entered.push_back(modelIndex);
   room[at] = meshIndex;
   return meshIndex;
@@ -69,7 +64,20 @@ std::size_t OBJIndexMap::RoomStart(std::size_t low, std::size_t high, std::size_
   return std::min(start, modelCount - std::min(modelCount, size));
 }
 
+void OBJIndexMap::SpanEntries() noexcept {
+  if (spanned == 0 && !entered.empty()) {
+    enteredLow = static_cast<std::size_t>(entered.front());
+    enteredHigh = enteredLow + 1;
+  }
+  for (; spanned < entered.size(); ++spanned) {
+    const auto index = static_cast<std::size_t>(entered[spanned]);
+    enteredLow = std::min(enteredLow, index);
+    enteredHigh = std::max(enteredHigh, index + 1);
+  }
+}
+
 bool OBJIndexMap::MakeRoomFor(std::size_t modelIndex) {
+  SpanEntries();
   const std::size_t low = entered.empty() ? modelIndex : std::min(enteredLow, modelIndex);
   const std::size_t high = entered.empty() ? modelIndex + 1 : std::max(enteredHigh, modelIndex + 1);
   if (high - low > maxRoom) {
@@ -97,6 +105,7 @@ bool OBJIndexMap::MakeRoomFor(std::size_t modelIndex) {
 void OBJIndexMap::Clear() noexcept {
   for (const std::int32_t modelIndex : entered) room[static_cast<std::size_t>(modelIndex) - first] = kNone;
   entered.clear();
+  spanned = 0;
   overflowed = false;
 }
 

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "framework/NumericConverter.h"
+
 namespace Ovrin {
 
 // Model index -> mesh index while one mesh is assembled from groups. A dense
@@ -43,7 +45,16 @@ class OBJIndexMap {
     const std::size_t at = static_cast<std::size_t>(static_cast<std::int64_t>(modelIndex)) - first;
     if (at < room.size()) {
       const std::uint32_t found = room[at];
-      return found != kNone ? found : EnterNew(modelIndex, at, base);
+      if (found != kNone) return found;
+      // Neither the first entry nor one that grows the list: no room to
+      // place, nothing to move.
+      if (!entered.empty() && entered.size() < entered.capacity()) [[likely]] {
+        const std::uint32_t meshIndex = MeshIndex(base);
+        entered.push_back(modelIndex);
+        room[at] = meshIndex;
+        return meshIndex;
+      }
+      return EnterNew(modelIndex, at, base);
     }
     return EnterOutsideRoom(modelIndex, base);
   }
@@ -59,12 +70,22 @@ class OBJIndexMap {
   std::vector<std::int32_t> TakeEntered();
 
  private:
+  // The next entry's mesh index; throws GeneralException past 32 bits.
+  std::uint32_t MeshIndex(std::size_t base) const {
+    const std::size_t index = base + entered.size();
+    if (index > 0xFFFFFFFFu) [[unlikely]]
+      return NumericConverter::SizeToULong(index);
+    return static_cast<std::uint32_t>(index);
+  }
   // The rarer halves of FindOrEnter, kept out of line so that the lookup
   // inlines into the corner loop.
   std::uint32_t EnterNew(std::int32_t modelIndex, std::size_t at, std::size_t base);
   std::uint32_t EnterOutsideRoom(std::int32_t modelIndex, std::size_t base);
   // Room that holds modelIndex as well as every entry; false past maxRoom.
   bool MakeRoomFor(std::size_t modelIndex);
+  // Brings enteredLow and enteredHigh up to every entry; entries are many
+  // and room is made seldom, so the span is found only when room is made.
+  void SpanEntries() noexcept;
   // Where room of size elements starts to hold [low, high), most of what it
   // has to spare above, where a mesh's next elements usually are.
   std::size_t RoomStart(std::size_t low, std::size_t high, std::size_t size) const noexcept;
@@ -74,9 +95,10 @@ class OBJIndexMap {
   std::size_t first = 0;  // model index of room[0]
   std::vector<std::uint32_t> room;
   std::vector<std::int32_t> entered;
-  // The least and one past the greatest index entered, while any is.
+  // The least and one past the greatest of the first spanned entries.
   std::size_t enteredLow = 0;
   std::size_t enteredHigh = 0;
+  std::size_t spanned = 0;
   bool overflowed = false;
 };
 

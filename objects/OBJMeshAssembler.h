@@ -172,8 +172,11 @@ class OBJMeshAssembler {
   void ReleaseFaces(Builder& builder, std::size_t first, std::size_t end) noexcept;
   bool AddRun(Builder& builder, OBJMeshContent& mesh, const OBJFaceRun& run, std::size_t texturesFirst, bool& triangles,
               NameCursor& names);
-  void AddEnteredFace(Builder& builder, PolygonMaker& maker, OBJMeshContent& mesh, std::uint32_t faceIndex,
-                      std::size_t textureBase, bool& triangles, NameCursor& names);
+  // The polygons of a run's faces, their corners entered as they come; false
+  // as soon as a map overflows. Compiled for each kind the model has or lacks.
+  template <bool kNormals, bool kTextureVertices>
+  bool AddEnteredFaces(Builder& builder, OBJMeshContent& mesh, std::span<const std::int32_t> faces,
+                       std::size_t textureBase, bool& triangles, NameCursor& names);
   // Counts the polygon just made of faceIndex in the runs of names.
   template <class Runs>
   void CountName(Runs& runs, NameCursor& cursor, std::uint32_t faceIndex) const;

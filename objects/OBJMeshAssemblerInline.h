@@ -7,9 +7,12 @@
 #include <cstdint>
 #include <utility>
 
+#include "framework/FaceSegmentInfo.h"
+#include "framework/PolygonIndexSet.h"
 #include "framework/PolygonMaker.h"
 #include "objects/OBJIndexMap.h"
 #include "objects/OBJMeshAssembler.h"
+#include "objects/OBJMeshContent.h"
 
 namespace Ovrin {
 namespace mesh_assembly {
@@ -33,6 +36,16 @@ void CloseUp(Polygons& polygons, std::size_t made) {
     if (polygon) *kept++ = std::move(polygon);
   }
   polygons.resize(made);
+}
+
+// The face segment of a run of faces: its polygons, count of them from
+// firstPolygon on.
+inline void AddFaceSegment(OBJMeshContent& mesh, std::size_t firstPolygon, std::size_t count) {
+  PolygonIndexSet polygons;
+  polygons.AddConsecutive(firstPolygon, count);
+  FaceSegmentInfo segment;
+  segment.SetPolygonIndexSet(std::move(polygons));
+  mesh.faceSegments.push_back(std::move(segment));
 }
 
 }  // namespace mesh_assembly

@@ -6,12 +6,11 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 #include "framework/MeshTextureVertex2D.h"
-#include "framework/NumericConverter.h"
 #include "framework/PolygonFactory.h"
-#include "framework/PolygonIndexSet.h"
 #include "framework/PolygonMaker.h"
 #include "framework/PolygonMemory.h"
 #include "objects/OBJMeshAssemblerInline.h"
@@ -225,66 +224,76 @@ bool OBJMeshAssembler::AddRun(Builder& builder, OBJMeshContent& mesh, const OBJF
   // Corners are entered as their polygon is made: the mesh numbers its
   // elements in order of first use, in a single pass over the corners.
   const std::size_t textureBase = builder.textureVertices.size() - texturesFirst;
-  PolygonMaker maker;
-  for (const std::int32_t face : faces.faceIndices) {
-    if (face < 0 || static_cast<std::size_t>(face) >= model.faces.size()) continue;
-    AddEnteredFace(builder, maker, mesh, static_cast<std::uint32_t>(face), textureBase, triangles, names);
-    if (builder.Overflowed()) return false;
-  }
+  // A kind of which the model has none is not looked up.
+  const bool normals = builder.maps.normalMap.Size() != 0;
+  const bool textures = textureMap.Size() != 0;
+  const auto add = [&](auto withNormals, auto withTextureVertices) {
+    return AddEnteredFaces<decltype(withNormals)::value, decltype(withTextureVertices)::value>(
+        builder, mesh, faces.faceIndices, textureBase, triangles, names);
+  };
+  const std::true_type yes;
+  const std::false_type no;
+  const bool made = normals ? (textures ? add(yes, yes) : add(yes, no)) : (textures ? add(no, yes) : add(no, no));
+  if (!made) return false;
   builder.textureVertices.insert(builder.textureVertices.end(), textureMap.Entered().begin(),
                                  textureMap.Entered().end());
   textureMap.Clear();
 
   if (faces.makeFaceSegment && mesh.polygons.size() > firstPolygon) {
-    PolygonIndexSet polygons;
-    for (std::size_t polygon = firstPolygon; polygon < mesh.polygons.size(); ++polygon) {
-      polygons.Add(NumericConverter::SizeToULong(polygon));
-    }
-    FaceSegmentInfo segment;
-    segment.SetPolygonIndexSet(polygons);
-    mesh.faceSegments.push_back(segment);
+    AddFaceSegment(mesh, firstPolygon, mesh.polygons.size() - firstPolygon);
   }
   return true;
 }
 
-void OBJMeshAssembler::AddEnteredFace(Builder& builder, PolygonMaker& maker, OBJMeshContent& mesh,
-                                      std::uint32_t faceIndex, std::size_t textureBase, bool& triangles,
-                                      NameCursor& names) {
-  const OBJFaceList::Face face = model.faces[faceIndex];
+template <bool kNormals, bool kTextureVertices>
+bool OBJMeshAssembler::AddEnteredFaces(Builder& builder, OBJMeshContent& mesh, std::span<const std::int32_t> faces,
+                                       std::size_t textureBase, bool& triangles, NameCursor& names) {
   OBJIndexMaps& maps = builder.maps;
-  maker.Start(static_cast<std::uint32_t>(face.size()));
-  std::uint32_t* const positions = maker.Vertices();
-  std::uint32_t* const normals = maker.Normals();
-  std::uint32_t* const textures = maker.TextureVertices();
-  // A kind of which the model has none is not looked up.
-  const bool normalsToEnter = maps.normalMap.Size() != 0;
-  const bool texturesToEnter = maps.textureMap.Size() != 0;
-  KeptCorners kept;
-  try {
-    for (const OBJFaceVertex& corner : face) {
-      // A corner whose position designates no vertex (an unreadable word, or
-      // an index past the last vertex) is left out of its polygon, and so are
-      // its normal and texture vertex; the others are entered even when their
-      // face ends with fewer than 3 corners.
-      const std::uint32_t position = maps.positionMap.FindOrEnter(corner.position, 0);
-      if (position == kUnresolved) continue;
-      positions[kept.count] = position;
-      normals[kept.count] = normalsToEnter ? maps.normalMap.FindOrEnter(corner.normal, 0) : kUnresolved;
-      textures[kept.count] = texturesToEnter ? maps.textureMap.FindOrEnter(corner.texture, textureBase) : kUnresolved;
-      kept.normalsMissing |= normals[kept.count] == kUnresolved;
-      kept.texturesMissing |= textures[kept.count] == kUnresolved;
-      ++kept.count;
+  DiagnosticLog* const notes = builder.corners.notes;
+  const bool materials = styler.HasMaterials();
+  PolygonMaker maker;
+  for (const std::int32_t faceIndex : faces) {
+    if (faceIndex < 0 || static_cast<std::size_t>(faceIndex) >= model.faces.size()) continue;
+    const auto index = static_cast<std::uint32_t>(faceIndex);
+    const OBJFaceList::Face face = model.faces[index];
+    maker.Start(static_cast<std::uint32_t>(face.size()));
+    std::uint32_t* const positions = maker.Vertices();
+    std::uint32_t* const normals = maker.Normals();
+    std::uint32_t* const textures = maker.TextureVertices();
+    KeptCorners kept;
+    try {
+      for (const OBJFaceVertex& corner : face) {
+        // A corner whose position designates no vertex (an unreadable word,
+        // or an index past the last vertex) is left out of its polygon, and
+        // so are its normal and texture vertex; the others are entered even
+        // when their face ends with fewer than 3 corners.
+        const std::uint32_t position = maps.positionMap.FindOrEnter(corner.position, 0);
+        if (position == kUnresolved) continue;
+        std::uint32_t normal = kUnresolved;
+        std::uint32_t texture = kUnresolved;
+        if constexpr (kNormals) normal = maps.normalMap.FindOrEnter(corner.normal, 0);
+        if constexpr (kTextureVertices) texture = maps.textureMap.FindOrEnter(corner.texture, textureBase);
+        positions[kept.count] = position;
+        normals[kept.count] = normal;
+        textures[kept.count] = texture;
+        kept.normalsMissing |= normal == kUnresolved;
+        kept.texturesMissing |= texture == kUnresolved;
+        ++kept.count;
+      }
+    } catch (...) {
+      maker.Abandon();
+      throw;
     }
-  } catch (...) {
-    maker.Abandon();
-    throw;
+    // Whether the polygon takes normals and texture vertices is decided on
+    // the corners it keeps.
+    Polygon polygon = FinishPolygon(index, maker, kept, true, true, notes, triangles);
+    if (polygon) {
+      mesh.polygons.push_back(std::move(polygon));
+      if (materials) CountName(builder.names, names, index);
+    }
+    if (builder.Overflowed()) return false;
   }
-  // Whether the polygon takes normals and texture vertices is decided on the
-  // corners it keeps.
-  Polygon polygon = FinishPolygon(faceIndex, maker, kept, true, true, builder.corners.notes, triangles);
-  if (!polygon) return;
-  mesh.polygons.push_back(std::move(polygon));
-  if (styler.HasMaterials()) CountName(builder.names, names, faceIndex);
+  return true;
 }
 
 }  // namespace Ovrin

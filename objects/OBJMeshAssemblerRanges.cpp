@@ -11,7 +11,6 @@
 #include "framework/MeshTextureVertex2D.h"
 #include "framework/NumericConverter.h"
 #include "framework/PolygonFactory.h"
-#include "framework/PolygonIndexSet.h"
 #include "framework/PolygonMaker.h"
 #include "framework/PolygonMemory.h"
 #include "objects/OBJMeshAssemblerInline.h"
@@ -333,15 +332,7 @@ void OBJMeshAssembler::MakeMeshInRanges(WorkThreads& threads, OBJMeshBatch& batc
   planned.names.end = builder.names.size();
   std::size_t made = 0;
   for (std::size_t run = 0; run < runCount; ++run) {
-    if (runs[run].faces.makeFaceSegment && runMade[run] != 0) {
-      PolygonIndexSet polygons;
-      for (std::size_t polygon = made; polygon < made + runMade[run]; ++polygon) {
-        polygons.Add(NumericConverter::SizeToULong(polygon));
-      }
-      FaceSegmentInfo segment;
-      segment.SetPolygonIndexSet(polygons);
-      mesh.faceSegments.push_back(segment);
-    }
+    if (runs[run].faces.makeFaceSegment && runMade[run] != 0) AddFaceSegment(mesh, made, runMade[run]);
     made += runMade[run];
   }
   CloseUp(mesh.polygons, made);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -31,18 +32,40 @@ TEST(OBJFaceRelease, ReadOnceOnlyForARunThatOneMeshReads) {
     const char* why;
   };
   const std::vector<Case> cases = {
-      {{0, 1, 2}, true, "one reader, one run"},
-      {{1, 2}, true, "part of it"},
-      {{3, 4}, false, "face 4 has another reader"},
-      {{7, 6}, false, "not in file order"},
-      {{8, 12}, false, "an index past the faces"},
-      {{9}, false, "no reader expected"},
-      {{}, false, "nothing"},
+      {{0, 1, 2}, true, "one reader, one run"},     {{1, 2}, true, "part of it"},
+      {{3, 4}, false, "face 4 has another reader"}, {{7, 6}, false, "not in file order"},
+      {{8, 12}, false, "an index past the faces"},  {{8, 9, 10}, false, "a run past the faces"},
+      {{9}, false, "no reader expected"},           {{}, false, "nothing"},
       {{-1, 0}, false, "a negative index"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     EXPECT_EQ(release.ReadOnce(c.faces), c.once);
+  }
+}
+
+// A face's count of readers stops where it would wrap round: faces read by
+// hundreds of meshes must never look read once again, whether the lists that
+// read them are runs or not, counted one by one or at once.
+TEST(OBJFaceRelease, FacesReadByManyMeshesAreNeverReadOnce) {
+  const Faces run = {2, 3, 4, 5};
+  const Faces scattered = {5, 2, 4, 3};
+  for (const int readers : {1, 2, 255, 256, 257, 511, 512, 513}) {
+    for (const Faces* read : {&run, &scattered}) {
+      SCOPED_TRACE(std::to_string(readers) + (read == &run ? " runs" : " scattered lists"));
+      OBJFaceRelease oneByOne(8);
+      for (int r = 0; r < readers; ++r) oneByOne.ExpectReader(*read);
+      EXPECT_EQ(oneByOne.ReadOnce(run), readers == 1);
+      EXPECT_EQ(oneByOne.ReadOnce(Faces{3, 4}), readers == 1);
+      for (const std::uint32_t budget : {1u, 3u}) {
+        WorkThreads threads(budget);
+        OBJFaceRelease atOnce(8);
+        const std::vector<std::span<const std::int32_t>> lists(static_cast<std::size_t>(readers), *read);
+        const std::vector<std::uint8_t> once = atOnce.ExpectReaders(lists, threads);
+        EXPECT_EQ(once.front(), readers == 1 && read == &run ? 1 : 0) << "budget " << budget;
+        EXPECT_EQ(atOnce.ReadOnce(run), readers == 1) << "budget " << budget;
+      }
+    }
   }
 }
 

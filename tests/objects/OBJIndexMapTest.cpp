@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "framework/GeneralException.h"
+
 #include <gtest/gtest.h>
 
 namespace Ovrin {
@@ -83,6 +85,43 @@ TEST(OBJIndexMap, RoomThatFollowsTheIndicesAnswersAsRoomForAll) {
     EXPECT_FALSE(following.Overflowed());
     EXPECT_EQ(following.TakeEntered(), all.TakeEntered());
   }
+}
+
+// Mesh indices are 32 bits wide: an entry past them throws, whether it is a
+// mesh's first or comes after others, and leaves the entries as they were.
+TEST(OBJIndexMap, MeshIndexPast32BitsThrowsAndEntersNothing) {
+  const std::size_t past = std::size_t{1} << 32;
+  OBJIndexMap map;
+  map.Follow(100, 100);
+  EXPECT_THROW(map.FindOrEnter(7, past), GeneralException);
+  EXPECT_TRUE(map.IsEmpty());
+  EXPECT_EQ(map.Find(7), OBJIndexMap::kNone);
+  for (const std::int32_t index : {1, 2, 3}) map.FindOrEnter(index, 0);
+  for (const std::size_t base : {past - 3, past, past * 2}) {
+    SCOPED_TRACE(base);
+    EXPECT_THROW(map.FindOrEnter(4, base), GeneralException);
+    EXPECT_EQ(map.Find(4), OBJIndexMap::kNone);
+    EXPECT_EQ(map.Entered(), (Indices{1, 2, 3}));
+  }
+  EXPECT_EQ(map.FindOrEnter(4, past - 5), 0xFFFFFFFEu);
+  EXPECT_EQ(map.Entered(), (Indices{1, 2, 3, 4}));
+}
+
+// The room grows around the indices of the mesh at hand, never around those
+// of a mesh before: one far from where the last mesh was used is no overflow.
+TEST(OBJIndexMap, RoomMadeForOneMeshForgetsWhereTheMeshesBeforeWere) {
+  OBJIndexMap map;
+  map.Follow(1000000, 3000);
+  for (const std::int32_t index : {10, 2000, 2500}) map.FindOrEnter(index, 0);
+  map.Clear();
+  const std::vector<std::int32_t> far = {900000, 901500, 902900, 900100};
+  for (std::size_t i = 0; i < far.size(); ++i) {
+    SCOPED_TRACE(far[i]);
+    EXPECT_EQ(map.FindOrEnter(far[i], 0), i);
+    EXPECT_FALSE(map.Overflowed());
+  }
+  EXPECT_EQ(map.FindOrEnter(899000, 0), OBJIndexMap::kNone);  // 3901 apart
+  EXPECT_TRUE(map.Overflowed());
 }
 
 TEST(OBJIndexMap, RoomPastItsMostOverflowsAndEntersNothing) {
