@@ -19,8 +19,10 @@ bool OBJFileReader::CountElements(const std::string& utf8Path) {
   const unsigned threads = workThreads == nullptr ? 1 : workThreads->Count();
   std::uint64_t chunkBytes = forcedChunkBytes != 0 ? forcedChunkBytes : WorkThreads::ForcedChunkBytes();
   if (chunkBytes == 0 && threads > 1 && fileSize >= kParallelFrom) {
-    // A few chunks per thread, so that the threads end together.
-    chunkBytes = std::max<std::uint64_t>(kParallelFrom / 2, fileSize / (std::uint64_t{threads} * 4));
+    // Several chunks per thread, so that the threads end together: with four
+    // a thread, the last to end still left the others idle for a fifth of a
+    // chunk's time at 8 threads on a 1 GB file.
+    chunkBytes = std::max<std::uint64_t>(kParallelFrom / 2, fileSize / (std::uint64_t{threads} * 8));
   }
   const std::vector<std::uint64_t> starts =
       chunkBytes == 0 ? std::vector<std::uint64_t>{0} : TextLineReader::ChunkStarts(utf8Path, fileSize, chunkBytes);
