@@ -29,11 +29,26 @@ struct TextureVertexSet2D::Index {
 
 TextureVertexSet2D::TextureVertexSet2D() = default;
 
-TextureVertexSet2D::TextureVertexSet2D(Vertices taken) noexcept : vertices(std::move(taken)) {}
+TextureVertexSet2D::TextureVertexSet2D(Vertices taken) noexcept : vertices(std::move(taken)), held(vertices) {}
+
+TextureVertexSet2D::TextureVertexSet2D(std::shared_ptr<const void> owner,
+                                       std::span<const MeshTextureVertex2D> slice) noexcept
+    : block(std::move(owner)), held(slice) {}
 
 TextureVertexSet2D::~TextureVertexSet2D() = default;
 
-void TextureVertexSet2D::Reserve(std::size_t count) { vertices.reserve(count); }
+void TextureVertexSet2D::Own() {
+  if (!block) return;
+  vertices.assign(held.begin(), held.end());
+  block.reset();
+  held = vertices;
+}
+
+void TextureVertexSet2D::Reserve(std::size_t count) {
+  Own();
+  vertices.reserve(count);
+  held = vertices;
+}
 
 std::uint32_t TextureVertexSet2D::AddVertex(const MeshTextureVertex2D& vertex, bool checkDuplicate) {
   // Without an index, as producers that keep their own numbering use the set,
@@ -42,14 +57,16 @@ std::uint32_t TextureVertexSet2D::AddVertex(const MeshTextureVertex2D& vertex, b
   if (checkDuplicate) {
     if (!index) {
       auto built = std::make_unique<Index>();
-      for (std::size_t i = 0; i < vertices.size(); ++i) built->table.Insert(HashOf(vertices[i]), i);
+      for (std::size_t i = 0; i < held.size(); ++i) built->table.Insert(HashOf(held[i]), i);
       index = std::move(built);
     }
-    const std::size_t held = index->table.Find(hash, [&](std::size_t i) { return vertices[i] == vertex; });
-    if (held != IndexHashTable::npos) return static_cast<std::uint32_t>(held);
+    const std::size_t found = index->table.Find(hash, [&](std::size_t i) { return held[i] == vertex; });
+    if (found != IndexHashTable::npos) return static_cast<std::uint32_t>(found);
   }
+  Own();
   const std::uint32_t added = NumericConverter::SizeToUInt(vertices.size());
   vertices.push_back(vertex);
+  held = vertices;
   if (index) {
     try {
       index->table.Insert(hash, added);
@@ -62,8 +79,8 @@ std::uint32_t TextureVertexSet2D::AddVertex(const MeshTextureVertex2D& vertex, b
 }
 
 const MeshTextureVertex2D& TextureVertexSet2D::VertexAt(std::uint32_t position) const {
-  if (position >= vertices.size()) throw GeneralException("Invalid texture vertex index.");
-  return vertices[position];
+  if (position >= held.size()) throw GeneralException("Invalid texture vertex index.");
+  return held[position];
 }
 
 }  // namespace Ovrin

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "framework/Export.h"
@@ -22,6 +23,10 @@ class OVRIN_API TextureVertexSet2D {
   // Holds vertices as they are, in their order, without a copy: for a
   // producer that has read them into a sequence of its own.
   explicit TextureVertexSet2D(Vertices vertices) noexcept;
+  // Views a slice of a block that owner keeps alive, shared with other sets:
+  // for a producer that hands many meshes their vertices from one block.
+  // Adding a vertex copies the slice into a sequence of the set's own first.
+  TextureVertexSet2D(std::shared_ptr<const void> owner, std::span<const MeshTextureVertex2D> slice) noexcept;
   TextureVertexSet2D(const TextureVertexSet2D&) = delete;
   TextureVertexSet2D& operator=(const TextureVertexSet2D&) = delete;
   virtual ~TextureVertexSet2D();
@@ -31,14 +36,19 @@ class OVRIN_API TextureVertexSet2D {
   // their own numbering pass false. Returns the vertex's index.
   std::uint32_t AddVertex(const MeshTextureVertex2D& vertex, bool checkDuplicate);
   void Reserve(std::size_t count);
-  std::uint32_t VertexCount() const noexcept { return static_cast<std::uint32_t>(vertices.size()); }
+  std::uint32_t VertexCount() const noexcept { return static_cast<std::uint32_t>(held.size()); }
   // Throws GeneralException("Invalid texture vertex index.") past the end.
   const MeshTextureVertex2D& VertexAt(std::uint32_t index) const;
 
  private:
   struct Index;  // built on the first duplicate check, then kept up to date
 
+  // The shared slice, while the set views one, becomes vertices.
+  void Own();
+
   Vertices vertices;
+  std::shared_ptr<const void> block;          // set while held views a shared slice
+  std::span<const MeshTextureVertex2D> held;  // vertices, or the shared slice
   std::unique_ptr<Index> index;
 };
 

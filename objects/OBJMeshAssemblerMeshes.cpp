@@ -94,6 +94,13 @@ void OBJMeshAssembler::MakeMeshes(OBJMeshBatch& batch, WorkThreads* threads) {
         faces = 0;
       }
     }
+    // The blocks that outlive the batch come from this thread's heap: a
+    // worker's heap grows a page at a time, each step a system call that
+    // holds up every thread's page faults.
+    for (OBJMeshBatch::Mesh& planned : batch.meshes) {
+      planned.content.polygons.reserve(planned.faceCount);
+      if (styler.HasMaterials()) planned.content.polygonStyleIndices.reserve(planned.faceCount);
+    }
     std::vector<std::uint8_t> wide(batch.Size(), 0);
     threads->ForEachOnSlots(ends.size(), [&](unsigned slot, std::size_t task) {
       Builder& builder = *builders.at(slot);

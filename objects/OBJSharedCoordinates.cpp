@@ -212,18 +212,19 @@ void FinishScan(SliceStarts& slices, const std::vector<std::uint8_t>& kinds, std
 // pieces pass it, so that a file written object by object never holds both
 // whole. Its pages are written first by the thread that copies them: the
 // block is not cleared beforehand.
-template <class Value>
+template <class Source>
 class BlockCopy {
+  using Value = typename Source::value_type;
   static_assert(std::is_trivially_copyable_v<Value> && std::is_trivially_destructible_v<Value>);
 
  public:
   template <class Pending, class SourcesOf>
-  BlockCopy(const Pending& meshes, SourcesOf sourcesOf, OBJCoordinates<Value>& from, SliceStarts&& sliceStarts,
+  BlockCopy(const Pending& meshes, SourcesOf sourcesOf, Source& from, SliceStarts&& sliceStarts,
             std::vector<std::vector<std::int32_t>>& lists)
       : source(from), slices(std::move(sliceStarts)) {
     const std::size_t total = slices.Total();
     const auto takeSource = [&] {
-      auto whole = std::make_shared<OBJCoordinates<Value>>(std::move(source));
+      auto whole = std::make_shared<Source>(std::move(source));
       out = whole->data();
       owner = std::move(whole);
     };
@@ -331,7 +332,7 @@ class BlockCopy {
   }
 
  private:
-  OBJCoordinates<Value>& source;
+  Source& source;
   SliceStarts slices;
   std::vector<std::span<const std::int32_t>> indicesOf;
   std::shared_ptr<const void> owner;
@@ -405,41 +406,17 @@ void OBJSharedCoordinates::ShareOut(OBJModelData& model) {
     FinishScan(normalSlices, normalKinds, model.normals.size());
     FinishScan(textureSlices, textureKinds, model.textureVertices.size());
   }
-  BlockCopy<PolygonVertex> positions(pending, positionsOf, model.positions, std::move(positionSlices), kept.positions);
-  BlockCopy<Normal> normals(pending, normalsOf, model.normals, std::move(normalSlices), kept.normals);
-  // Each mesh's texture vertices in a set of its own, meshes in pieces of
-  // about as many vertices as a piece of a block.
-  std::vector<std::size_t> setEnds;
-  std::vector<std::size_t> setsNeeded;
-  for (std::size_t m = 0, vertices = 0; m < pending.size(); ++m) {
-    if (vertices == 0) setsNeeded.push_back(textureSlices.leastAfter[m]);
-    vertices += pending[m].sources.textureVertices.size() + 1;
-    if (vertices >= kPieceElements || m + 1 == pending.size()) {
-      setEnds.push_back(m + 1);
-      vertices = 0;
-    }
-  }
-  setsNeeded.push_back(model.textureVertices.size());
-  PiecesDone<MeshTextureVertex2D> setsDone(model.textureVertices, std::move(setsNeeded), &kept.textureVertices);
-  const auto makeSets = [&](std::size_t piece) {
-    for (std::size_t m = piece == 0 ? 0 : setEnds[piece - 1]; m < setEnds[piece]; ++m) {
-      const std::span<const std::int32_t> indices = pending[m].sources.textureVertices;
-      if (indices.empty()) continue;
-      auto set = std::make_unique<TextureVertexSet2D>();
-      set->Reserve(indices.size());
-      for (const std::int32_t index : indices) {
-        set->AddVertex(model.textureVertices[static_cast<std::size_t>(index)], false);
-      }
-      pending[m].mesh->TakeTextureVertexSet(std::move(set));
-    }
-    setsDone.Done(piece);
-  };
-  // Every copy in one go: positions first, then normals, then the sets, so
-  // that each source goes back soon; no thread waits for another between
-  // them.
+  BlockCopy<OBJCoordinates<PolygonVertex>> positions(pending, positionsOf, model.positions, std::move(positionSlices),
+                                                     kept.positions);
+  BlockCopy<OBJCoordinates<Normal>> normals(pending, normalsOf, model.normals, std::move(normalSlices), kept.normals);
+  BlockCopy<OBJCoordinates<MeshTextureVertex2D>> textures(pending, texturesOf, model.textureVertices,
+                                                          std::move(textureSlices), kept.textureVertices);
+  // Every copy in one go: positions first, then normals, then texture
+  // vertices, so that each source goes back soon; no thread waits for
+  // another between them.
   const std::size_t positionPieces = positions.Pieces();
   const std::size_t normalPieces = normals.Pieces();
-  const std::size_t pieces = positionPieces + normalPieces + setEnds.size();
+  const std::size_t pieces = positionPieces + normalPieces + textures.Pieces();
   // A thread keeps within a few pieces a thread of the first piece not done:
   // far ahead, it would hold both its block and its source.
   AheadLimit ahead(pieces, 2 * std::size_t{threads != nullptr ? threads->Count() : 1});
@@ -451,7 +428,7 @@ void OBJSharedCoordinates::ShareOut(OBJModelData& model) {
     } else if (piece < positionPieces + normalPieces) {
       normals.Copy(piece - positionPieces);
     } else {
-      makeSets(piece - positionPieces - normalPieces);
+      textures.Copy(piece - positionPieces - normalPieces);
     }
   });
   ReleaseMemory(kept.positions);
@@ -464,6 +441,10 @@ void OBJSharedCoordinates::ShareOut(OBJModelData& model) {
                                  std::span<const PolygonVertex> slice) { mesh.SharePositions(owner, slice); });
   normals.ShareOut(pending, [](OBJPolygonMesh& mesh, const std::shared_ptr<const void>& owner,
                                std::span<const Normal> slice) { mesh.ShareNormals(owner, slice); });
+  textures.ShareOut(pending, [](OBJPolygonMesh& mesh, const std::shared_ptr<const void>& owner,
+                                std::span<const MeshTextureVertex2D> slice) {
+    if (!slice.empty()) mesh.TakeTextureVertexSet(std::make_unique<TextureVertexSet2D>(owner, slice));
+  });
   ReleaseMemory(pending);
 }
 

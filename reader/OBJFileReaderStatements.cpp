@@ -157,9 +157,14 @@ void OBJFileReader::FillFaceLists(const std::vector<FaceRun>& runs) {
     std::size_t first;
     std::size_t end;
   };
+  // An object with groups takes its groups' faces: a list of its own would
+  // be written and held for nothing.
+  const auto listed = [&](std::int32_t object) {
+    return object >= 0 && model.objects[static_cast<std::size_t>(object)].groupIndices.empty();
+  };
   for (const FaceRun& run : runs) {
     if (run.group >= 0) groupSizes[static_cast<std::size_t>(run.group)] += run.end - run.first;
-    if (run.object >= 0) objectSizes[static_cast<std::size_t>(run.object)] += run.end - run.first;
+    if (listed(run.object)) objectSizes[static_cast<std::size_t>(run.object)] += run.end - run.first;
   }
   for (std::size_t g = 0; g < model.groups.size(); ++g) model.groups[g].faceIndices.resize(groupSizes[g]);
   for (std::size_t o = 0; o < model.objects.size(); ++o) model.objects[o].faceIndices.resize(objectSizes[o]);
@@ -178,7 +183,7 @@ void OBJFileReader::FillFaceLists(const std::vector<FaceRun>& runs) {
       cut(model.groups[static_cast<std::size_t>(run.group)].faceIndices.data() + filled, run.first, run.end);
       filled += run.end - run.first;
     }
-    if (run.object >= 0) {
+    if (listed(run.object)) {
       std::size_t& filled = objectSizes[static_cast<std::size_t>(run.object)];
       cut(model.objects[static_cast<std::size_t>(run.object)].faceIndices.data() + filled, run.first, run.end);
       filled += run.end - run.first;

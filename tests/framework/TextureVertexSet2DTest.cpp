@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <span>
 #include <vector>
 
 #include "framework/GeneralException.h"
@@ -64,6 +66,38 @@ TEST(TextureVertexSet2D, TakenVerticesKeepTheirOrderAndAreSeenByTheCheck) {
   EXPECT_TRUE(set.VertexAt(2) == MeshTextureVertex2D(0.5, 0.5));
   EXPECT_EQ(set.AddVertex({0.5, 0.5}, true), 0U);
   EXPECT_EQ(set.AddVertex({2.0, 2.0}, false), 3U);
+}
+
+// Sets of several meshes view slices of one block; a set added to makes the
+// vertices its own and leaves the block, and the sets that view it, alone.
+TEST(TextureVertexSet2D, SharedSlicesAreViewedUntilAddedTo) {
+  auto block = std::make_shared<std::vector<MeshTextureVertex2D>>(
+      std::vector<MeshTextureVertex2D>{{0.0, 0.0}, {0.5, 0.5}, {1.0, 0.0}, {0.5, 0.5}});
+  const std::weak_ptr<std::vector<MeshTextureVertex2D>> alive = block;
+  const std::span<const MeshTextureVertex2D> whole(*block);
+  TextureVertexSet2D first(block, whole.subspan(1, 2));
+  TextureVertexSet2D second(block, whole.subspan(1, 3));
+  block.reset();
+  ASSERT_FALSE(alive.expired());
+  EXPECT_EQ(first.VertexCount(), 2U);
+  EXPECT_TRUE(first.VertexAt(1) == MeshTextureVertex2D(1.0, 0.0));
+  EXPECT_THROW(first.VertexAt(2), GeneralException);
+  // The check sees the viewed vertices.
+  EXPECT_EQ(first.AddVertex({1.0, 0.0}, true), 1U);
+  EXPECT_EQ(first.AddVertex({0.25, 0.25}, true), 2U);
+  EXPECT_EQ(first.AddVertex({0.25, 0.25}, true), 2U);
+  EXPECT_EQ(first.AddVertex({0.5, 0.5}, false), 3U);
+  ASSERT_EQ(first.VertexCount(), 4U);
+  const MeshTextureVertex2D firstHolds[] = {{0.5, 0.5}, {1.0, 0.0}, {0.25, 0.25}, {0.5, 0.5}};
+  for (std::uint32_t i = 0; i < 4; ++i) EXPECT_TRUE(first.VertexAt(i) == firstHolds[i]) << i;
+  ASSERT_EQ(second.VertexCount(), 3U);
+  EXPECT_TRUE(second.VertexAt(2) == MeshTextureVertex2D(0.5, 0.5));
+  EXPECT_FALSE(alive.expired());
+  second.Reserve(8);
+  EXPECT_TRUE(alive.expired());  // no set views the block any more
+  EXPECT_EQ(second.AddVertex({2.0, 2.0}, false), 3U);
+  const MeshTextureVertex2D secondHolds[] = {{0.5, 0.5}, {1.0, 0.0}, {0.5, 0.5}, {2.0, 2.0}};
+  for (std::uint32_t i = 0; i < 4; ++i) EXPECT_TRUE(second.VertexAt(i) == secondHolds[i]) << i;
 }
 
 TEST(TextureVertexSet2D, VertexAtPastTheEndThrows) {

@@ -104,8 +104,9 @@ TEST(ChunkedRead, TheOneThreadModelOfTheFixture) {
   EXPECT_EQ((std::vector<std::int32_t>{2, 3}), model.groups[1].faceIndices);
   EXPECT_EQ((std::vector<std::int32_t>{6}), model.groups[2].faceIndices);
   ASSERT_EQ(2u, model.objects.size());
-  EXPECT_EQ((std::vector<std::int32_t>{0, 1, 2, 3}), model.objects[0].faceIndices);
-  EXPECT_EQ((std::vector<std::int32_t>{4, 5, 6}), model.objects[1].faceIndices);
+  // Both have groups, which hold their faces.
+  EXPECT_TRUE(model.objects[0].faceIndices.empty());
+  EXPECT_TRUE(model.objects[1].faceIndices.empty());
   EXPECT_EQ((std::vector<std::int64_t>{0, 1}), model.objects[0].groupIndices);
   EXPECT_EQ((std::vector<std::int64_t>{2}), model.objects[1].groupIndices);
 }

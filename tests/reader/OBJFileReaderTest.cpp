@@ -350,10 +350,12 @@ TEST_F(OBJFileReaderTest, GroupsAndObjectsInObjectScope) {
   ASSERT_EQ(2u, model.objects.size());
   EXPECT_EQ("car", model.objects[0].Name());
   EXPECT_EQ("car", model.objects[0].key);
-  EXPECT_EQ((std::vector<std::int32_t>{1, 2, 3, 7}), model.objects[0].faceIndices);
+  // Objects with groups take their groups' faces and keep no list of their
+  // own (one without groups keeps its own: NamesGroupsAndObjectsWithoutWords).
+  EXPECT_TRUE(model.objects[0].faceIndices.empty());
   EXPECT_EQ((std::vector<std::int64_t>{0, 1}), model.objects[0].groupIndices);
   EXPECT_EQ("truck", model.objects[1].Name());
-  EXPECT_EQ((std::vector<std::int32_t>{4, 5, 6}), model.objects[1].faceIndices);
+  EXPECT_TRUE(model.objects[1].faceIndices.empty());
   // wheel existed already: selecting it adds nothing to truck.
   EXPECT_EQ((std::vector<std::int64_t>{2}), model.objects[1].groupIndices);
 }
