@@ -65,9 +65,12 @@ void OBJMeshAssembler::MakeMeshes(OBJMeshBatch& batch, WorkThreads* threads) {
     builder.normals.clear();
     builder.textureVertices.clear();
     builder.names.clear();
-    builder.positions.reserve(share(model.positions.size()));
-    builder.normals.reserve(share(model.normals.size()));
-    builder.textureVertices.reserve(share(model.textureVertices.size()));
+    // A mesh made over ranges of its faces sizes builder 0's lists itself.
+    if (atOnce || threads == nullptr || threads->Count() < 2) {
+      builder.positions.reserve(share(model.positions.size()));
+      builder.normals.reserve(share(model.normals.size()));
+      builder.textureVertices.reserve(share(model.textureVertices.size()));
+    }
     // Only one thread notes: with a log, the meshes are made in order here.
     builder.corners.notes = diagnostics;
     follow(builder, slots);
