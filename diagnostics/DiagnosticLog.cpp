@@ -121,8 +121,10 @@ void DiagnosticLog::Keep(PerKind& kind, Entry entry) {
 }
 
 std::uint32_t* DiagnosticLog::FaceLines(std::size_t count) {
-  faceLines.assign(1, FaceLineRun{0, 0, std::vector<std::uint32_t>(count, 0)});
-  return faceLines.front().lines.data();
+  // Not cleared: a read writes the line of every face it counted, or fails.
+  faceLines.clear();
+  faceLines.push_back(FaceLineRun{0, 0, std::unique_ptr<std::uint32_t[]>(new std::uint32_t[count]), count});
+  return faceLines.front().lines.get();
 }
 
 std::uint64_t DiagnosticLog::LineOfFace(std::uint32_t face) const noexcept {
@@ -132,7 +134,7 @@ std::uint64_t DiagnosticLog::LineOfFace(std::uint32_t face) const noexcept {
   if (after == faceLines.begin()) return 0;
   const FaceLineRun& run = *(after - 1);
   const std::size_t at = face - run.firstFace;
-  if (at >= run.lines.size() || run.lines[at] == 0) return 0;
+  if (at >= run.count || run.lines[at] == 0) return 0;
   return run.lines[at] + run.lineOffset;
 }
 
@@ -156,8 +158,8 @@ void DiagnosticLog::Merge(DiagnosticLog&& other, std::uint64_t lineOffset, std::
     }
   }
   for (FaceLineRun& run : other.faceLines) {
-    if (!run.lines.empty()) {
-      faceLines.push_back({run.firstFace + faceOffset, run.lineOffset + lineOffset, std::move(run.lines)});
+    if (run.count != 0) {
+      faceLines.push_back({run.firstFace + faceOffset, run.lineOffset + lineOffset, std::move(run.lines), run.count});
     }
   }
   other.faceLines.clear();

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -109,8 +110,8 @@ class DiagnosticLog {
   void Discard(DiagnosticKind kind) noexcept;
 
   // Room for the lines of faces [0, count), which the reader writes as it
-  // meets them, for what is noted once they are polygons. A line past 32 bits
-  // is kept as UINT32_MAX.
+  // meets them, for what is noted once they are polygons; left unwritten
+  // until then. A line past 32 bits is kept as UINT32_MAX.
   std::uint32_t* FaceLines(std::size_t count);
   // 0 for a face of no known line.
   std::uint64_t LineOfFace(std::uint32_t face) const noexcept;
@@ -153,7 +154,8 @@ class DiagnosticLog {
   struct FaceLineRun {
     std::uint32_t firstFace;
     std::uint64_t lineOffset;
-    std::vector<std::uint32_t> lines;
+    std::unique_ptr<std::uint32_t[]> lines;
+    std::size_t count;
   };
   std::vector<FaceLineRun> faceLines;  // by first face
 };

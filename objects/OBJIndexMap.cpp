@@ -17,6 +17,7 @@ void OBJIndexMap::Resize(std::size_t count) {
   std::vector<std::uint32_t> fresh;
   fresh.assign(count, kNone);
   room.swap(fresh);
+  roomSize = room.size();
   modelCount = count;
   maxRoom = count;
   first = 0;
@@ -28,6 +29,7 @@ void OBJIndexMap::Follow(std::size_t count, std::size_t most) {
   modelCount = count;
   maxRoom = most;
   if (room.size() > std::min(maxRoom, count)) ReleaseMemory(room);
+  roomSize = room.size();
   first = 0;
 }
 
@@ -98,6 +100,7 @@ bool OBJIndexMap::MakeRoomFor(std::size_t modelIndex) {
     grown[static_cast<std::size_t>(index) - newFirst] = room[static_cast<std::size_t>(index) - first];
   }
   room.swap(grown);
+  roomSize = room.size();
   first = newFirst;
   return true;
 }

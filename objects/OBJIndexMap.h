@@ -32,7 +32,7 @@ class OBJIndexMap {
   // kNone for an index without entry, also for one out of range.
   std::uint32_t Find(std::int32_t modelIndex) const noexcept {
     const std::size_t at = static_cast<std::size_t>(modelIndex) - first;
-    return modelIndex >= 0 && at < room.size() ? room[at] : kNone;
+    return modelIndex >= 0 && at < roomSize ? room[at] : kNone;
   }
   // Enters an index that is in range and has no entry yet; false, with
   // nothing changed, for any other.
@@ -43,7 +43,7 @@ class OBJIndexMap {
   std::uint32_t FindOrEnter(std::int32_t modelIndex, std::size_t base) {
     // A negative index wraps far past the room.
     const std::size_t at = static_cast<std::size_t>(static_cast<std::int64_t>(modelIndex)) - first;
-    if (at < room.size()) {
+    if (at < roomSize) {
       const std::uint32_t found = room[at];
       if (found != kNone) return found;
       // Neither the first entry nor one that grows the list: no room to
@@ -94,6 +94,7 @@ class OBJIndexMap {
   std::size_t maxRoom = 0;
   std::size_t first = 0;  // model index of room[0]
   std::vector<std::uint32_t> room;
+  std::size_t roomSize = 0;  // room.size(), kept for every lookup
   std::vector<std::int32_t> entered;
   // The least and one past the greatest of the first spanned entries.
   std::size_t enteredLow = 0;

@@ -49,9 +49,10 @@ void OBJMeshAssembler::MakeMeshes(OBJMeshBatch& batch, WorkThreads* threads) {
     builder.maps.normalMap.Follow(model.normals.size(), room(model.normals.size()));
     builder.maps.textureMap.Follow(model.textureVertices.size(), room(model.textureVertices.size()));
   };
-  // The lists of elements used grow on the threads: room for about a
-  // thread's share of the batch at once, so that they are not copied as they
-  // grow, leaving holes in the threads' heaps that outlive the import.
+  // The lists of elements used get room for about a thread's share of the
+  // batch at once, so that they are not copied as they grow: that leaves
+  // holes in the threads' heaps that outlive the import, and with one thread
+  // it faults in twice the pages the lists take.
   const auto share = [&](std::size_t elements) {
     const std::size_t faces = std::max<std::size_t>(1, model.faces.size());
     const double perFace = static_cast<double>(elements) / static_cast<double>(faces);
@@ -64,7 +65,8 @@ void OBJMeshAssembler::MakeMeshes(OBJMeshBatch& batch, WorkThreads* threads) {
     builder.normals.clear();
     builder.textureVertices.clear();
     builder.names.clear();
-    if (atOnce) {
+    // A mesh made over ranges of its faces sizes builder 0's lists itself.
+    if (atOnce || threads == nullptr || threads->Count() < 2) {
       builder.positions.reserve(share(model.positions.size()));
       builder.normals.reserve(share(model.normals.size()));
       builder.textureVertices.reserve(share(model.textureVertices.size()));

@@ -29,7 +29,8 @@ namespace {
 // rank higher, 0 for none), then its number in the mesh.
 class FirstUse {
  public:
-  explicit FirstUse(std::size_t elements) : slots(elements, 0), bound(Bound(elements)) {}
+  // Millions of slots: their pages are faulted in on all threads first.
+  FirstUse(std::size_t elements, WorkThreads& threads) : bound(Bound(elements)) { threads.Resize(slots, elements); }
   // A negative index wraps past the bound.
   bool InRange(std::int32_t index) const noexcept { return static_cast<std::uint32_t>(index) < bound; }
   void Note(std::int32_t index, std::uint32_t rank) noexcept {
@@ -130,9 +131,9 @@ void OBJMeshAssembler::MakeMeshInRanges(WorkThreads& threads, OBJMeshBatch& batc
       each->maps.textureMap.Follow(model.textureVertices.size(), model.textureVertices.size());
     }
   }
-  FirstUse positions(model.positions.size());
-  FirstUse normals(model.normals.size());
-  FirstUse textures(oneRun ? model.textureVertices.size() : 0);
+  FirstUse positions(model.positions.size(), threads);
+  FirstUse normals(model.normals.size(), threads);
+  FirstUse textures(oneRun ? model.textureVertices.size() : 0, threads);
   const bool withTextures = !model.textureVertices.empty();
   const auto rank = [&](std::size_t r) { return static_cast<std::uint32_t>(rangeCount - r); };
   // corner(position, normal, texture) for each corner kept, -1 for a normal
@@ -217,9 +218,8 @@ void OBJMeshAssembler::MakeMeshInRanges(WorkThreads& threads, OBJMeshBatch& batc
     used[1] += range.normals.size();
     used[2] += range.textureVertices.size();
   }
-  builder.positions.reserve(used[0]);
-  builder.normals.reserve(used[1]);
-  builder.textureVertices.reserve(used[2]);
+  threads.FaultIn({WorkThreads::Reserve(builder.positions, used[0]), WorkThreads::Reserve(builder.normals, used[1]),
+                   WorkThreads::Reserve(builder.textureVertices, used[2])});
   for (MeshRange& range : ranges) {
     range.positionBase = base(builder.positions, range.positions, planned.positions.first);
     range.normalBase = base(builder.normals, range.normals, planned.normals.first);
@@ -245,7 +245,7 @@ void OBJMeshAssembler::MakeMeshInRanges(WorkThreads& threads, OBJMeshBatch& batc
 
   OBJMeshContent& mesh = planned.content;
   // Each face's polygon goes to the face's place, closed up afterwards.
-  mesh.polygons.resize(faceCount);
+  threads.Resize(mesh.polygons, faceCount);
   threads.ForEachOnSlots(rangeCount, [&](unsigned slot, std::size_t r) {
     MeshRange& range = ranges[r];
     OBJIndexMap& textureMap = builders[slot]->maps.textureMap;

@@ -140,6 +140,8 @@ std::size_t OBJFileReader::BlockSizeFor(const Chunk& chunk) const noexcept {
 
 bool OBJFileReader::ParseElements(const std::string& utf8Path) {
   std::vector<char> read(chunks.size(), 0);
+  positionsInFile = modelData->positions.size();
+  positionLimit = static_cast<std::uint32_t>(std::min<std::uint64_t>(positionsInFile, std::uint64_t{1} << 31));
   Each(chunks.size(), [&](std::size_t i) { read[i] = ParseChunk(chunks[i], utf8Path) ? 1 : 0; });
   if (std::find(read.begin(), read.end(), 0) != read.end()) {
     return false;
@@ -173,15 +175,6 @@ bool OBJFileReader::ParseChunk(Chunk& chunk, const std::string& utf8Path) {
   }
 }
 
-template <class Value>
-inline Value OBJFileReader::ParseCoordinates(std::string_view line, std::string_view keyword, LineNotes& notes) {
-  bool usual;
-  const Value value = ParseVertexLineInline<Value, true>(line, keyword, &usual);
-  if (!usual) [[unlikely]]
-    NoteCoordinateLine(line, keyword, notes);
-  return value;
-}
-
 template <bool kDiagnose>
 bool OBJFileReader::ParseChunkLines(Chunk& chunk, const std::string& utf8Path) {
   TextLineReader source(BlockSizeFor(chunk), &lineBuffers);
@@ -192,8 +185,23 @@ bool OBJFileReader::ParseChunkLines(Chunk& chunk, const std::string& utf8Path) {
   [[maybe_unused]] LineNotes* notes = nullptr;
   std::optional<LineNotes> chunkNotes;
   if constexpr (kDiagnose) notes = &chunkNotes.emplace(LineNotes{*log, source});
+  // The diagnosing read notes a line once the walk over the lines has
+  // stopped behind it: a call made inside the walk would cost every line
+  // the registers it takes.
+  enum class Pending : char { kNotRead, kCoordinates, kFace };
+  [[maybe_unused]] Pending pending = Pending::kNotRead;
+  [[maybe_unused]] std::string_view pendingLine;
+  [[maybe_unused]] std::string_view pendingKeyword;
   const auto notRead = [&](std::string_view ignored) {
-    if constexpr (kDiagnose) NoteNotRead(ignored, *notes);
+    pending = Pending::kNotRead;
+    pendingLine = ignored;
+    return false;
+  };
+  const auto unusualCoordinates = [&](std::string_view line, std::string_view keyword) {
+    pending = Pending::kCoordinates;
+    pendingLine = line;
+    pendingKeyword = keyword;
+    return false;
   };
   OBJModelData& model = *modelData;
   PolygonVertex* const positions = model.positions.data() + chunk.first.elements.positions;
@@ -216,49 +224,65 @@ bool OBJFileReader::ParseChunkLines(Chunk& chunk, const std::string& utf8Path) {
     if constexpr (kDiagnose) lineNumber = notes->Line();
     chunk.statements.push_back({kind, faces, std::string(text), lineNumber});
   };
+  // With diagnostics, false for a line to be noted.
   const auto handle = [&](std::string_view line) __attribute__((always_inline)) {
     switch (line[0]) {
       case 'v':
         if (IsStatement(line, "v")) {
           if (local.positions == counted.elements.positions) CountMismatch();
           if constexpr (kDiagnose) {
-            positions[local.positions++] = ParseCoordinates<PolygonVertex>(line, "v ", *notes);
+            bool usual;
+            positions[local.positions++] = ParseVertexLineInline<PolygonVertex, true>(line, "v ", &usual);
+            ++read.positions;
+            if (!usual) [[unlikely]]
+              return unusualCoordinates(line, "v ");
           } else {
             positions[local.positions++] = ParseVertexLineInline<PolygonVertex>(line, "v ");
+            ++read.positions;
           }
-          ++read.positions;
         } else if (IsStatement(line, "vn")) {
           if (local.normals == counted.elements.normals) CountMismatch();
           if constexpr (kDiagnose) {
-            normals[local.normals++] = ParseCoordinates<Normal>(line, "vn ", *notes);
+            bool usual;
+            normals[local.normals++] = ParseVertexLineInline<Normal, true>(line, "vn ", &usual);
+            ++read.normals;
+            if (!usual) [[unlikely]]
+              return unusualCoordinates(line, "vn ");
           } else {
             normals[local.normals++] = ParseVertexLineInline<Normal>(line, "vn ");
+            ++read.normals;
           }
-          ++read.normals;
         } else if (IsStatement(line, "vt")) {
           if (local.textureVertices == counted.elements.textureVertices) CountMismatch();
           if constexpr (kDiagnose) {
-            textureVertices[local.textureVertices++] = ParseCoordinates<MeshTextureVertex2D>(line, "vt ", *notes);
+            bool usual;
+            textureVertices[local.textureVertices++] =
+                ParseVertexLineInline<MeshTextureVertex2D, true>(line, "vt ", &usual);
+            ++read.textureVertices;
+            if (!usual) [[unlikely]]
+              return unusualCoordinates(line, "vt ");
           } else {
             textureVertices[local.textureVertices++] = ParseVertexLineInline<MeshTextureVertex2D>(line, "vt ");
+            ++read.textureVertices;
           }
-          ++read.textureVertices;
         } else {
-          notRead(line);
+          if constexpr (kDiagnose) return notRead(line);
         }
         break;
       case 'f':
         if (IsStatement(line, "f")) {
           // The diagnosing read flags the unusual face line, and parses it
           // again to note what it loses.
-          constexpr Parse kParse = kDiagnose ? Parse::kFlagged : Parse::kPlain;
           bool flagged = false;
           const std::size_t room = cornerLimit - cornerOffset;
-          const std::size_t count =
-              ParseFaceLine<kParse>(line, read, model.faces.CornerSlots(cornerOffset), room, flagged, nullptr, nullptr);
+          OBJFaceVertex* const slots = model.faces.CornerSlots(cornerOffset);
+          std::size_t count;
           if constexpr (kDiagnose) {
-            if (flagged) [[unlikely]]
-              NoteFaceLine(line, read, *notes);
+            const FlaggedFace parsed = ParseFlaggedFaceLine(line, read, slots, room);
+            count = parsed.count;
+            flagged = parsed.flagged;
+          } else {
+            count = ParseFaceLine<Parse::kPlain>(line, read, slots, room, flagged, nullptr, nullptr);
           }
           if (count >= 3) {
             if (faces == counted.faces || count > room) CountMismatch();
@@ -269,22 +293,29 @@ bool OBJFileReader::ParseChunkLines(Chunk& chunk, const std::string& utf8Path) {
             model.faces.EndFace(chunk.first.faces + faces, cornerOffset);
             ++faces;
           }
+          if constexpr (kDiagnose) {
+            if (flagged) [[unlikely]] {
+              pending = Pending::kFace;
+              pendingLine = line;
+              return false;
+            }
+          }
         } else {
-          notRead(line);
+          if constexpr (kDiagnose) return notRead(line);
         }
         break;
       case 'g':
         if (groupsHonoured && IsStatement(line, "g")) {
           keep(Statement::kGroup, line);
         } else {
-          notRead(line);
+          if constexpr (kDiagnose) return notRead(line);
         }
         break;
       case 'o':
         if (objectsHonoured && IsStatement(line, "o")) {
           keep(Statement::kObject, line);
         } else {
-          notRead(line);
+          if constexpr (kDiagnose) return notRead(line);
         }
         break;
       case 'm':
@@ -292,24 +323,41 @@ bool OBJFileReader::ParseChunkLines(Chunk& chunk, const std::string& utf8Path) {
         if (IsStatement(line, "mtllib")) {
           keep(Statement::kMtlLib, source.Normalized());
         } else {
-          notRead(line);
+          if constexpr (kDiagnose) return notRead(line);
         }
         break;
       case 'u':
         if (IsStatement(line, "usemtl")) {
           keep(Statement::kUseMtl, line);
         } else {
-          notRead(line);
+          if constexpr (kDiagnose) return notRead(line);
         }
         break;
       default:
-        notRead(line);
+        if constexpr (kDiagnose) return notRead(line);
         break;
     }
+    if constexpr (kDiagnose) return true;
   };
-  // The diagnosing read counts every physical line, for the lines it notes.
-  source.ForEachLine<kDiagnose>(handle);
-  if constexpr (kDiagnose) chunk.lines = source.LinesRead();
+  if constexpr (kDiagnose) {
+    // The diagnosing read counts every physical line, for the lines it notes.
+    while (!source.ForEachLine<true>(handle)) {
+      switch (pending) {
+        case Pending::kNotRead:
+          NoteNotRead(pendingLine, *notes);
+          break;
+        case Pending::kCoordinates:
+          NoteCoordinateLine(pendingLine, pendingKeyword, *notes);
+          break;
+        case Pending::kFace:
+          NoteFaceLine(pendingLine, read, *notes);
+          break;
+      }
+    }
+    chunk.lines = source.LinesRead();
+  } else {
+    source.ForEachLine<false>(handle);
+  }
   source.Close();
   if (faces != counted.faces || cornerOffset != chunk.first.corners + counted.corners ||
       local.positions != counted.elements.positions || local.normals != counted.elements.normals ||
@@ -333,10 +381,12 @@ inline std::size_t OBJFileReader::ParseFaceLine(std::string_view line, const Ele
   const char* const end = line.data() + line.size();
   std::size_t count = 0;
   OBJFaceVertex spare;  // where the corners past the room go
-  [[maybe_unused]] const std::uint64_t positionCount = modelData->positions.size();
+  [[maybe_unused]] const std::uint64_t positionCount = positionsInFile;
   // Set on the rarer branches only, where whatever the noted reading would
   // not settle as clean is met.
-  [[maybe_unused]] bool odd = false;
+  [[maybe_unused]] volatile bool odd = false;
+  // Taken as unsigned, a position below 0 is above every vertex too.
+  [[maybe_unused]] std::uint32_t largestPosition = 0;
   for (;;) {
     while (p != end && IsCSpace(*p)) {
       ++p;
@@ -347,9 +397,7 @@ inline std::size_t OBJFileReader::ParseFaceLine(std::string_view line, const Ele
     corner = ParseFaceVertex<kParse>(p, line.data(), end, counts, &reading, odd);
     ++count;
     if constexpr (kFlagged) {
-      if (static_cast<std::uint64_t>(static_cast<std::int64_t>(corner.position)) >= positionCount) [[unlikely]] {
-        odd = true;
-      }
+      largestPosition = std::max(largestPosition, static_cast<std::uint32_t>(corner.position));
     }
     if constexpr (kNoted) {
       // A corner read in full that designates its elements is settled here.
@@ -375,10 +423,17 @@ inline std::size_t OBJFileReader::ParseFaceLine(std::string_view line, const Ele
     }
   }
   if constexpr (kFlagged) {
-    if (count < 3) odd = true;
+    if (count < 3 || largestPosition >= positionLimit) odd = true;
     flagged = odd;
   }
   return count;
+}
+
+OBJFileReader::FlaggedFace OBJFileReader::ParseFlaggedFaceLine(std::string_view line, const ElementCounts& read,
+                                                               OBJFaceVertex* out, std::size_t room) const {
+  FlaggedFace parsed;
+  parsed.count = ParseFaceLine<Parse::kFlagged>(line, read, out, room, parsed.flagged, nullptr, nullptr);
+  return parsed;
 }
 
 void OBJFileReader::NoteFaceLine(std::string_view line, const ElementCounts& read, LineNotes& notes) const {
@@ -392,7 +447,7 @@ void OBJFileReader::NoteFaceLine(std::string_view line, const ElementCounts& rea
 template <OBJFileReader::Parse kParse>
 inline OBJFaceVertex OBJFileReader::ParseFaceVertex(const char*& p, const char* begin, const char* end,
                                                     const ElementCounts& read, [[maybe_unused]] CornerReading* reading,
-                                                    [[maybe_unused]] bool& odd) const noexcept {
+                                                    [[maybe_unused]] volatile bool& odd) const noexcept {
   constexpr bool kNoted = kParse == Parse::kNoted;
   constexpr bool kFlagged = kParse == Parse::kFlagged;
   OBJFaceVertex corner;

@@ -163,14 +163,18 @@ class OBJFileReader {
   template <Parse kParse>
   [[gnu::always_inline]] OBJFaceVertex ParseFaceVertex(const char*& p, const char* begin, const char* end,
                                                        const ElementCounts& read, CornerReading* reading,
-                                                       bool& odd) const noexcept;
+                                                       volatile bool& odd) const noexcept;
+  // ParseFaceLine<kFlagged> out of the line walk, where the registers it
+  // needs would cost every line.
+  // Returned in two registers.
+  struct FlaggedFace {
+    std::size_t count = 0;
+    bool flagged = false;
+  };
+  [[gnu::noinline]] FlaggedFace ParseFlaggedFaceLine(std::string_view line, const ElementCounts& read,
+                                                     OBJFaceVertex* out, std::size_t room) const;
   // A flagged face line parsed again, noting.
   [[gnu::noinline]] void NoteFaceLine(std::string_view line, const ElementCounts& read, LineNotes& notes) const;
-  // The value of a coordinate line, which is noted when it is not the usual
-  // one.
-  template <class Value>
-  [[gnu::always_inline]] static Value ParseCoordinates(std::string_view line, std::string_view keyword,
-                                                       LineNotes& notes);
   // A coordinate line that was not the usual: its wanted numbers and nothing
   // but white space after them.
   [[gnu::noinline]] static void NoteCoordinateLine(std::string_view line, std::string_view keyword, LineNotes& notes);
@@ -202,6 +206,9 @@ class OBJFileReader {
   // Saturated at INT32_MAX.
   std::int32_t textureVertexCount = 0;
   std::int32_t normalCount = 0;
+  std::uint64_t positionsInFile = 0;  // of the whole file, once counted
+  // A corner's position taken as unsigned designates a vertex below this.
+  std::uint32_t positionLimit = 0;
   WorkThreads* workThreads = nullptr;
   std::uint64_t forcedChunkBytes = 0;
   std::uint64_t fileSize = 0;

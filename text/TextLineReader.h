@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -123,8 +124,19 @@ class TextLineReader {
   // straight from the buffer, line feeds found 64 bytes at a time across
   // lines; any other is left to Next(). With kCountLines, as for
   // Next<kCountLines>, LineNumber() says where the visited line begins.
+  // A visit that returns false stops the walk after its line, the line and
+  // its number still valid: ForEachLine then returns false, and a second call
+  // goes on with the next line. True at the end of the file.
   template <bool kCountLines = false, class Visit>
-  [[gnu::always_inline]] void ForEachLine(Visit&& visit) {
+  [[gnu::always_inline]] bool ForEachLine(Visit&& visit) {
+    const auto goOn = [&](std::string_view visited) __attribute__((always_inline)) {
+      if constexpr (std::is_void_v<decltype(visit(visited))>) {
+        visit(visited);
+        return true;
+      } else {
+        return visit(visited);
+      }
+    };
     std::string_view line;
     for (;;) {
       const char* const text = buffer.get();
@@ -156,13 +168,15 @@ class TextLineReader {
           head = end + 1;
           if constexpr (kCountLines) ++physicalLines;
           physical = std::string_view(text + start, end - start);
-          visit(std::string_view(text + start, last - start));
+          if (!goOn(std::string_view(text + start, last - start))) [[unlikely]]
+            return false;
         }
       }
       // The line at head is Next()'s: it reads on, trims and joins.
       scanFrom = head;
-      if (!Next<kCountLines>(line)) return;
-      visit(line);
+      if (!Next<kCountLines>(line)) return true;
+      if (!goOn(line)) [[unlikely]]
+        return false;
     }
   }
   // The words of line, runs of C white space separating them; with padded,

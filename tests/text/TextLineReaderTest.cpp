@@ -139,7 +139,7 @@ TEST(TextLineReader, ChunkStartsFallOnTheFirstFreshLine) {
 
 // ForEachLine hands out exactly the lines Next() gives, with the same
 // Normalized() and Padded(), and counting, the same LineNumber() and
-// LinesRead(): random texts of blanks, tabs, CR, comments and
+// LinesRead(), also when its visits stop it now and then: random texts of blanks, tabs, CR, comments and
 // backslashes, read in blocks that lines cross and in pooled buffers whose
 // slack past the text still holds line feeds of an earlier file.
 TEST(TextLineReader, ForEachLineGivesWhatNextGives) {
@@ -211,6 +211,24 @@ TEST(TextLineReader, ForEachLineGivesWhatNextGives) {
     ASSERT_EQ(counted.lines, gotCounted.lines);
     ASSERT_EQ(counted.normalized, gotCounted.normalized);
     ASSERT_EQ(counted.numbers, gotCounted.numbers);
+
+    // Stopped after random lines and walked on: the same lines, the stopped
+    // line and its number still there once the walk has returned.
+    Read gotStopped;
+    TextLineReader stopping(block, &pool);
+    ASSERT_TRUE(stopping.Open(path));
+    std::string_view stoppedAt;
+    while (!stopping.ForEachLine<true>([&](std::string_view l) {
+      note(gotStopped, stopping, l);
+      gotStopped.numbers.push_back(stopping.LineNumber());
+      stoppedAt = l;
+      return random() % 3 != 0;
+    })) {
+      ASSERT_EQ(gotStopped.lines.back(), stoppedAt);
+      ASSERT_EQ(gotStopped.numbers.back(), stopping.LineNumber());
+    }
+    gotStopped.numbers.push_back(stopping.LinesRead());
+    ASSERT_EQ(counted, gotStopped);
   }
 }
 
