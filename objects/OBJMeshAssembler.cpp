@@ -135,6 +135,7 @@ void OBJMeshAssembler::AssembleFileInRanges(WorkThreads& threads, std::uint32_t 
         }
         PolygonMaker maker;
         NameCursor names;
+        std::uint32_t endsFirst = range.first;
         for (std::uint32_t first = range.first, end = 0; first < range.end; first = end) {
           end = first + std::min(kReleaseStep, range.end - first);
           for (std::uint32_t face = first; face < end; ++face) {
@@ -148,7 +149,11 @@ void OBJMeshAssembler::AssembleFileInRanges(WorkThreads& threads, std::uint32_t 
           // The pages of faces read become polygon slabs, on whichever thread
           // starts one next: fresh slabs faulted in on every thread at once took
           // a third of the time here at 8 threads on a 1 GB file.
-          model.faces.ReleaseFaces(first, end, adoptPages ? PolygonMemory::AdoptSlabMemory : nullptr);
+          model.faces.ReleaseCorners(first, end, adoptPages ? PolygonMemory::AdoptSlabMemory : nullptr);
+          if (end - endsFirst >= kEndsReleaseStep || end == range.end) {
+            model.faces.ReleaseEnds(endsFirst, end);
+            endsFirst = end;
+          }
         }
       },
       // This thread may make no polygon again for long.

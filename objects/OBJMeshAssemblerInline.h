@@ -20,6 +20,9 @@ namespace mesh_assembly {
 inline constexpr std::uint32_t kUnresolved = OBJIndexMap::kNone;
 // The whole-file mesh gives its faces back this many at a time.
 inline constexpr std::uint32_t kReleaseStep = 1u << 14;
+// On several threads, the faces' ends (1 MiB of them) go back this many at a
+// time.
+inline constexpr std::uint32_t kEndsReleaseStep = 1u << 18;
 // A range of faces a thread makes polygons of takes at least this many.
 inline constexpr std::uint32_t kFacesPerRange = 1u << 15;
 // A thread's index maps have room for at least this many elements.

@@ -84,12 +84,21 @@ void OBJFaceList::Resize(std::size_t faceCount, std::size_t count) {
 }
 
 void OBJFaceList::ReleaseFaces(std::size_t first, std::size_t end, PageTaker taker) noexcept {
+  ReleaseEnds(first, end);
+  ReleaseCorners(first, end, taker);
+}
+
+void OBJFaceList::ReleaseEnds(std::size_t first, std::size_t end) noexcept {
+  // Only faces [first, end) read those between offsets[first] and
+  // offsets[end].
+  if (end > size() || first + 1 >= end) return;
+  ReleasePages(offsets.data() + first + 1, (end - first - 1) * sizeof(std::uint32_t));
+}
+
+void OBJFaceList::ReleaseCorners(std::size_t first, std::size_t end, PageTaker taker) noexcept {
   if (first >= end || end > size()) return;
   const std::size_t firstByte = std::size_t{offsets[first]} * sizeof(OBJFaceVertex);
   const std::size_t endByte = std::size_t{offsets[end]} * sizeof(OBJFaceVertex);
-  // Their ends too: only faces [first, end) read those between offsets[first]
-  // and offsets[end].
-  if (end - first > 1) ReleasePages(offsets.data() + first + 1, (end - first - 1) * sizeof(std::uint32_t));
   if (pages == nullptr) {
     ReleasePages(reinterpret_cast<unsigned char*>(cornerData) + firstByte, endByte - firstByte);
     return;

@@ -64,6 +64,12 @@ class OBJFaceList {
   // released, and nothing is given back before; without one, the memory goes
   // back to the system at once.
   void ReleaseFaces(std::size_t first, std::size_t end, PageTaker taker = nullptr) noexcept;
+  // ReleaseFaces in two halves, for a consumer on several threads: the
+  // corners of faces [first, end), and then, for a longer span at once, the
+  // ends of faces whose corners went: each give-back costs every thread of
+  // the process a round of address translations.
+  void ReleaseCorners(std::size_t first, std::size_t end, PageTaker taker = nullptr) noexcept;
+  void ReleaseEnds(std::size_t first, std::size_t end) noexcept;
 
  private:
   void ReleasePageRun(std::size_t firstByte, std::size_t endByte, PageTaker taker) noexcept;
