@@ -179,8 +179,9 @@ void OBJMeshAssembler::AssembleFileInRanges(WorkThreads& threads, std::uint32_t 
     }
   }
   if (styledEnd == 0) return;
+  // Every entry is written below, each range's by a thread of its own.
   mesh.polygonStyleIndices.reserve(total);
-  threads.Resize(mesh.polygonStyleIndices, styledEnd);
+  mesh.polygonStyleIndices.resize(styledEnd);
   threads.ForEach(rangeCount, [&](std::size_t r) {
     const FileRange& range = ranges[r];
     std::size_t polygon = range.firstPolygon;

@@ -13,6 +13,7 @@
 #include "framework/TextureVertexSet2D.h"
 #include "framework/UTF16String.h"
 #include "framework/UTF8String.h"
+#include "framework/UninitializedAllocator.h"
 #include "reader/OBJCoordinates.h"
 
 namespace Ovrin {
@@ -22,6 +23,8 @@ namespace Ovrin {
 struct OBJMeshContent {
   // Entry of polygonStyleIndices for a polygon without a style.
   static constexpr std::uint32_t kNoStyle = 0xFFFFFFFFu;
+  // Sized unwritten: threads write the entries of a large mesh in parts.
+  using StyleEntries = std::vector<std::uint32_t, UninitializedAllocator<std::uint32_t>>;
 
   UTF8String id;
   UTF16String name;
@@ -34,7 +37,7 @@ struct OBJMeshContent {
   OBJCoordinates<Normal> normals;
   std::vector<std::unique_ptr<TextureVertexSet2D>> textureVertexSets;  // none or one
   std::vector<std::unique_ptr<EditablePolygon, PolygonDestroyer>> polygons;
-  std::vector<std::uint32_t> polygonStyleIndices;  // index into styleSets, or kNoStyle
+  StyleEntries polygonStyleIndices;  // index into styleSets, or kNoStyle
   // While polygonStyleIndices is empty, polygons [0, uniformStyleCount) have
   // the entry uniformStyle: a mesh of one material needs no list.
   std::uint32_t uniformStyle = kNoStyle;

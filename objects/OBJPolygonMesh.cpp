@@ -51,7 +51,7 @@ OBJPolygonMesh::OBJPolygonMesh(OBJMeshContent source)
       styleSets(std::move(source.styleSets)),
       positions(OwnBlock(source.positions, positionBlock)),
       normals(OwnBlock(source.normals, normalBlock)) {
-  std::vector<std::uint32_t> entries = std::move(source.polygonStyleIndices);
+  OBJMeshContent::StyleEntries entries = std::move(source.polygonStyleIndices);
   if (entries.empty()) {
     uniformStyle = source.uniformStyle;
     uniformStyleCount = source.uniformStyleCount;
@@ -149,7 +149,7 @@ IsValueSpecifiedEnum OBJPolygonMesh::PolygonStyleIndex(std::uint32_t polygon, st
   if (styleSets.IsEmpty()) return kValueNotSpecified;
   std::uint32_t entry = uniformStyle;
   if (extras && !extras->polygonStyleIndices.empty()) {
-    const std::vector<std::uint32_t>& entries = extras->polygonStyleIndices;
+    const OBJMeshContent::StyleEntries& entries = extras->polygonStyleIndices;
     if (polygon >= entries.size()) return kValueNotSpecified;
     entry = entries[polygon];
   } else if (polygon >= uniformStyleCount) {

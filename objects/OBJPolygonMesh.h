@@ -63,7 +63,7 @@ class OBJPolygonMesh : public IPolygonMesh {
   // What only some meshes have, in a block of its own.
   struct Extras {
     UTF16String name;  // when it is not the identifier's tail
-    std::vector<std::uint32_t> polygonStyleIndices;
+    OBJMeshContent::StyleEntries polygonStyleIndices;
     std::vector<FaceSegmentInfo> faceSegments;
   };
 

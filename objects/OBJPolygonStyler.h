@@ -85,7 +85,7 @@ class OBJPolygonStyler {
     // The entry of count polygons from first, in the list once entries differ.
     void RecordStyleEntries(std::uint32_t first, std::uint32_t count, std::uint32_t entry) {
       OBJMeshContent& mesh = *content;
-      std::vector<std::uint32_t>& entries = mesh.polygonStyleIndices;
+      OBJMeshContent::StyleEntries& entries = mesh.polygonStyleIndices;
       if (entries.empty()) {
         // Polygons [0, first) all have the entry so far: still one.
         if (mesh.uniformStyleCount == first && (first == 0 || mesh.uniformStyle == entry)) {

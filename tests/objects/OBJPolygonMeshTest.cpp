@@ -186,7 +186,7 @@ TEST(OBJPolygonMeshTest, PolygonStyleIndexAnswersOnlyForAnEntryThatNamesASet) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     OBJMeshContent content = TriangleContent(3);
-    content.polygonStyleIndices = c.entries;
+    content.polygonStyleIndices.assign(c.entries.begin(), c.entries.end());
     if (!c.withSets) content.styleSets = IdSetSet();
     const OBJPolygonMesh mesh(std::move(content));
     std::uint32_t index = 99;

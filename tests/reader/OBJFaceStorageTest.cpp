@@ -86,9 +86,10 @@ TEST(OBJFaceList, LargeListHandsEachPageOverOnceAllItsFacesAreReleased) {
     const char* name;
     bool backwards;
     bool shuffled;
+    bool endsLater = false;  // corners each step, the ends of four steps at once
   };
-  for (const Order order :
-       {Order{"forwards", false, false}, Order{"backwards", true, false}, Order{"shuffled", false, true}}) {
+  for (const Order order : {Order{"forwards", false, false}, Order{"backwards", true, false},
+                            Order{"shuffled", false, true}, Order{"forwards, ends later", false, false, true}}) {
     SCOPED_TRACE(order.name);
     handover::taken.clear();
     std::vector<void*> pages;
@@ -103,7 +104,13 @@ TEST(OBJFaceList, LargeListHandsEachPageOverOnceAllItsFacesAreReleased) {
       if (order.shuffled) std::shuffle(steps.begin(), steps.end(), std::mt19937(3));
       std::vector<bool> released(kFaces, false);
       for (const std::size_t first : steps) {
-        faces.ReleaseFaces(first, first + kStep, handover::Take);
+        if (!order.endsLater) {
+          faces.ReleaseFaces(first, first + kStep, handover::Take);
+        } else {
+          faces.ReleaseCorners(first, first + kStep, handover::Take);
+          const std::size_t end = first + kStep;
+          if (end % (4 * kStep) == 0) faces.ReleaseEnds(end - 4 * kStep, end);
+        }
         std::fill(released.begin() + static_cast<std::ptrdiff_t>(first),
                   released.begin() + static_cast<std::ptrdiff_t>(first + kStep), true);
         // Whoever took a page writes over it; the faces still held keep
