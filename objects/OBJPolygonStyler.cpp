@@ -57,7 +57,8 @@ const OBJPolygonStyler::NameStyle& OBJPolygonStyler::StyleOfName(std::uint32_t n
 void OBJPolygonStyler::MeshEntries::StartEntryList() {
   OBJMeshContent& mesh = *content;
   mesh.polygonStyleIndices.reserve(mesh.polygons.capacity());
-  mesh.polygonStyleIndices.assign(mesh.uniformStyleCount, mesh.uniformStyle);
+  mesh.polygonStyleIndices.clear();
+  Append(mesh.polygonStyleIndices, mesh.uniformStyleCount, mesh.uniformStyle);
   mesh.uniformStyle = OBJMeshContent::kNoStyle;
   mesh.uniformStyleCount = 0;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <unordered_map>
 #include <utility>
@@ -95,12 +97,19 @@ class OBJPolygonStyler {
         }
         StartEntryList();
       }
-      if (entries.size() < first) entries.resize(first, OBJMeshContent::kNoStyle);
+      if (entries.size() < first) Append(entries, first - entries.size(), OBJMeshContent::kNoStyle);
       if (count == 1) {
         entries.push_back(entry);
       } else {
-        entries.insert(entries.end(), count, entry);
+        Append(entries, count, entry);
       }
+    }
+    // Sized unwritten and then filled: a fill of the list's allocator would
+    // write the entries one by one.
+    static void Append(OBJMeshContent::StyleEntries& entries, std::size_t count, std::uint32_t entry) {
+      const std::size_t old = entries.size();
+      entries.resize(old + count);
+      std::fill(entries.begin() + static_cast<std::ptrdiff_t>(old), entries.end(), entry);
     }
     // Once any polygon has an entry of its own, entry i belongs to polygon i.
     void StartEntryList();
