@@ -6,6 +6,7 @@
 #include "diagnostics/DiagnosticLog.h"
 #include "framework/GeneralException.h"
 #include "framework/ObjectCollector.h"
+#include "framework/PolygonMemory.h"
 #include "framework/StringUtil.h"
 #include "objects/OBJFaceRelease.h"
 #include "objects/OBJFileNames.h"
@@ -202,8 +203,10 @@ bool OBJPart::Load() {
     }
     throw;
   }
-  // The index maps go before the coordinates are copied.
+  // The index maps go before the coordinates are copied, and so do the pages
+  // of faces left waiting for slabs that no mesh makes now.
   assembler.ReleaseScratch();
+  PolygonMemory::ReleaseAdoptedSlabMemory();
   shared.Complete(*model);
   report();
   return true;

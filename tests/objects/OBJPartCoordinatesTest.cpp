@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -9,6 +10,7 @@
 
 #include "framework/IPolygonMesh.h"
 #include "framework/ObjectCollector.h"
+#include "framework/PolygonMemory.h"
 #include "objects/ImportRunFixture.h"
 #include "objects/OBJPart.h"
 
@@ -226,6 +228,32 @@ TEST_P(OBJPartFaceRelease, EveryMeshReadsItsFacesIntact) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Hierarchies, OBJPartFaceRelease, ::testing::ValuesIn(kReleaseCases));
+
+// Faces enough for pages of their own, handed to polygon slabs as the meshes
+// read them: none of those pages is left waiting once the meshes are made,
+// since no more polygons are made to take it.
+TEST_F(OBJPartFaceRelease, NoPageOfFacesWaitsPastTheMeshes) {
+  std::string text;
+  for (int i = 1; i <= kRing; ++i) text += "v " + std::to_string(i) + " 0 0\n";
+  for (int f = 0; f < 6 * kManyFaces; ++f) {
+    if (f % 30000 == 0) text += "o part" + std::to_string(f) + "\ng band" + std::to_string(f) + "\n";
+    text += "f " + std::to_string(f % kRing + 1) + " " + std::to_string((f + 1) % kRing + 1) + " " +
+            std::to_string((f + 2) % kRing + 1) + "\n";
+  }
+  const auto path = PathOf(WriteFile("Pages.obj", text));
+  for (const auto hierarchy : {OBJProducerOptions::kGroupHierarchy, OBJProducerOptions::kObjectHierarchy}) {
+    for (const std::uint32_t budget : {1u, 3u}) {
+      SCOPED_TRACE("hierarchy " + std::to_string(hierarchy) + ", budget " + std::to_string(budget));
+      options.SetRespectHierarchy(hierarchy);
+      options.SetThreadBudget(budget);
+      run = std::make_unique<OBJProducerImpl>(UTF16String(u"test.obj"), &options);
+      OBJPart part(*run, path);
+      ASSERT_TRUE(part.Load());
+      EXPECT_EQ(part.ChildCount(), 8u);
+      EXPECT_EQ(PolygonMemory::AdoptedSlabMemoryCount(), 0u);
+    }
+  }
+}
 
 }  // namespace
 }  // namespace Ovrin::TestSupport
