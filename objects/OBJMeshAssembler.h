@@ -201,6 +201,7 @@ class OBJMeshAssembler {
   CornerScratch corners;
 
   std::vector<std::unique_ptr<Builder>> builders;  // one per thread
+  bool facePagesMakeSlabs = true;                  // for the batch underway
   DiagnosticLog* diagnostics = nullptr;
 };
 

@@ -33,6 +33,8 @@ void OBJMeshAssembler::MakeMeshes(OBJMeshBatch& batch, WorkThreads* threads) {
   const bool atOnce =
       threads != nullptr && threads->Count() > 1 && diagnostics == nullptr && batch.Size() > 1 && enough;
   const unsigned slots = atOnce ? threads->Count() : 1;
+  // One thread waits for no other to finish with a page.
+  facePagesMakeSlabs = slots == 1 || FacePagesMakeSlabs(slots, model.faces.CornerCount() * sizeof(OBJFaceVertex));
   while (builders.size() < slots) builders.push_back(std::make_unique<Builder>(styler));
   // The entries are given on the threads; the styles are made in order later.
   styler.PrepareNames();
@@ -225,7 +227,8 @@ void OBJMeshAssembler::ReleaseFaces(Builder& builder, std::size_t first, std::si
     return;
   }
   // Their pages, once whole, become polygon slabs: memory written already.
-  model.faces.ReleaseFaces(builder.releaseFirst, builder.releaseEnd, PolygonMemory::AdoptSlabMemory);
+  model.faces.ReleaseFaces(builder.releaseFirst, builder.releaseEnd,
+                           facePagesMakeSlabs ? PolygonMemory::AdoptSlabMemory : nullptr);
   builder.releaseFirst = first;
   builder.releaseEnd = end;
 }
