@@ -32,13 +32,16 @@ constexpr std::size_t kPiecesAheadPerThread = 2;
 // Bytes of a fresh block the pieces ahead may fill before the source behind
 // them goes back: the copy's peak above the block alone, whatever the
 // number of threads.
-constexpr std::size_t kBytesAhead = std::size_t{4} << 20;
+constexpr std::size_t kBytesAhead = std::size_t{2} << 20;
 // A mesh's slice put in order where it is takes no more than this many
 // elements: one thread orders it alone.
 constexpr std::size_t kInPlaceElements = std::size_t{1} << 20;
-// A source goes back to the system in about this many steps: each costs a
-// round of every thread's address translations.
+// A source goes back to the system in about this many steps, of this many
+// bytes at least: each costs a round of every thread's address translations.
 constexpr std::size_t kReleaseSteps = 16;
+constexpr std::size_t kLeastReleaseBytes = std::size_t{1} << 20;
+// A multiple of any system page size.
+constexpr std::size_t kReleaseAlignment = std::size_t{64} << 10;
 
 // work(i) for i in [0, n), in increasing order, on the threads when given.
 template <class Work>
@@ -50,18 +53,18 @@ void InOrder(WorkThreads* threads, std::size_t n, const Work& work) {
   }
 }
 
-// Gives back the pages of a source below the elements still needed, in
-// whole 2 MiB blocks and at least a step of the source at a time.
+// Gives back the pages of a source below the elements still needed, at
+// least a step of the source at a time.
 template <class Value>
 class SourceRelease {
  public:
   explicit SourceRelease(std::span<const Value> source) noexcept
       : base(reinterpret_cast<std::uintptr_t>(source.data())),
         released(base),
-        least(std::max(kPageBlockSize, source.size() * sizeof(Value) / kReleaseSteps)) {}
+        least(std::max(kLeastReleaseBytes, source.size() * sizeof(Value) / kReleaseSteps)) {}
   // all: whatever the gain, as the last step.
   void Below(std::size_t needed, bool all) noexcept {
-    const std::uintptr_t unneeded = (base + needed * sizeof(Value)) & ~std::uintptr_t{kPageBlockSize - 1};
+    const std::uintptr_t unneeded = (base + needed * sizeof(Value)) & ~std::uintptr_t{kReleaseAlignment - 1};
     if (unneeded <= released || (!all && unneeded < released + least)) return;
     ReleasePages(reinterpret_cast<void*>(released), unneeded - released);
     released = unneeded;
