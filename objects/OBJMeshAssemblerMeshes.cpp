@@ -84,10 +84,10 @@ void OBJMeshAssembler::MakeMeshes(OBJMeshBatch& batch, WorkThreads* threads) {
       if (split[m] == 0) MakeMesh(0, batch, m);
     }
   } else {
-    // Each task makes a run of consecutive meshes, a few runs per thread,
-    // so that the threads end together and a thousand small meshes cost no
-    // thousand tasks.
-    const std::size_t least = std::max<std::size_t>(1, batch.FaceCount() / (std::size_t{slots} * 4));
+    // The threads take runs of consecutive meshes, several runs per thread,
+    // so that they end together and a thousand small meshes cost no
+    // thousand steps.
+    const std::size_t least = std::max<std::size_t>(1, batch.FaceCount() / (std::size_t{slots} * 8));
     std::vector<std::size_t> ends;
     for (std::size_t m = 0, faces = 0; m < batch.Size(); ++m) {
       faces += batch.meshes[m].faceCount;
@@ -104,10 +104,16 @@ void OBJMeshAssembler::MakeMeshes(OBJMeshBatch& batch, WorkThreads* threads) {
       if (styler.HasMaterials()) planned.content.polygonStyleIndices.reserve(planned.faceCount);
     }
     std::vector<std::uint8_t> wide(batch.Size(), 0);
-    threads->ForEachOnSlots(ends.size(), [&](unsigned slot, std::size_t task) {
+    // One task a thread, taking runs until none is left: a thread lets go of
+    // its slab once, not after each run, where the rest of a slab faulted in
+    // for nothing cost more than the runs' uneven ends.
+    std::atomic<std::size_t> next{0};
+    threads->ForEachOnSlots(slots, [&](unsigned slot, std::size_t) {
       Builder& builder = *builders.at(slot);
-      for (std::size_t m = task == 0 ? 0 : ends[task - 1]; m < ends[task]; ++m) {
-        if (split[m] == 0 && !MakeMesh(slot, batch, m)) wide[m] = 1;
+      for (std::size_t task = next++; task < ends.size(); task = next++) {
+        for (std::size_t m = task == 0 ? 0 : ends[task - 1]; m < ends[task]; ++m) {
+          if (split[m] == 0 && !MakeMesh(slot, batch, m)) wide[m] = 1;
+        }
       }
       ReleaseFaces(builder, 0, 0);
       // This thread may make no polygon again for long.
