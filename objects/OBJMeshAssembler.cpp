@@ -90,13 +90,30 @@ struct OBJMeshAssembler::FileRange {
 // thread makes them.
 void OBJMeshAssembler::AssembleFileInRanges(WorkThreads& threads, std::uint32_t faceCount, std::uint32_t facesPerRange,
                                             const FileCounts& counts) {
-  // A few ranges per thread, so that the threads end together; as many as
-  // asked for when the size is forced.
-  const std::size_t rangeCount =
-      WorkThreads::ForcedFacesPerRange() != 0
-          ? faceCount / facesPerRange
-          : std::min<std::size_t>(std::size_t{threads.Count()} * 4, faceCount / facesPerRange);
-  std::vector<FileRange> ranges(rangeCount);
+  // Ranges taken in order, large ones first and ever smaller ones towards the
+  // end, so that the threads end together; as many equal ones as asked for
+  // when the size is forced.
+  std::vector<FileRange> ranges;
+  if (WorkThreads::ForcedFacesPerRange() != 0) {
+    ranges.resize(faceCount / facesPerRange);
+    for (std::size_t r = 0; r < ranges.size(); ++r) {
+      ranges[r].first = static_cast<std::uint32_t>(std::uint64_t{faceCount} * r / ranges.size());
+      ranges[r].end = static_cast<std::uint32_t>(std::uint64_t{faceCount} * (r + 1) / ranges.size());
+    }
+  } else {
+    const std::uint32_t least = std::max(facesPerRange, faceCount / (threads.Count() * 32));
+    const std::uint32_t shrinkBy = threads.Count() * 2;
+    for (std::uint32_t first = 0; first < faceCount;) {
+      const std::uint32_t left = faceCount - first;
+      // The last range takes what would be a sliver after it.
+      const std::uint32_t size = left < 2 * least ? left : std::max(least, left / shrinkBy);
+      FileRange& range = ranges.emplace_back();
+      range.first = first;
+      range.end = first + size;
+      first = range.end;
+    }
+  }
+  const std::size_t rangeCount = ranges.size();
   OBJMeshContent& mesh = *content;
   // Each face's polygon goes to the face's place, and the places of faces
   // that made none are closed up afterwards.
@@ -107,35 +124,35 @@ void OBJMeshAssembler::AssembleFileInRanges(WorkThreads& threads, std::uint32_t 
   // for no time saved).
   const bool adoptPages = std::uint64_t{threads.Count()} * 2 * kPageBlockSize * 5 <=
                           std::uint64_t{model.faces.CornerCount()} * sizeof(OBJFaceVertex);
-  threads.ForEach(rangeCount, [&](std::size_t r) {
-    FileRange& range = ranges[r];
-    range.first = static_cast<std::uint32_t>(std::uint64_t{faceCount} * r / rangeCount);
-    range.end = static_cast<std::uint32_t>(std::uint64_t{faceCount} * (r + 1) / rangeCount);
-    DiagnosticLog* notes = nullptr;
-    if (diagnostics != nullptr) {
-      range.notes = std::make_unique<DiagnosticLog>(diagnostics->Branch());
-      notes = range.notes.get();
-    }
-    PolygonMaker maker;
-    NameCursor names;
-    for (std::uint32_t first = range.first, end = 0; first < range.end; first = end) {
-      end = first + std::min(kReleaseStep, range.end - first);
-      for (std::uint32_t face = first; face < end; ++face) {
-        Polygon polygon = notes != nullptr ? MakeFilePolygon<true>(face, counts, maker, notes, range.triangles)
-                                           : MakeFilePolygon<false>(face, counts, maker, nullptr, range.triangles);
-        if (!polygon) continue;
-        mesh.polygons[face] = std::move(polygon);
-        ++range.made;
-        if (styler.HasMaterials()) CountName(range.names, names, face);
-      }
-      // The pages of faces read become polygon slabs, on whichever thread
-      // starts one next: fresh slabs faulted in on every thread at once took
-      // a third of the time here at 8 threads on a 1 GB file.
-      model.faces.ReleaseFaces(first, end, adoptPages ? PolygonMemory::AdoptSlabMemory : nullptr);
-    }
-    // This thread may make no polygon again for long.
-    PolygonMemory::LetGoOfThreadSlab();
-  });
+  threads.ForEachInOrder(
+      rangeCount,
+      [&](std::size_t r) {
+        FileRange& range = ranges[r];
+        DiagnosticLog* notes = nullptr;
+        if (diagnostics != nullptr) {
+          range.notes = std::make_unique<DiagnosticLog>(diagnostics->Branch());
+          notes = range.notes.get();
+        }
+        PolygonMaker maker;
+        NameCursor names;
+        for (std::uint32_t first = range.first, end = 0; first < range.end; first = end) {
+          end = first + std::min(kReleaseStep, range.end - first);
+          for (std::uint32_t face = first; face < end; ++face) {
+            Polygon polygon = notes != nullptr ? MakeFilePolygon<true>(face, counts, maker, notes, range.triangles)
+                                               : MakeFilePolygon<false>(face, counts, maker, nullptr, range.triangles);
+            if (!polygon) continue;
+            mesh.polygons[face] = std::move(polygon);
+            ++range.made;
+            if (styler.HasMaterials()) CountName(range.names, names, face);
+          }
+          // The pages of faces read become polygon slabs, on whichever thread
+          // starts one next: fresh slabs faulted in on every thread at once took
+          // a third of the time here at 8 threads on a 1 GB file.
+          model.faces.ReleaseFaces(first, end, adoptPages ? PolygonMemory::AdoptSlabMemory : nullptr);
+        }
+      },
+      // This thread may make no polygon again for long.
+      [] { PolygonMemory::LetGoOfThreadSlab(); });
 
   std::size_t total = 0;
   for (FileRange& range : ranges) {

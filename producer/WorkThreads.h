@@ -56,19 +56,25 @@ class WorkThreads {
 
   // work(i) for every i in [0, n), taken in increasing order by whichever
   // thread is free: a thread held up (preempted on a busy machine) holds up
-  // the one piece it has, not a share of the work. Rethrows as ForEach does.
-  template <class Work>
-  void ForEachInOrder(std::size_t n, Work&& work) {
+  // the one piece it has, not a share of the work. Then, on each thread that
+  // took pieces, done() once after its last. Rethrows as ForEach does.
+  template <class Work, class Done = void (*)()>
+  void ForEachInOrder(
+      std::size_t n, Work&& work, Done&& done = [] {}) {
     if (count == 1 || n <= 1) {
       for (std::size_t i = 0; i < n; ++i) work(i);
+      if (n != 0) done();
       return;
     }
     std::atomic<std::size_t> next{0};
     ForEach(std::min<std::size_t>(count, n), [&](std::size_t) {
+      bool took = false;
       for (std::size_t i = next.fetch_add(1, std::memory_order_relaxed); i < n;
            i = next.fetch_add(1, std::memory_order_relaxed)) {
+        took = true;
         work(i);
       }
+      if (took) done();
     });
   }
 

@@ -127,7 +127,8 @@ void OBJFileReader::Each(std::size_t n, const std::function<void(std::size_t)>& 
   if (workThreads == nullptr) {
     for (std::size_t i = 0; i < n; ++i) work(i);
   } else {
-    workThreads->ForEach(n, work);
+    // In order: the chunks grow smaller towards the end of the file.
+    workThreads->ForEachInOrder(n, work);
   }
 }
 

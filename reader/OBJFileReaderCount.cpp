@@ -18,14 +18,18 @@ bool OBJFileReader::CountElements(const std::string& utf8Path) {
   fileSize = first.FileSize();
   const unsigned threads = workThreads == nullptr ? 1 : workThreads->Count();
   std::uint64_t chunkBytes = forcedChunkBytes != 0 ? forcedChunkBytes : WorkThreads::ForcedChunkBytes();
+  std::uint64_t shrinkBy = 0;
   if (chunkBytes == 0 && threads > 1 && fileSize >= kParallelFrom) {
-    // Several chunks per thread, so that the threads end together: with four
-    // a thread, the last to end still left the others idle for a fifth of a
-    // chunk's time at 8 threads on a 1 GB file.
-    chunkBytes = std::max<std::uint64_t>(kParallelFrom / 2, fileSize / (std::uint64_t{threads} * 8));
+    // Large chunks first, taken in order, and ever smaller ones towards the
+    // end, so that the threads end together: with 8 equal chunks a thread,
+    // the first of 8 threads to end on a 1 GB file waited a tenth of the
+    // parse for the last.
+    chunkBytes = std::max<std::uint64_t>(kParallelFrom / 2, fileSize / (std::uint64_t{threads} * 32));
+    shrinkBy = std::uint64_t{threads} * 2;
   }
-  const std::vector<std::uint64_t> starts =
-      chunkBytes == 0 ? std::vector<std::uint64_t>{0} : TextLineReader::ChunkStarts(utf8Path, fileSize, chunkBytes);
+  const std::vector<std::uint64_t> starts = chunkBytes == 0
+                                                ? std::vector<std::uint64_t>{0}
+                                                : TextLineReader::ChunkStarts(utf8Path, fileSize, chunkBytes, shrinkBy);
   chunks.resize(starts.size());
   for (std::size_t i = 0; i < starts.size(); ++i) {
     chunks[i].from = starts[i];

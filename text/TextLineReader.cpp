@@ -131,7 +131,7 @@ void TextLineReader::Fill() {
 }
 
 std::vector<std::uint64_t> TextLineReader::ChunkStarts(const std::string& utf8Path, std::uint64_t size,
-                                                       std::uint64_t chunkBytes) {
+                                                       std::uint64_t chunkBytes, std::uint64_t shrinkBy) {
   std::vector<std::uint64_t> starts{0};
   if (chunkBytes == 0 || size <= chunkBytes) return starts;
   const PlatformFileHandle fd = OpenFileForReading(utf8Path);
@@ -145,7 +145,10 @@ std::vector<std::uint64_t> TextLineReader::ChunkStarts(const std::string& utf8Pa
   constexpr std::uint64_t kLookBack = 256;
   constexpr std::size_t kWindow = 64 * 1024;
   const auto window = std::make_unique<char[]>(kWindow);
-  std::uint64_t target = chunkBytes;
+  const auto partFrom = [&](std::uint64_t start) {
+    return shrinkBy == 0 ? chunkBytes : std::max(chunkBytes, (size - start) / shrinkBy);
+  };
+  std::uint64_t target = partFrom(0);
   while (target < size) {
     const std::uint64_t firstFeed = target - 1;  // a cut at the byte after it
     std::uint64_t at = std::max(starts.back(), firstFeed > kLookBack ? firstFeed - kLookBack : 0);
@@ -172,7 +175,7 @@ std::vector<std::uint64_t> TextLineReader::ChunkStarts(const std::string& utf8Pa
         const std::uint64_t next = at + i + 1;
         if (at + i >= firstFeed && last != 0 && last != '\\' && next < size) {
           starts.push_back(next);
-          target = next + chunkBytes;
+          target = next + partFrom(next);
           cut = true;
           break;
         }

@@ -75,9 +75,13 @@ class TextLineReader {
   // that read, one after the other, exactly the lines of the whole: 0, then
   // offsets of physical lines before which no logical line continues (the
   // line before has text and does not end with a backslash), increasing.
-  // Read from a descriptor of its own; just 0 when the file cannot be read.
+  // With shrinkBy, a part is instead about the bytes from its start to the
+  // end over shrinkBy, and never under chunkBytes: parts handed out in order
+  // to threads grow smaller towards the end, so that the threads end close
+  // together. Read from a descriptor of its own; just 0 when the file cannot
+  // be read.
   static std::vector<std::uint64_t> ChunkStarts(const std::string& utf8Path, std::uint64_t fileSize,
-                                                std::uint64_t chunkBytes);
+                                                std::uint64_t chunkBytes, std::uint64_t shrinkBy = 0);
   void Close() noexcept;
   // Closes and gives the buffers back; the next Open makes them again.
   void Release() noexcept;

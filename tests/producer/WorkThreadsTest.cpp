@@ -47,7 +47,8 @@ TEST(WorkThreads, ForEachRunsEveryIndexOnce) {
 }
 
 // Pieces are taken in order by whichever thread is free: each thread's
-// pieces rise, and a piece held up holds up no other.
+// pieces rise, and a piece held up holds up no other. Each thread that took
+// pieces is done once, after its last.
 TEST(WorkThreads, ForEachInOrderTakesPiecesInOrderAroundOneHeldUp) {
   for (const std::uint32_t budget : {1u, 4u}) {
     WorkThreads threads(budget);
@@ -58,27 +59,43 @@ TEST(WorkThreads, ForEachInOrderTakesPiecesInOrderAroundOneHeldUp) {
     bool rising = true;
     std::atomic<std::size_t> othersDone{0};
     bool heldUpAlone = true;
-    threads.ForEachInOrder(kPieces, [&](std::size_t i) {
-      ++runs[i];
-      {
-        const std::lock_guard<std::mutex> guard(lock);
-        const auto [last, first] = lastOf.try_emplace(std::this_thread::get_id(), i);
-        if (!first) {
-          rising = rising && last->second < i;
-          last->second = i;
-        }
-      }
-      if (i != 0) {
-        ++othersDone;
-      } else if (threads.Count() > 1) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (othersDone < kPieces - 1 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-        heldUpAlone = othersDone == kPieces - 1;
-      }
-    });
+    std::map<std::thread::id, int> doneOn;
+    bool workAfterDone = false;
+    const auto done = [&] {
+      const std::lock_guard<std::mutex> guard(lock);
+      ++doneOn[std::this_thread::get_id()];
+    };
+    threads.ForEachInOrder(
+        kPieces,
+        [&](std::size_t i) {
+          ++runs[i];
+          {
+            const std::lock_guard<std::mutex> guard(lock);
+            workAfterDone = workAfterDone || doneOn.count(std::this_thread::get_id()) != 0;
+            const auto [last, first] = lastOf.try_emplace(std::this_thread::get_id(), i);
+            if (!first) {
+              rising = rising && last->second < i;
+              last->second = i;
+            }
+          }
+          if (i != 0) {
+            ++othersDone;
+          } else if (threads.Count() > 1) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (othersDone < kPieces - 1 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+            heldUpAlone = othersDone == kPieces - 1;
+          }
+        },
+        done);
     for (std::size_t i = 0; i < kPieces; ++i) ASSERT_EQ(1, runs[i].load()) << i;
     EXPECT_TRUE(rising) << "budget " << budget;
     EXPECT_TRUE(heldUpAlone) << "budget " << budget;
+    EXPECT_FALSE(workAfterDone) << "budget " << budget;
+    ASSERT_EQ(lastOf.size(), doneOn.size()) << "budget " << budget;
+    for (const auto& [thread, times] : doneOn) {
+      EXPECT_EQ(1u, lastOf.count(thread));
+      EXPECT_EQ(1, times);
+    }
     EXPECT_THROW(threads.ForEachInOrder(64,
                                         [](std::size_t i) {
                                           if (i == 17) throw std::runtime_error("piece");

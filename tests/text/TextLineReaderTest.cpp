@@ -76,8 +76,9 @@ TEST(TextLineReader, ReadersSharingAPoolReadTheirOwnLines) {
   EXPECT_EQ(expected[3], readAll(3));
 }
 
-// Whatever the text and the chunk size, the chunks at the offsets found read,
-// one after the other, exactly the lines of the whole: no continuation is cut.
+// Whatever the text, the chunk size and the shrinking, the chunks at the
+// offsets found read, one after the other, exactly the lines of the whole: no
+// continuation is cut, and no chunk is smaller than it was asked to be.
 TEST(TextLineReader, ChunkStartsCutNoLogicalLine) {
   TestSupport::TemporaryDirectory files;
   std::mt19937 random(20261222);
@@ -88,8 +89,10 @@ TEST(TextLineReader, ChunkStartsCutNoLogicalLine) {
     for (char& c : text) c = alphabet[random() % sizeof alphabet];
     const std::string path = files.Write("split.obj", text).string();
     const std::uint64_t chunkBytes = 1 + random() % 40;
-    const std::vector<std::uint64_t> starts = TextLineReader::ChunkStarts(path, text.size(), chunkBytes);
-    SCOPED_TRACE(testing::PrintToString(text) + " in chunks of " + std::to_string(chunkBytes));
+    const std::uint64_t shrinkBy = random() % 4;
+    const std::vector<std::uint64_t> starts = TextLineReader::ChunkStarts(path, text.size(), chunkBytes, shrinkBy);
+    SCOPED_TRACE(testing::PrintToString(text) + " in chunks of " + std::to_string(chunkBytes) + ", shrinking by " +
+                 std::to_string(shrinkBy));
     ASSERT_FALSE(starts.empty());
     ASSERT_EQ(0u, starts[0]);
     Lines chunks;
@@ -100,6 +103,9 @@ TEST(TextLineReader, ChunkStartsCutNoLogicalLine) {
         ASSERT_LT(starts[i], text.size());
         ASSERT_EQ('\n', text[starts[i] - 1]);
         ASSERT_GE(starts[i], starts[i - 1] + chunkBytes);
+        if (shrinkBy != 0) {
+          ASSERT_GE(starts[i], starts[i - 1] + (text.size() - starts[i - 1]) / shrinkBy);
+        }
       }
       const Lines part = LinesOf(path, starts[i], i + 1 < starts.size() ? starts[i + 1] : TextLineReader::kToTheEnd);
       chunks.insert(chunks.end(), part.begin(), part.end());
@@ -118,6 +124,7 @@ TEST(TextLineReader, ChunkStartsFallOnTheFirstFreshLine) {
     std::string text;
     std::uint64_t chunkBytes;
     std::vector<std::uint64_t> starts;
+    std::uint64_t shrinkBy = 0;
   };
   const Case cases[] = {
       {"v 1\nv 2\nv 3\n", 4, {0, 4, 8}},
@@ -128,11 +135,14 @@ TEST(TextLineReader, ChunkStartsFallOnTheFirstFreshLine) {
       {"v 1\nv 2", 4, {0, 4}},
       {"v 1\nv 2\n", 8, {0}},  // no cut at the end of the file
       {"", 1, {0}},
+      // Half of what is left, then at least the chunk size.
+      {"v 1\nv 2\nv 3\nv 4\nv 5\nv 6\nv 7\nv 8\nv 9\nv 0\n", 4, {0, 20, 32, 36}, 2},
+      {"v 1\nv 2\nv 3\nv 4\nv 5\nv 6\nv 7\nv 8\nv 9\nv 0\n", 12, {0, 20, 32}, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.text));
-    EXPECT_EQ(c.starts,
-              TextLineReader::ChunkStarts(files.Write("cut.obj", c.text).string(), c.text.size(), c.chunkBytes));
+    EXPECT_EQ(c.starts, TextLineReader::ChunkStarts(files.Write("cut.obj", c.text).string(), c.text.size(),
+                                                    c.chunkBytes, c.shrinkBy));
   }
   EXPECT_EQ(std::vector<std::uint64_t>{0}, TextLineReader::ChunkStarts(files.Path().string() + "/missing.obj", 100, 4));
 }
