@@ -71,7 +71,7 @@ void NoteFacesInNoMesh(const OBJModelData& model, Layout layout, DiagnosticLog& 
   if (layout == Layout::kWholeFile) return;
   const std::size_t faceCount = model.faces.size();
   std::vector<bool> used(faceCount, false);
-  const auto use = [&](const std::vector<std::int32_t>& faces) {
+  const auto use = [&](const OBJFaceIndices& faces) {
     for (const std::int32_t face : faces) used[static_cast<std::size_t>(face)] = true;
   };
   if (layout == Layout::kObjects) {
@@ -278,7 +278,7 @@ void OBJPart::LoadObjects(OBJModelData& model, OBJMeshAssembler& assembler, OBJS
     } else {
       for (const std::int64_t group : object.groupIndices) {
         if (!IsGroupOf(model, group)) continue;
-        std::vector<std::int32_t>& faces = model.groups[static_cast<std::size_t>(group)].faceIndices;
+        OBJFaceIndices& faces = model.groups[static_cast<std::size_t>(group)].faceIndices;
         batch.AddRun({faces, true}, readOnce[list++] != 0);
         batch.AddOwnList(faces);
       }
