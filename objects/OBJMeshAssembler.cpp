@@ -118,12 +118,7 @@ void OBJMeshAssembler::AssembleFileInRanges(WorkThreads& threads, std::uint32_t 
   // Each face's polygon goes to the face's place, and the places of faces
   // that made none are closed up afterwards.
   threads.Resize(mesh.polygons, faceCount);
-  // The pages that wait for a neighbouring range to end (about two a thread)
-  // are held on top of the polygons: only where they are at most a fifth of
-  // the faces (on a 200 MB file at 15 threads they raised the peak by a sixth
-  // for no time saved).
-  const bool adoptPages = std::uint64_t{threads.Count()} * 2 * kPageBlockSize * 5 <=
-                          std::uint64_t{model.faces.CornerCount()} * sizeof(OBJFaceVertex);
+  const bool adoptPages = FacePagesMakeSlabs(threads.Count(), model.faces.CornerCount() * sizeof(OBJFaceVertex));
   threads.ForEachInOrder(
       rangeCount,
       [&](std::size_t r) {

@@ -156,6 +156,11 @@ class OBJMeshAssembler {
     // Faces read and to be given back, once more follow or none.
     std::size_t releaseFirst = 0;
     std::size_t releaseEnd = 0;
+    // While every corner so far gave its normal (texture vertex) the number
+    // of its position, the mesh's normals (the run's texture vertices) are
+    // its positions: their map is left empty and not looked up.
+    bool normalsFollow = false;
+    bool texturesFollow = false;
     bool Overflowed() const noexcept;
   };
   // Mesh m of the batch; false, with nothing kept, when its elements lie
@@ -177,6 +182,17 @@ class OBJMeshAssembler {
   template <bool kNormals, bool kTextureVertices>
   bool AddEnteredFaces(Builder& builder, OBJMeshContent& mesh, std::span<const std::int32_t> faces,
                        std::size_t textureBase, bool& triangles, NameCursor& names);
+  // How a face's corners get one kind of index: none (the model has none of
+  // the kind), the number its position gets, or looked up in its map.
+  enum class Corners { kNone, kPositions, kLookedUp };
+  // The corners of a face entered in the maps and written to the room of
+  // its polygon (vertices, normals, texture vertices).
+  template <Corners kNormals, Corners kTextureVertices>
+  [[gnu::always_inline]] static KeptCorners EnterCorners(OBJIndexMaps& maps, OBJFaceList::Face face,
+                                                         std::uint32_t* const (&room)[3], std::size_t textureBase);
+  // Gives the map of a kind that followed the positions the entries it
+  // would hold, mesh index base + k for the k-th position entered.
+  static void StopFollowing(const OBJIndexMap& positions, OBJIndexMap& map, std::size_t base);
   // Counts the polygon just made of faceIndex in the runs of names.
   template <class Runs>
   void CountName(Runs& runs, NameCursor& cursor, std::uint32_t faceIndex) const;
@@ -201,6 +217,7 @@ class OBJMeshAssembler {
   CornerScratch corners;
 
   std::vector<std::unique_ptr<Builder>> builders;  // one per thread
+  bool facePagesMakeSlabs = true;                  // for the batch underway
   DiagnosticLog* diagnostics = nullptr;
 };
 

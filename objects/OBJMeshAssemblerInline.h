@@ -13,6 +13,7 @@
 #include "objects/OBJIndexMap.h"
 #include "objects/OBJMeshAssembler.h"
 #include "objects/OBJMeshContent.h"
+#include "platform/MemoryPages.h"
 
 namespace Ovrin {
 namespace mesh_assembly {
@@ -29,6 +30,15 @@ inline constexpr std::uint32_t kFacesPerRange = 1u << 15;
 inline constexpr std::size_t kLeastRoom = std::size_t{1} << 16;
 // A mesh of one run of faces is made over ranges of them from this many on.
 inline constexpr std::size_t kSplitFaces = std::size_t{1} << 17;
+
+// Whether the pages of faces read pay as polygon slabs with threads threads.
+// The pages that wait for a neighbouring thread to finish with them (about
+// two a thread) are held on top of the polygons: only where they are at most
+// a fifth of the faces (on a 200 MB file at 15 threads they raised the peak
+// by a sixth for no time saved).
+inline bool FacePagesMakeSlabs(std::size_t threads, std::size_t cornerBytes) noexcept {
+  return std::uint64_t{threads} * 2 * kPageBlockSize * 5 <= std::uint64_t{cornerBytes};
+}
 
 // Drops the empty places of faces that made no polygon, keeping the order.
 template <class Polygons>

@@ -33,6 +33,8 @@ void OBJMeshAssembler::MakeMeshes(OBJMeshBatch& batch, WorkThreads* threads) {
   const bool atOnce =
       threads != nullptr && threads->Count() > 1 && diagnostics == nullptr && batch.Size() > 1 && enough;
   const unsigned slots = atOnce ? threads->Count() : 1;
+  // One thread waits for no other to finish with a page.
+  facePagesMakeSlabs = slots == 1 || FacePagesMakeSlabs(slots, model.faces.CornerCount() * sizeof(OBJFaceVertex));
   while (builders.size() < slots) builders.push_back(std::make_unique<Builder>(styler));
   // The entries are given on the threads; the styles are made in order later.
   styler.PrepareNames();
@@ -84,10 +86,10 @@ void OBJMeshAssembler::MakeMeshes(OBJMeshBatch& batch, WorkThreads* threads) {
       if (split[m] == 0) MakeMesh(0, batch, m);
     }
   } else {
-    // Each task makes a run of consecutive meshes, a few runs per thread,
-    // so that the threads end together and a thousand small meshes cost no
-    // thousand tasks.
-    const std::size_t least = std::max<std::size_t>(1, batch.FaceCount() / (std::size_t{slots} * 4));
+    // The threads take runs of consecutive meshes, several runs per thread,
+    // so that they end together and a thousand small meshes cost no
+    // thousand steps.
+    const std::size_t least = std::max<std::size_t>(1, batch.FaceCount() / (std::size_t{slots} * 8));
     std::vector<std::size_t> ends;
     for (std::size_t m = 0, faces = 0; m < batch.Size(); ++m) {
       faces += batch.meshes[m].faceCount;
@@ -104,10 +106,16 @@ void OBJMeshAssembler::MakeMeshes(OBJMeshBatch& batch, WorkThreads* threads) {
       if (styler.HasMaterials()) planned.content.polygonStyleIndices.reserve(planned.faceCount);
     }
     std::vector<std::uint8_t> wide(batch.Size(), 0);
-    threads->ForEachOnSlots(ends.size(), [&](unsigned slot, std::size_t task) {
+    // One task a thread, taking runs until none is left: a thread lets go of
+    // its slab once, not after each run, where the rest of a slab faulted in
+    // for nothing cost more than the runs' uneven ends.
+    std::atomic<std::size_t> next{0};
+    threads->ForEachOnSlots(slots, [&](unsigned slot, std::size_t) {
       Builder& builder = *builders.at(slot);
-      for (std::size_t m = task == 0 ? 0 : ends[task - 1]; m < ends[task]; ++m) {
-        if (split[m] == 0 && !MakeMesh(slot, batch, m)) wide[m] = 1;
+      for (std::size_t task = next++; task < ends.size(); task = next++) {
+        for (std::size_t m = task == 0 ? 0 : ends[task - 1]; m < ends[task]; ++m) {
+          if (split[m] == 0 && !MakeMesh(slot, batch, m)) wide[m] = 1;
+        }
       }
       ReleaseFaces(builder, 0, 0);
       // This thread may make no polygon again for long.
@@ -160,6 +168,7 @@ bool OBJMeshAssembler::MakeMesh(unsigned builderIndex, OBJMeshBatch& batch, std:
   names.runsFirst = namesFirst;
   names.hint = builder.nameHint;
   bool made = true;
+  builder.normalsFollow = builder.maps.normalMap.Size() >= builder.maps.positionMap.Size();
   for (std::size_t r = runsFirst; made && r < planned.runsEnd; ++r) {
     made = AddRun(builder, mesh, batch.runs[r].faces, texturesFirst, triangles, names);
   }
@@ -197,9 +206,9 @@ bool OBJMeshAssembler::MakeMesh(unsigned builderIndex, OBJMeshBatch& batch, std:
   // Most files give a corner's normal the index of its position: the mesh
   // then keeps one list for both until its coordinates are shared.
   const std::vector<std::int32_t>& normals = builder.maps.normalMap.Entered();
-  planned.normalsArePositions =
-      std::equal(normals.begin(), normals.end(), builder.positions.data() + planned.positions.first,
-                 builder.positions.data() + planned.positions.end);
+  planned.normalsArePositions = builder.normalsFollow || std::equal(normals.begin(), normals.end(),
+                                                                    builder.positions.data() + planned.positions.first,
+                                                                    builder.positions.data() + planned.positions.end);
   if (planned.normalsArePositions) {
     builder.maps.normalMap.Clear();
   } else {
@@ -225,7 +234,8 @@ void OBJMeshAssembler::ReleaseFaces(Builder& builder, std::size_t first, std::si
     return;
   }
   // Their pages, once whole, become polygon slabs: memory written already.
-  model.faces.ReleaseFaces(builder.releaseFirst, builder.releaseEnd, PolygonMemory::AdoptSlabMemory);
+  model.faces.ReleaseFaces(builder.releaseFirst, builder.releaseEnd,
+                           facePagesMakeSlabs ? PolygonMemory::AdoptSlabMemory : nullptr);
   builder.releaseFirst = first;
   builder.releaseEnd = end;
 }
@@ -247,6 +257,11 @@ bool OBJMeshAssembler::AddRun(Builder& builder, OBJMeshContent& mesh, const OBJF
   // A kind of which the model has none is not looked up.
   const bool normals = builder.maps.normalMap.Size() != 0;
   const bool textures = textureMap.Size() != 0;
+  // A run that starts a mesh numbers its texture vertices as its positions
+  // until a corner gives them different numbers.
+  const OBJIndexMap& positionMap = builder.maps.positionMap;
+  builder.texturesFollow = positionMap.IsEmpty() && textureMap.Size() >= positionMap.Size() &&
+                           textureBase + positionMap.Size() <= std::size_t{0xFFFFFFFFu};
   const auto add = [&](auto withNormals, auto withTextureVertices) {
     return AddEnteredFaces<decltype(withNormals)::value, decltype(withTextureVertices)::value>(
         builder, mesh, faces.faceIndices, textureBase, triangles, names);
@@ -255,8 +270,8 @@ bool OBJMeshAssembler::AddRun(Builder& builder, OBJMeshContent& mesh, const OBJF
   const std::false_type no;
   const bool made = normals ? (textures ? add(yes, yes) : add(yes, no)) : (textures ? add(no, yes) : add(no, no));
   if (!made) return false;
-  builder.textureVertices.insert(builder.textureVertices.end(), textureMap.Entered().begin(),
-                                 textureMap.Entered().end());
+  const std::vector<std::int32_t>& entered = builder.texturesFollow ? positionMap.Entered() : textureMap.Entered();
+  builder.textureVertices.insert(builder.textureVertices.end(), entered.begin(), entered.end());
   textureMap.Clear();
 
   if (faces.makeFaceSegment && mesh.polygons.size() > firstPolygon) {
@@ -265,40 +280,84 @@ bool OBJMeshAssembler::AddRun(Builder& builder, OBJMeshContent& mesh, const OBJF
   return true;
 }
 
+template <OBJMeshAssembler::Corners kNormals, OBJMeshAssembler::Corners kTextureVertices>
+inline OBJMeshAssembler::KeptCorners OBJMeshAssembler::EnterCorners(OBJIndexMaps& maps, OBJFaceList::Face face,
+                                                                    std::uint32_t* const (&room)[3],
+                                                                    std::size_t textureBase) {
+  std::uint32_t* const positions = room[0];
+  std::uint32_t* const normals = room[1];
+  std::uint32_t* const textures = room[2];
+  KeptCorners kept;
+  kept.normalsMissing = kNormals == Corners::kNone;
+  kept.texturesMissing = kTextureVertices == Corners::kNone;
+  for (const OBJFaceVertex& corner : face) {
+    // A corner whose position designates no vertex (an unreadable word, or
+    // an index past the last vertex) is left out of its polygon, and so are
+    // its normal and texture vertex; the others are entered even when their
+    // face ends with fewer than 3 corners.
+    const std::uint32_t position = maps.positionMap.FindOrEnter(corner.position, 0);
+    if (position == kUnresolved) continue;
+    std::uint32_t normal = kUnresolved;
+    std::uint32_t texture = kUnresolved;
+    if constexpr (kNormals == Corners::kPositions) normal = position;
+    if constexpr (kNormals == Corners::kLookedUp) normal = maps.normalMap.FindOrEnter(corner.normal, 0);
+    if constexpr (kTextureVertices == Corners::kPositions) texture = static_cast<std::uint32_t>(textureBase + position);
+    if constexpr (kTextureVertices == Corners::kLookedUp) {
+      texture = maps.textureMap.FindOrEnter(corner.texture, textureBase);
+    }
+    positions[kept.count] = position;
+    normals[kept.count] = normal;
+    textures[kept.count] = texture;
+    if constexpr (kNormals == Corners::kLookedUp) kept.normalsMissing |= normal == kUnresolved;
+    if constexpr (kTextureVertices == Corners::kLookedUp) kept.texturesMissing |= texture == kUnresolved;
+    ++kept.count;
+  }
+  return kept;
+}
+
 template <bool kNormals, bool kTextureVertices>
 bool OBJMeshAssembler::AddEnteredFaces(Builder& builder, OBJMeshContent& mesh, std::span<const std::int32_t> faces,
                                        std::size_t textureBase, bool& triangles, NameCursor& names) {
   OBJIndexMaps& maps = builder.maps;
   DiagnosticLog* const notes = builder.corners.notes;
   const bool materials = styler.HasMaterials();
+  bool normalsFollow = kNormals && builder.normalsFollow;
+  bool texturesFollow = kTextureVertices && builder.texturesFollow;
   PolygonMaker maker;
   for (const std::int32_t faceIndex : faces) {
     if (faceIndex < 0 || static_cast<std::size_t>(faceIndex) >= model.faces.size()) continue;
     const auto index = static_cast<std::uint32_t>(faceIndex);
     const OBJFaceList::Face face = model.faces[index];
     maker.Start(static_cast<std::uint32_t>(face.size()));
-    std::uint32_t* const positions = maker.Vertices();
-    std::uint32_t* const normals = maker.Normals();
-    std::uint32_t* const textures = maker.TextureVertices();
     KeptCorners kept;
     try {
-      for (const OBJFaceVertex& corner : face) {
-        // A corner whose position designates no vertex (an unreadable word,
-        // or an index past the last vertex) is left out of its polygon, and
-        // so are its normal and texture vertex; the others are entered even
-        // when their face ends with fewer than 3 corners.
-        const std::uint32_t position = maps.positionMap.FindOrEnter(corner.position, 0);
-        if (position == kUnresolved) continue;
-        std::uint32_t normal = kUnresolved;
-        std::uint32_t texture = kUnresolved;
-        if constexpr (kNormals) normal = maps.normalMap.FindOrEnter(corner.normal, 0);
-        if constexpr (kTextureVertices) texture = maps.textureMap.FindOrEnter(corner.texture, textureBase);
-        positions[kept.count] = position;
-        normals[kept.count] = normal;
-        textures[kept.count] = texture;
-        kept.normalsMissing |= normal == kUnresolved;
-        kept.texturesMissing |= texture == kUnresolved;
-        ++kept.count;
+      // A kind stops following before the face's positions are entered: its
+      // map then enters the face's corners as any.
+      if (normalsFollow || texturesFollow) {
+        bool normalsDiffer = false;
+        bool texturesDiffer = false;
+        for (const OBJFaceVertex& corner : face) {
+          normalsDiffer |= corner.normal != corner.position;
+          texturesDiffer |= corner.texture != corner.position;
+        }
+        if (normalsFollow && normalsDiffer) {
+          StopFollowing(maps.positionMap, maps.normalMap, 0);
+          normalsFollow = false;
+        }
+        if (texturesFollow && texturesDiffer) {
+          StopFollowing(maps.positionMap, maps.textureMap, textureBase);
+          texturesFollow = false;
+        }
+      }
+      std::uint32_t* const room[] = {maker.Vertices(), maker.Normals(), maker.TextureVertices()};
+      constexpr Corners kNormalCorners = kNormals ? Corners::kLookedUp : Corners::kNone;
+      constexpr Corners kTextureCorners = kTextureVertices ? Corners::kLookedUp : Corners::kNone;
+      if (normalsFollow) {
+        kept = texturesFollow ? EnterCorners<Corners::kPositions, Corners::kPositions>(maps, face, room, textureBase)
+                              : EnterCorners<Corners::kPositions, kTextureCorners>(maps, face, room, textureBase);
+      } else {
+        kept = texturesFollow ? EnterCorners<kNormalCorners, Corners::kPositions>(maps, face, room, textureBase)
+                              : EnterCorners<kNormalCorners, kTextureCorners>(maps, face, room, textureBase);
       }
     } catch (...) {
       maker.Abandon();
@@ -313,7 +372,15 @@ bool OBJMeshAssembler::AddEnteredFaces(Builder& builder, OBJMeshContent& mesh, s
     }
     if (builder.Overflowed()) return false;
   }
+  builder.normalsFollow = normalsFollow;
+  builder.texturesFollow = texturesFollow;
   return true;
+}
+
+void OBJMeshAssembler::StopFollowing(const OBJIndexMap& positions, OBJIndexMap& map, std::size_t base) {
+  // In the order entered, each takes the next mesh index; past the map's
+  // room it overflows, as it would have entered with the positions.
+  for (const std::int32_t position : positions.Entered()) map.FindOrEnter(position, base);
 }
 
 }  // namespace Ovrin

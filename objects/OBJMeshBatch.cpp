@@ -16,7 +16,7 @@ void OBJMeshBatch::AddRun(const OBJFaceRun& run, bool releaseFaces) {
   faces += run.faceIndices.size();
 }
 
-void OBJMeshBatch::AddOwnList(std::vector<std::int32_t>& list) {
+void OBJMeshBatch::AddOwnList(OBJFaceIndices& list) {
   lists.push_back(&list);
   meshes.back().listsEnd = lists.size();
 }

@@ -9,6 +9,7 @@
 #include "objects/OBJMeshContent.h"
 #include "objects/OBJMeshSources.h"
 #include "objects/OBJPolygonMesh.h"
+#include "reader/OBJFaceIndices.h"
 
 namespace Ovrin {
 
@@ -29,7 +30,7 @@ class OBJMeshBatch {
   void AddRun(const OBJFaceRun& run, bool releaseFaces);
   // A list of face indices that this mesh alone holds, released once it is
   // made.
-  void AddOwnList(std::vector<std::int32_t>& list);
+  void AddOwnList(OBJFaceIndices& list);
   std::size_t Size() const noexcept { return meshes.size(); }
   std::size_t FaceCount() const noexcept { return faces; }
   // Mesh m as planned; once made, its content is the mesh's.
@@ -65,7 +66,7 @@ class OBJMeshBatch {
   };
   std::vector<Mesh> meshes;
   std::vector<Run> runs;
-  std::vector<std::vector<std::int32_t>*> lists;
+  std::vector<OBJFaceIndices*> lists;
   std::size_t faces = 0;
 };
 

@@ -6,6 +6,7 @@
 #include "diagnostics/DiagnosticLog.h"
 #include "framework/GeneralException.h"
 #include "framework/ObjectCollector.h"
+#include "framework/PolygonMemory.h"
 #include "framework/StringUtil.h"
 #include "objects/OBJFaceRelease.h"
 #include "objects/OBJFileNames.h"
@@ -70,7 +71,7 @@ void NoteFacesInNoMesh(const OBJModelData& model, Layout layout, DiagnosticLog& 
   if (layout == Layout::kWholeFile) return;
   const std::size_t faceCount = model.faces.size();
   std::vector<bool> used(faceCount, false);
-  const auto use = [&](const std::vector<std::int32_t>& faces) {
+  const auto use = [&](const OBJFaceIndices& faces) {
     for (const std::int32_t face : faces) used[static_cast<std::size_t>(face)] = true;
   };
   if (layout == Layout::kObjects) {
@@ -202,8 +203,10 @@ bool OBJPart::Load() {
     }
     throw;
   }
-  // The index maps go before the coordinates are copied.
+  // The index maps go before the coordinates are copied, and so do the pages
+  // of faces left waiting for slabs that no mesh makes now.
   assembler.ReleaseScratch();
+  PolygonMemory::ReleaseAdoptedSlabMemory();
   shared.Complete(*model);
   report();
   return true;
@@ -275,7 +278,7 @@ void OBJPart::LoadObjects(OBJModelData& model, OBJMeshAssembler& assembler, OBJS
     } else {
       for (const std::int64_t group : object.groupIndices) {
         if (!IsGroupOf(model, group)) continue;
-        std::vector<std::int32_t>& faces = model.groups[static_cast<std::size_t>(group)].faceIndices;
+        OBJFaceIndices& faces = model.groups[static_cast<std::size_t>(group)].faceIndices;
         batch.AddRun({faces, true}, readOnce[list++] != 0);
         batch.AddOwnList(faces);
       }

@@ -24,14 +24,24 @@ void RoomForMore(std::vector<T>& sequence, std::size_t extra) {
   if (needed > sequence.capacity()) sequence.reserve(std::max({needed, 2 * sequence.capacity(), std::size_t{16}}));
 }
 
-// Model elements copied by one thread at a time, at least.
+// Model elements copied by one thread at a time, at most and at least.
 constexpr std::size_t kPieceElements = std::size_t{1} << 16;
+constexpr std::size_t kLeastPieceElements = std::size_t{1} << 12;
+// Pieces a thread may start ahead of the first one not done.
+constexpr std::size_t kPiecesAheadPerThread = 2;
+// Bytes of a fresh block the pieces ahead may fill before the source behind
+// them goes back: the copy's peak above the block alone, whatever the
+// number of threads.
+constexpr std::size_t kBytesAhead = std::size_t{2} << 20;
 // A mesh's slice put in order where it is takes no more than this many
 // elements: one thread orders it alone.
 constexpr std::size_t kInPlaceElements = std::size_t{1} << 20;
-// A source goes back to the system in about this many steps: each costs a
-// round of every thread's address translations.
+// A source goes back to the system in about this many steps, of this many
+// bytes at least: each costs a round of every thread's address translations.
 constexpr std::size_t kReleaseSteps = 16;
+constexpr std::size_t kLeastReleaseBytes = std::size_t{1} << 20;
+// A multiple of any system page size.
+constexpr std::size_t kReleaseAlignment = std::size_t{64} << 10;
 
 // work(i) for i in [0, n), in increasing order, on the threads when given.
 template <class Work>
@@ -43,18 +53,18 @@ void InOrder(WorkThreads* threads, std::size_t n, const Work& work) {
   }
 }
 
-// Gives back the pages of a source below the elements still needed, in
-// whole 2 MiB blocks and at least a step of the source at a time.
+// Gives back the pages of a source below the elements still needed, at
+// least a step of the source at a time.
 template <class Value>
 class SourceRelease {
  public:
   explicit SourceRelease(std::span<const Value> source) noexcept
       : base(reinterpret_cast<std::uintptr_t>(source.data())),
         released(base),
-        least(std::max(kPageBlockSize, source.size() * sizeof(Value) / kReleaseSteps)) {}
+        least(std::max(kLeastReleaseBytes, source.size() * sizeof(Value) / kReleaseSteps)) {}
   // all: whatever the gain, as the last step.
   void Below(std::size_t needed, bool all) noexcept {
-    const std::uintptr_t unneeded = (base + needed * sizeof(Value)) & ~std::uintptr_t{kPageBlockSize - 1};
+    const std::uintptr_t unneeded = (base + needed * sizeof(Value)) & ~std::uintptr_t{kReleaseAlignment - 1};
     if (unneeded <= released || (!all && unneeded < released + least)) return;
     ReleasePages(reinterpret_cast<void*>(released), unneeded - released);
     released = unneeded;
@@ -220,7 +230,7 @@ class BlockCopy {
  public:
   template <class Pending, class SourcesOf>
   BlockCopy(const Pending& meshes, SourcesOf sourcesOf, Source& from, SliceStarts&& sliceStarts,
-            std::vector<std::vector<std::int32_t>>* lists)
+            std::vector<std::vector<std::int32_t>>* lists, std::size_t threadCount)
       : source(from), slices(std::move(sliceStarts)) {
     const std::size_t total = slices.Total();
     const auto takeSource = [&] {
@@ -249,6 +259,10 @@ class BlockCopy {
         }
       }
       return;
+    }
+    if (forced == 0) {
+      pieceElements = std::clamp(kBytesAhead / (kPiecesAheadPerThread * threadCount * sizeof(Value)),
+                                 kLeastPieceElements, kPieceElements);
     }
     std::allocator<Value> allocator;
     Value* const block = allocator.allocate(total);
@@ -408,11 +422,13 @@ void OBJSharedCoordinates::ShareOut(OBJModelData& model) {
   }
   // The normals of a mesh may read the list of its positions: those go at
   // the end, once no piece reads them.
+  const std::size_t threadCount = threads != nullptr ? threads->Count() : 1;
   BlockCopy<OBJCoordinates<PolygonVertex>> positions(pending, positionsOf, model.positions, std::move(positionSlices),
-                                                     nullptr);
-  BlockCopy<OBJCoordinates<Normal>> normals(pending, normalsOf, model.normals, std::move(normalSlices), &kept.normals);
+                                                     nullptr, threadCount);
+  BlockCopy<OBJCoordinates<Normal>> normals(pending, normalsOf, model.normals, std::move(normalSlices), &kept.normals,
+                                            threadCount);
   BlockCopy<OBJCoordinates<MeshTextureVertex2D>> textures(pending, texturesOf, model.textureVertices,
-                                                          std::move(textureSlices), &kept.textureVertices);
+                                                          std::move(textureSlices), &kept.textureVertices, threadCount);
   // Every copy in one go: positions first, then normals, then texture
   // vertices, so that each source goes back soon; no thread waits for
   // another between them.
@@ -421,7 +437,7 @@ void OBJSharedCoordinates::ShareOut(OBJModelData& model) {
   const std::size_t pieces = positionPieces + normalPieces + textures.Pieces();
   // A thread keeps within a few pieces a thread of the first piece not done:
   // far ahead, it would hold both its block and its source.
-  AheadLimit ahead(pieces, 2 * std::size_t{threads != nullptr ? threads->Count() : 1});
+  AheadLimit ahead(pieces, kPiecesAheadPerThread * threadCount);
   InOrder(threads, pieces, [&](std::size_t piece) {
     ahead.WaitToStart(piece);
     const AheadLimit::Ending ending(ahead, piece);

@@ -6,11 +6,13 @@
 #include <string_view>
 #include <vector>
 
+#include "reader/OBJFaceIndices.h"
+
 namespace Ovrin {
 
 struct OBJGroup {
   std::string key;  // all words joined by single blanks: the group's identity
-  std::vector<std::int32_t> faceIndices;
+  OBJFaceIndices faceIndices;
   // The name, the last word of the "g " line, is the key's tail: a file of
   // many groups holds no second string for each.
   std::size_t nameLength = 0;

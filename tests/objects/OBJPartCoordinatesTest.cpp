@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "framework/IPolygonMesh.h"
 #include "framework/ObjectCollector.h"
+#include "framework/PolygonMemory.h"
 #include "objects/ImportRunFixture.h"
 #include "objects/OBJPart.h"
 
@@ -226,6 +230,156 @@ TEST_P(OBJPartFaceRelease, EveryMeshReadsItsFacesIntact) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Hierarchies, OBJPartFaceRelease, ::testing::ValuesIn(kReleaseCases));
+
+// Faces enough for pages of their own, handed to polygon slabs as the meshes
+// read them: none of those pages is left waiting once the meshes are made,
+// since no more polygons are made to take it.
+TEST_F(OBJPartFaceRelease, NoPageOfFacesWaitsPastTheMeshes) {
+  std::string text;
+  for (int i = 1; i <= kRing; ++i) text += "v " + std::to_string(i) + " 0 0\n";
+  for (int f = 0; f < 6 * kManyFaces; ++f) {
+    if (f % 30000 == 0) text += "o part" + std::to_string(f) + "\ng band" + std::to_string(f) + "\n";
+    text += "f " + std::to_string(f % kRing + 1) + " " + std::to_string((f + 1) % kRing + 1) + " " +
+            std::to_string((f + 2) % kRing + 1) + "\n";
+  }
+  const auto path = PathOf(WriteFile("Pages.obj", text));
+  for (const auto hierarchy : {OBJProducerOptions::kGroupHierarchy, OBJProducerOptions::kObjectHierarchy}) {
+    for (const std::uint32_t budget : {1u, 3u}) {
+      SCOPED_TRACE("hierarchy " + std::to_string(hierarchy) + ", budget " + std::to_string(budget));
+      options.SetRespectHierarchy(hierarchy);
+      options.SetThreadBudget(budget);
+      run = std::make_unique<OBJProducerImpl>(UTF16String(u"test.obj"), &options);
+      OBJPart part(*run, path);
+      ASSERT_TRUE(part.Load());
+      EXPECT_EQ(part.ChildCount(), 8u);
+      EXPECT_EQ(PolygonMemory::AdoptedSlabMemoryCount(), 0u);
+    }
+  }
+}
+
+// Most files give a corner's normal and texture vertex the number of its
+// position; a mesh then numbers them as its positions until a corner does
+// not. Each case is checked against the numbering written out: every kind in
+// order of first use in its mesh, texture vertices afresh in each group. Six
+// vertices, as many texture vertices, and normals as the case says; element
+// i of each kind carries the value i.
+struct FollowCase {
+  const char* label;
+  int normals;
+  // Per group, its faces; corners as (position, texture, normal), 1-based.
+  std::vector<std::vector<Face>> groups;
+};
+
+std::ostream& operator<<(std::ostream& out, const FollowCase& c) { return out << c.label; }
+
+const std::vector<FollowCase> kFollowCases = {
+    {"all kinds alike throughout, the groups sharing vertices",
+     6,
+     {{{{1, 1, 1}, {2, 2, 2}, {3, 3, 3}}, {{3, 3, 3}, {2, 2, 2}, {4, 4, 4}}},
+      {{{4, 4, 4}, {2, 2, 2}, {5, 5, 5}}, {{5, 5, 5}, {6, 6, 6}, {4, 4, 4}}}}},
+    {"a normal of its own on the last corner of the second face",
+     6,
+     {{{{1, 1, 1}, {2, 2, 2}, {3, 3, 3}}, {{4, 4, 4}, {5, 5, 5}, {2, 2, 6}}, {{6, 6, 6}, {1, 1, 1}, {5, 5, 5}}}}},
+    {"a texture vertex of its own in the first group, after new positions in its face",
+     6,
+     {{{{2, 2, 2}, {1, 1, 1}, {3, 3, 3}}, {{4, 4, 4}, {5, 5, 5}, {3, 6, 3}}, {{6, 6, 6}, {4, 4, 4}, {1, 1, 1}}},
+      {{{1, 1, 1}, {6, 6, 6}, {5, 5, 5}}}}},
+    {"normals apart only in the second group, texture vertices there alike",
+     6,
+     {{{{1, 1, 1}, {2, 2, 2}, {3, 3, 3}}},
+      {{{3, 3, 3}, {4, 4, 4}, {2, 2, 2}}, {{4, 4, 4}, {5, 5, 1}, {6, 6, 6}}, {{6, 6, 6}, {5, 5, 5}, {1, 1, 4}}}}},
+    {"both kinds apart from the first corner",
+     6,
+     {{{{1, 2, 3}, {2, 3, 1}, {3, 1, 2}}, {{4, 4, 4}, {5, 5, 5}, {6, 6, 6}}}}},
+    {"a position past the last vertex left out while the kinds are alike",
+     6,
+     {{{{1, 1, 1}, {9, 9, 9}, {2, 2, 2}, {3, 3, 3}}, {{3, 3, 3}, {4, 4, 4}, {5, 3, 5}}}}},
+    {"fewer normals than vertices, a corner alike past the last normal",
+     3,
+     {{{{1, 1, 1}, {2, 2, 2}, {3, 3, 3}}, {{3, 3, 3}, {1, 1, 1}, {2, 4, 2}}, {{5, 5, 5}, {1, 1, 1}, {2, 2, 2}}}}},
+};
+
+class OBJPartFollow : public ImportRunFixture, public ::testing::WithParamInterface<std::tuple<FollowCase, bool>> {};
+
+TEST_P(OBJPartFollow, KindsNumberedAsTheirPositionsOnlyWhileTheyAre) {
+  const auto& [c, perObject] = GetParam();
+  options.SetRespectHierarchy(perObject ? OBJProducerOptions::kObjectHierarchy : OBJProducerOptions::kGroupHierarchy);
+  std::string text = "o all\n";
+  for (int i = 1; i <= 6; ++i) text += "v " + std::to_string(i) + " 0 0\nvt " + std::to_string(i) + " 0\n";
+  for (int i = 1; i <= c.normals; ++i) text += "vn 0 0 " + std::to_string(i) + "\n";
+  // The meshes as written out: per mesh its faces, and the file's numbers of
+  // its vertices, normals and texture vertices in the order the mesh has them.
+  struct Expected {
+    std::vector<const Face*> faces;
+    std::vector<int> kinds[3];
+  };
+  std::vector<Expected> meshes(perObject ? 1 : c.groups.size());
+  for (std::size_t g = 0; g < c.groups.size(); ++g) {
+    text += "g group" + std::to_string(g) + "\n";
+    Expected& mesh = meshes[perObject ? 0 : g];
+    std::vector<int> groupTextures;
+    for (const Face& face : c.groups[g]) {
+      text += "f";
+      for (const auto& [p, t, n] : face) {
+        text += " " + std::to_string(p) + "/" + std::to_string(t) + "/" + std::to_string(n);
+      }
+      text += "\n";
+      mesh.faces.push_back(&face);
+      for (const auto& [p, t, n] : face) {
+        if (p > 6) continue;
+        const auto enter = [](std::vector<int>& order, int index) {
+          if (std::find(order.begin(), order.end(), index) == order.end()) order.push_back(index);
+        };
+        enter(mesh.kinds[0], p);
+        if (n <= c.normals) enter(mesh.kinds[1], n);
+        enter(groupTextures, t);
+      }
+    }
+    mesh.kinds[2].insert(mesh.kinds[2].end(), groupTextures.begin(), groupTextures.end());
+  }
+  OBJPart part(*run, PathOf(WriteFile("Follow.obj", text)));
+  ASSERT_TRUE(part.Load());
+  ASSERT_EQ(part.ChildCount(), meshes.size());
+  for (std::size_t m = 0; m < meshes.size(); ++m) {
+    SCOPED_TRACE(m);
+    const Expected& expected = meshes[m];
+    const auto* mesh = dynamic_cast<const IPolygonMesh*>(run->collector->QueryObject(part.ChildIdAt(m).Id()));
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->TextureVertexSetCount(), 1u);
+    const TextureVertexSet2D& set = *mesh->TextureVertexSetAt(0);
+    std::vector<int> made[3];
+    for (std::uint32_t v = 0; v < mesh->VertexCount(); ++v) made[0].push_back(static_cast<int>(mesh->VertexAt(v).X()));
+    for (std::uint32_t n = 0; n < mesh->NormalCount(); ++n) made[1].push_back(static_cast<int>(mesh->NormalAt(n).Z()));
+    for (std::uint32_t t = 0; t < set.VertexCount(); ++t) made[2].push_back(static_cast<int>(set.VertexAt(t).U()));
+    EXPECT_EQ(made[0], expected.kinds[0]) << "vertices";
+    EXPECT_EQ(made[1], expected.kinds[1]) << "normals";
+    EXPECT_EQ(made[2], expected.kinds[2]) << "texture vertices";
+    ASSERT_EQ(mesh->PolygonCount(), expected.faces.size());
+    for (std::uint32_t p = 0; p < mesh->PolygonCount(); ++p) {
+      SCOPED_TRACE(p);
+      const EditablePolygon* polygon = nullptr;
+      mesh->PolygonAt(p, polygon);
+      std::vector<std::array<int, 3>> kept;
+      for (const auto& corner : *expected.faces[p]) {
+        if (corner[0] <= 6) kept.push_back(corner);
+      }
+      ASSERT_EQ(polygon->VertexCount(), kept.size());
+      const bool normals = std::all_of(kept.begin(), kept.end(), [&](const auto& k) { return k[2] <= c.normals; });
+      ASSERT_EQ(polygon->HasNormals(), normals);
+      ASSERT_TRUE(polygon->HasTextureVertices());
+      for (std::size_t k = 0; k < kept.size(); ++k) {
+        EXPECT_EQ(made[0].at(polygon->VertexIndices()[k]), kept[k][0]);
+        EXPECT_EQ(made[2].at(polygon->TextureVertexIndices()[k]), kept[k][1]);
+        if (normals) {
+          EXPECT_EQ(made[1].at(polygon->NormalIndices()[k]), kept[k][2]);
+        }
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OBJPartFollow,
+                         ::testing::Combine(::testing::ValuesIn(kFollowCases), ::testing::Bool()));
 
 }  // namespace
 }  // namespace Ovrin::TestSupport

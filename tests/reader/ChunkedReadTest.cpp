@@ -100,9 +100,9 @@ TEST(ChunkedRead, TheOneThreadModelOfTheFixture) {
     EXPECT_EQ(materials[face], *model.faceMaterials.Find(face)) << face;
   }
   ASSERT_EQ(3u, model.groups.size());
-  EXPECT_EQ((std::vector<std::int32_t>{0, 1, 4, 5}), model.groups[0].faceIndices);  // "a b" met again
-  EXPECT_EQ((std::vector<std::int32_t>{2, 3}), model.groups[1].faceIndices);
-  EXPECT_EQ((std::vector<std::int32_t>{6}), model.groups[2].faceIndices);
+  EXPECT_EQ((OBJFaceIndices{0, 1, 4, 5}), model.groups[0].faceIndices);  // "a b" met again
+  EXPECT_EQ((OBJFaceIndices{2, 3}), model.groups[1].faceIndices);
+  EXPECT_EQ((OBJFaceIndices{6}), model.groups[2].faceIndices);
   ASSERT_EQ(2u, model.objects.size());
   // Both have groups, which hold their faces.
   EXPECT_TRUE(model.objects[0].faceIndices.empty());

@@ -58,8 +58,8 @@ TEST_F(HostileInputTest, DistinctGroupNames) {
   const OBJModelData& model = Read(text);
   ASSERT_EQ(static_cast<std::size_t>(kGroups), model.groups.size());
   EXPECT_EQ("group199999", model.groups.back().key);
-  EXPECT_EQ((std::vector<std::int32_t>{199999}), model.groups.back().faceIndices);
-  EXPECT_EQ((std::vector<std::int32_t>{7, kGroups}), model.groups[7].faceIndices);
+  EXPECT_EQ((OBJFaceIndices{199999}), model.groups.back().faceIndices);
+  EXPECT_EQ((OBJFaceIndices{7, kGroups}), model.groups[7].faceIndices);
 }
 
 TEST_F(HostileInputTest, DistinctObjectsAndUnnamedGroups) {

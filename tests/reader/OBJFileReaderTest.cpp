@@ -263,7 +263,7 @@ TEST_F(OBJFileReaderTest, DropsFacesOfFewerThanThreeCorners) {
       OBJReadScope::kGroups);
   EXPECT_EQ((std::vector<Face>{{PTN(2), PTN(1), PTN(0)}}), FacesOf(model));
   ASSERT_EQ(1u, model.groups.size());
-  EXPECT_EQ((std::vector<std::int32_t>{0}), model.groups[0].faceIndices);
+  EXPECT_EQ((OBJFaceIndices{0}), model.groups[0].faceIndices);
   EXPECT_EQ(1u, model.faceMaterials.size());
   ASSERT_NE(nullptr, model.faceMaterials.Find(0));
   EXPECT_EQ("red", *model.faceMaterials.Find(0));
@@ -340,12 +340,12 @@ TEST_F(OBJFileReaderTest, GroupsAndObjectsInObjectScope) {
   ASSERT_EQ(3u, model.groups.size());
   EXPECT_EQ("wheel", model.groups[0].Name());
   EXPECT_EQ("wheel", model.groups[0].key);
-  EXPECT_EQ((std::vector<std::int32_t>{1, 2, 5}), model.groups[0].faceIndices);
+  EXPECT_EQ((OBJFaceIndices{1, 2, 5}), model.groups[0].faceIndices);
   EXPECT_EQ("body", model.groups[1].Name());
-  EXPECT_EQ((std::vector<std::int32_t>{3, 4}), model.groups[1].faceIndices);
+  EXPECT_EQ((OBJFaceIndices{3, 4}), model.groups[1].faceIndices);
   EXPECT_EQ("wheel", model.groups[2].Name());
   EXPECT_EQ("left wheel", model.groups[2].key);
-  EXPECT_EQ((std::vector<std::int32_t>{6, 7}), model.groups[2].faceIndices);
+  EXPECT_EQ((OBJFaceIndices{6, 7}), model.groups[2].faceIndices);
 
   ASSERT_EQ(2u, model.objects.size());
   EXPECT_EQ("car", model.objects[0].Name());
@@ -381,9 +381,9 @@ TEST_F(OBJFileReaderTest, GroupAndObjectListsHoldNoRoomToGrow) {
 TEST_F(OBJFileReaderTest, GroupScopeIgnoresObjects) {
   const OBJModelData& model = Read(kGroupsText, OBJReadScope::kGroups);
   ASSERT_EQ(3u, model.groups.size());
-  EXPECT_EQ((std::vector<std::int32_t>{1, 2, 5}), model.groups[0].faceIndices);
-  EXPECT_EQ((std::vector<std::int32_t>{3, 4}), model.groups[1].faceIndices);
-  EXPECT_EQ((std::vector<std::int32_t>{6, 7}), model.groups[2].faceIndices);
+  EXPECT_EQ((OBJFaceIndices{1, 2, 5}), model.groups[0].faceIndices);
+  EXPECT_EQ((OBJFaceIndices{3, 4}), model.groups[1].faceIndices);
+  EXPECT_EQ((OBJFaceIndices{6, 7}), model.groups[2].faceIndices);
   EXPECT_TRUE(model.objects.empty());
 }
 
@@ -415,15 +415,15 @@ TEST_F(OBJFileReaderTest, NamesGroupsAndObjectsWithoutWords) {
     EXPECT_EQ("Group: 0", group.Name());
     EXPECT_EQ("Group: 0", group.key);
   }
-  EXPECT_EQ((std::vector<std::int32_t>{0, 2, 3}), model.groups[0].faceIndices);
-  EXPECT_EQ((std::vector<std::int32_t>{1}), model.groups[1].faceIndices);
+  EXPECT_EQ((OBJFaceIndices{0, 2, 3}), model.groups[0].faceIndices);
+  EXPECT_EQ((OBJFaceIndices{1}), model.groups[1].faceIndices);
   ASSERT_EQ(3u, model.objects.size());
   EXPECT_EQ("Object: 0", model.objects[0].Name());
   EXPECT_EQ("Object: 0", model.objects[0].key);
   EXPECT_EQ("x", model.objects[1].Name());
   EXPECT_EQ("Object: 2", model.objects[2].Name());
   EXPECT_EQ("Object: 2", model.objects[2].key);
-  EXPECT_EQ((std::vector<std::int32_t>{3}), model.objects[2].faceIndices);
+  EXPECT_EQ((OBJFaceIndices{3}), model.objects[2].faceIndices);
 }
 
 TEST_F(OBJFileReaderTest, KeysJoinWordsBySingleBlanks) {
@@ -437,7 +437,7 @@ TEST_F(OBJFileReaderTest, KeysJoinWordsBySingleBlanks) {
   ASSERT_EQ(1u, model.groups.size());
   EXPECT_EQ("left wheel", model.groups[0].key);
   EXPECT_EQ("wheel", model.groups[0].Name());
-  EXPECT_EQ((std::vector<std::int32_t>{0, 1}), model.groups[0].faceIndices);
+  EXPECT_EQ((OBJFaceIndices{0, 1}), model.groups[0].faceIndices);
 }
 
 TEST_F(OBJFileReaderTest, ReadsMaterialLibrariesBesideTheFile) {
@@ -619,8 +619,8 @@ TEST_F(OBJFileReaderTest, ReadsLargerFixtures) {
             Face(model.faces[0].begin(), model.faces[0].end()));
   ASSERT_EQ(2u, model.objects.size());
   ASSERT_EQ(2u, model.groups.size());
-  EXPECT_EQ((std::vector<std::int32_t>{0, 1, 2, 3}), model.groups[0].faceIndices);
-  EXPECT_EQ((std::vector<std::int32_t>{4, 5}), model.groups[1].faceIndices);
+  EXPECT_EQ((OBJFaceIndices{0, 1, 2, 3}), model.groups[0].faceIndices);
+  EXPECT_EQ((OBJFaceIndices{4, 5}), model.groups[1].faceIndices);
   const MTLMaterialTable* materials = fixtureLibraries.MaterialsOf(fixture);
   ASSERT_NE(nullptr, materials);
   EXPECT_EQ(2u, materials->size());
