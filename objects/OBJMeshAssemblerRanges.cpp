@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 #include "framework/MeshTextureVertex2D.h"
@@ -29,8 +30,15 @@ namespace {
 // rank higher, 0 for none), then its number in the mesh.
 class FirstUse {
  public:
-  // Millions of slots: their pages are faulted in on all threads first.
-  FirstUse(std::size_t elements, WorkThreads& threads) : bound(Bound(elements)) { threads.Resize(slots, elements); }
+  // Millions of slots, from the system as zeros: with faultIn their pages are
+  // faulted in on all threads first, where every slot is written; without,
+  // the pages of a kind that is never noted cost nothing.
+  FirstUse(std::size_t elements, WorkThreads& threads, bool faultIn)
+      : pages(elements * sizeof(std::uint32_t)),
+        slots(reinterpret_cast<std::uint32_t*>(pages.get())),
+        bound(Bound(elements)) {
+    if (faultIn) threads.FaultIn({{pages.get(), elements * sizeof(std::uint32_t)}});
+  }
   // A negative index wraps past the bound.
   bool InRange(std::int32_t index) const noexcept { return static_cast<std::uint32_t>(index) < bound; }
   void Note(std::int32_t index, std::uint32_t rank) noexcept {
@@ -54,9 +62,14 @@ class FirstUse {
   static std::uint32_t Bound(std::size_t size) noexcept {
     return static_cast<std::uint32_t>(std::min<std::size_t>(size, std::size_t{1} << 31));
   }
-  std::vector<std::uint32_t> slots;
+  SystemPages pages;
+  std::uint32_t* slots;
   std::uint32_t bound;
 };
+
+// The place of a range's faces from which a kind no longer takes the numbers
+// of the corners' positions; kAlike while every face gives them.
+constexpr std::size_t kAlike = ~std::size_t{0};
 
 }  // namespace
 
@@ -85,6 +98,11 @@ struct OBJMeshAssembler::MeshRange {
   std::vector<NameRun> names;
   std::vector<std::size_t> made;  // polygons, per run
   bool triangles = true;
+  // The places among the mesh's faces (as runPlace counts them) from which
+  // normals, texture vertices, are noted: before them each face gave the kind
+  // its positions' numbers.
+  std::size_t normalsApart = kAlike;
+  std::size_t texturesApart = kAlike;
 };
 
 // As MakeMesh makes it: the elements are numbered in order of first use in
@@ -92,6 +110,9 @@ struct OBJMeshAssembler::MeshRange {
 // number each range's own, and make the polygons with the numbers known.
 // Each run numbers its texture vertices anew: a mesh of several runs takes
 // ranges of whole runs, whose texture vertices each thread numbers alone.
+// Normals (the texture vertices of a mesh of one run) that every corner
+// gives its position's number are numbered as the positions and not looked
+// up, as MakeMesh numbers them.
 void OBJMeshAssembler::MakeMeshInRanges(WorkThreads& threads, OBJMeshBatch& batch, std::size_t m) {
   OBJMeshBatch::Mesh& planned = batch.meshes[m];
   const std::size_t runsFirst = m == 0 ? 0 : batch.meshes[m - 1].runsEnd;
@@ -131,29 +152,49 @@ void OBJMeshAssembler::MakeMeshInRanges(WorkThreads& threads, OBJMeshBatch& batc
       each->maps.textureMap.Follow(model.textureVertices.size(), model.textureVertices.size());
     }
   }
-  FirstUse positions(model.positions.size(), threads);
-  FirstUse normals(model.normals.size(), threads);
-  FirstUse textures(oneRun ? model.textureVertices.size() : 0, threads);
-  const bool withTextures = !model.textureVertices.empty();
+  // A kind may follow its positions when the model has as many of it; the
+  // mesh's first face says whether it is likely to.
+  const bool normalsMay = model.normals.size() >= model.positions.size();
+  const bool texturesMay = oneRun && model.textureVertices.size() >= model.positions.size();
+  bool normalsLikely = true;
+  bool texturesLikely = true;
+  for (const OBJMeshBatch::Run& run : runs) {
+    if (run.faces.faceIndices.empty()) continue;
+    const auto first = static_cast<std::size_t>(run.faces.faceIndices.front());
+    if (first >= model.faces.size()) break;
+    for (const OBJFaceVertex& corner : model.faces[static_cast<std::uint32_t>(first)]) {
+      normalsLikely = normalsLikely && corner.normal == corner.position;
+      texturesLikely = texturesLikely && corner.texture == corner.position;
+    }
+    break;
+  }
+  FirstUse positions(model.positions.size(), threads, true);
+  FirstUse normals(model.normals.size(), threads, !(normalsMay && normalsLikely));
+  FirstUse textures(oneRun ? model.textureVertices.size() : 0, threads, !(texturesMay && texturesLikely));
   const auto rank = [&](std::size_t r) { return static_cast<std::uint32_t>(rangeCount - r); };
+  const FileCounts counts(model.positions.size(), model.normals.size(), model.textureVertices.size());
   // corner(position, normal, texture) for each corner kept, -1 for a normal
   // or texture vertex it lacks: one whose position designates no vertex is
   // left out with the rest of it.
   const auto eachCorner = [&](std::uint32_t face, auto&& corner) {
+    // Read once a face: the slots written in between might be the bounds.
+    const std::uint32_t positionBound = counts.positionBound;
+    const std::uint32_t normalBound = counts.normalBound;
+    const std::uint32_t textureBound = counts.textureBound;
     for (const OBJFaceVertex& c : model.faces[face]) {
-      if (!positions.InRange(c.position)) continue;
-      const bool texture =
-          withTextures && (c.texture >= 0 && static_cast<std::size_t>(c.texture) < model.textureVertices.size());
-      corner(c.position, normals.InRange(c.normal) ? c.normal : -1, texture ? c.texture : -1);
+      if (static_cast<std::uint32_t>(c.position) >= positionBound) continue;
+      corner(c.position, static_cast<std::uint32_t>(c.normal) < normalBound ? c.normal : -1,
+             static_cast<std::uint32_t>(c.texture) < textureBound ? c.texture : -1);
     }
   };
   // face(place, face) for the faces of each run, then ran(run, first, end)
-  // for the run's faces [first, end) read.
-  const auto eachFace = [&](const MeshRange& range, auto&& face, auto&& ran) {
+  // for the run's faces [first, end) read; those from place stop on are left.
+  const auto eachFace = [&](const MeshRange& range, auto&& face, auto&& ran, std::size_t stop = kAlike) {
     for (std::size_t run = range.runFirst; run < range.runEnd; ++run) {
       const std::span<const std::int32_t> faces = runs[run].faces.faceIndices;
       const std::size_t first = run == range.runFirst ? range.first : 0;
-      const std::size_t end = run + 1 == range.runEnd ? range.end : faces.size();
+      if (stop <= runPlace[run] + first) return;
+      const std::size_t end = std::min(run + 1 == range.runEnd ? range.end : faces.size(), stop - runPlace[run]);
       for (std::size_t f = first; f < end; ++f) {
         const std::int32_t index = faces[f];
         if (index < 0 || static_cast<std::size_t>(index) >= model.faces.size()) continue;
@@ -164,10 +205,37 @@ void OBJMeshAssembler::MakeMeshInRanges(WorkThreads& threads, OBJMeshBatch& batc
   };
   const auto nothing = [](std::size_t, std::size_t, std::size_t) {};
   threads.ForEach(rangeCount, [&](std::size_t r) {
+    MeshRange& range = ranges[r];
     const std::uint32_t own = rank(r);
+    bool normalsAlike = normalsMay;
+    bool texturesAlike = texturesMay;
     eachFace(
-        ranges[r],
-        [&](std::size_t, std::uint32_t face) {
+        range,
+        [&](std::size_t place, std::uint32_t face) {
+          if (normalsAlike || texturesAlike) {
+            // A kind that stops following is noted from this face on.
+            bool normalsDiffer = false;
+            bool texturesDiffer = false;
+            eachCorner(face, [&](std::int32_t position, std::int32_t normal, std::int32_t texture) {
+              positions.Note(position, own);
+              normalsDiffer |= normal != position;
+              texturesDiffer |= texture != position;
+            });
+            if (normalsAlike && normalsDiffer) {
+              normalsAlike = false;
+              range.normalsApart = place;
+            }
+            if (texturesAlike && texturesDiffer) {
+              texturesAlike = false;
+              range.texturesApart = place;
+            }
+            if (normalsAlike && (texturesAlike || !oneRun)) return;
+            eachCorner(face, [&](std::int32_t, std::int32_t normal, std::int32_t texture) {
+              if (!normalsAlike && normal >= 0) normals.Note(normal, own);
+              if (oneRun && !texturesAlike && texture >= 0) textures.Note(texture, own);
+            });
+            return;
+          }
           eachCorner(face, [&](std::int32_t position, std::int32_t normal, std::int32_t texture) {
             positions.Note(position, own);
             if (normal >= 0) normals.Note(normal, own);
@@ -176,6 +244,29 @@ void OBJMeshAssembler::MakeMeshInRanges(WorkThreads& threads, OBJMeshBatch& batc
         },
         nothing);
   });
+  const auto everyRange = [&](std::size_t MeshRange::*apart) {
+    return std::all_of(ranges.begin(), ranges.end(), [&](const MeshRange& range) { return range.*apart == kAlike; });
+  };
+  const bool normalsFollow = normalsMay && everyRange(&MeshRange::normalsApart);
+  const bool texturesFollow = texturesMay && everyRange(&MeshRange::texturesApart);
+  // A kind that followed in some faces only is noted for those too.
+  if ((normalsMay && !normalsFollow) || (texturesMay && !texturesFollow)) {
+    threads.ForEach(rangeCount, [&](std::size_t r) {
+      const MeshRange& range = ranges[r];
+      const std::uint32_t own = rank(r);
+      const std::size_t normalsEnd = normalsMay && !normalsFollow ? range.normalsApart : 0;
+      const std::size_t texturesEnd = texturesMay && !texturesFollow ? range.texturesApart : 0;
+      eachFace(
+          range,
+          [&](std::size_t place, std::uint32_t face) {
+            eachCorner(face, [&](std::int32_t, std::int32_t normal, std::int32_t texture) {
+              if (place < normalsEnd && normal >= 0) normals.Note(normal, own);
+              if (place < texturesEnd && texture >= 0) textures.Note(texture, own);
+            });
+          },
+          nothing, std::max(normalsEnd, texturesEnd));
+    });
+  }
   threads.ForEachOnSlots(rangeCount, [&](unsigned slot, std::size_t r) {
     MeshRange& range = ranges[r];
     OBJIndexMap& textureMap = builders[slot]->maps.textureMap;
@@ -185,10 +276,10 @@ void OBJMeshAssembler::MakeMeshInRanges(WorkThreads& threads, OBJMeshBatch& batc
         [&](std::size_t, std::uint32_t face) {
           eachCorner(face, [&](std::int32_t position, std::int32_t normal, std::int32_t texture) {
             if (positions.Claim(position, own)) range.positions.push_back(position);
-            if (normal >= 0 && normals.Claim(normal, own)) range.normals.push_back(normal);
+            if (!normalsFollow && normal >= 0 && normals.Claim(normal, own)) range.normals.push_back(normal);
             if (texture < 0) return;
             if (oneRun) {
-              if (textures.Claim(texture, own)) range.textureVertices.push_back(texture);
+              if (!texturesFollow && textures.Claim(texture, own)) range.textureVertices.push_back(texture);
             } else {
               textureMap.FindOrEnter(texture, 0);
             }
@@ -218,6 +309,8 @@ void OBJMeshAssembler::MakeMeshInRanges(WorkThreads& threads, OBJMeshBatch& batc
     used[1] += range.normals.size();
     used[2] += range.textureVertices.size();
   }
+  // Texture vertices that follow are the positions' list again.
+  if (texturesFollow) used[2] += used[0] - builder.positions.size();
   threads.FaultIn({WorkThreads::Reserve(builder.positions, used[0]), WorkThreads::Reserve(builder.normals, used[1]),
                    WorkThreads::Reserve(builder.textureVertices, used[2])});
   for (MeshRange& range : ranges) {
@@ -226,6 +319,11 @@ void OBJMeshAssembler::MakeMeshInRanges(WorkThreads& threads, OBJMeshBatch& batc
     range.textureBase = base(builder.textureVertices, range.textureVertices, planned.textureVertices.first);
   }
   planned.positions.end = builder.positions.size();
+  planned.normalsArePositions = normalsFollow;
+  if (texturesFollow) {
+    builder.textureVertices.insert(builder.textureVertices.end(), builder.positions.data() + planned.positions.first,
+                                   builder.positions.data() + builder.positions.size());
+  }
   planned.normals.end = builder.normals.size();
   planned.textureVertices.end = builder.textureVertices.size();
   threads.ForEach(rangeCount, [&](std::size_t r) {
@@ -246,74 +344,93 @@ void OBJMeshAssembler::MakeMeshInRanges(WorkThreads& threads, OBJMeshBatch& batc
   OBJMeshContent& mesh = planned.content;
   // Each face's polygon goes to the face's place, closed up afterwards.
   threads.Resize(mesh.polygons, faceCount);
-  threads.ForEachOnSlots(rangeCount, [&](unsigned slot, std::size_t r) {
-    MeshRange& range = ranges[r];
-    OBJIndexMap& textureMap = builders[slot]->maps.textureMap;
-    std::size_t textureBase = range.textureBase;
-    range.made.assign(range.runEnd - range.runFirst, 0);
-    PolygonMaker maker;
-    NameCursor names;
-    std::size_t made = 0;
-    // Faces read that follow on go back together: each release costs a
-    // round of every thread's address translations.
-    std::size_t releaseFirst = 0;
-    std::size_t releaseEnd = 0;
-    const auto release = [&](std::size_t first, std::size_t end) {
-      if (first == releaseEnd && end - releaseFirst < kReleaseStep) {
+  // Compiled for each kind that follows its positions or not.
+  const auto makePolygons = [&](auto normalsFollowing, auto texturesFollowing) {
+    threads.ForEachOnSlots(rangeCount, [&](unsigned slot, std::size_t r) {
+      MeshRange& range = ranges[r];
+      OBJIndexMap& textureMap = builders[slot]->maps.textureMap;
+      std::size_t textureBase = range.textureBase;
+      range.made.assign(range.runEnd - range.runFirst, 0);
+      PolygonMaker maker;
+      NameCursor names;
+      std::size_t made = 0;
+      // Faces read that follow on go back together: each release costs a
+      // round of every thread's address translations.
+      std::size_t releaseFirst = 0;
+      std::size_t releaseEnd = 0;
+      const auto release = [&](std::size_t first, std::size_t end) {
+        if (first == releaseEnd && end - releaseFirst < kReleaseStep) {
+          releaseEnd = end;
+          return;
+        }
+        model.faces.ReleaseFaces(releaseFirst, releaseEnd);
+        releaseFirst = first;
         releaseEnd = end;
-        return;
-      }
-      model.faces.ReleaseFaces(releaseFirst, releaseEnd);
-      releaseFirst = first;
-      releaseEnd = end;
-    };
-    eachFace(
-        range,
-        [&](std::size_t place, std::uint32_t face) {
-          maker.Start(static_cast<std::uint32_t>(model.faces[face].size()));
-          std::uint32_t* const madePositions = maker.Vertices();
-          std::uint32_t* const madeNormals = maker.Normals();
-          std::uint32_t* const madeTextures = maker.TextureVertices();
-          KeptCorners kept;
-          try {
-            eachCorner(face, [&](std::int32_t position, std::int32_t normal, std::int32_t texture) {
-              madePositions[kept.count] = positions[position];
-              madeNormals[kept.count] = normal >= 0 ? normals[normal] : kUnresolved;
-              madeTextures[kept.count] = texture < 0 ? kUnresolved
-                                         : oneRun    ? textures[texture]
-                                                     : textureMap.FindOrEnter(texture, textureBase);
-              kept.normalsMissing |= normal < 0;
-              kept.texturesMissing |= texture < 0;
-              ++kept.count;
-            });
-          } catch (...) {
-            maker.Abandon();
-            throw;
-          }
-          Polygon polygon = FinishPolygon(face, maker, kept, true, true, nullptr, range.triangles);
-          if (!polygon) return;
-          mesh.polygons[place] = std::move(polygon);
-          ++made;
-          if (styler.HasMaterials()) CountName(range.names, names, face);
-        },
-        [&](std::size_t run, std::size_t first, std::size_t end) {
-          range.made[run - range.runFirst] = made;
-          made = 0;
-          if (!oneRun) {
-            textureBase += textureMap.Entered().size();
-            textureMap.Clear();
-          }
-          // The faces, a run of the file's that this mesh alone reads, go as
-          // soon as read, so that they and the polygons never peak together.
-          const std::span<const std::int32_t> faces = runs[run].faces.faceIndices;
-          if (runs[run].releaseFaces && first < end) {
-            release(static_cast<std::size_t>(faces[first]), static_cast<std::size_t>(faces[end - 1]) + 1);
-          }
-        });
-    release(0, 0);
-    // This thread may make no polygon again for long.
-    PolygonMemory::LetGoOfThreadSlab();
-  });
+      };
+      eachFace(
+          range,
+          [&](std::size_t place, std::uint32_t face) {
+            maker.Start(static_cast<std::uint32_t>(model.faces[face].size()));
+            std::uint32_t* const madePositions = maker.Vertices();
+            std::uint32_t* const madeNormals = maker.Normals();
+            std::uint32_t* const madeTextures = maker.TextureVertices();
+            KeptCorners kept;
+            try {
+              eachCorner(face, [&](std::int32_t position, std::int32_t normal, std::int32_t texture) {
+                const std::uint32_t number = positions[position];
+                madePositions[kept.count] = number;
+                if constexpr (decltype(normalsFollowing)::value) {
+                  madeNormals[kept.count] = number;
+                } else {
+                  madeNormals[kept.count] = normal >= 0 ? normals[normal] : kUnresolved;
+                  kept.normalsMissing |= normal < 0;
+                }
+                if constexpr (decltype(texturesFollowing)::value) {
+                  madeTextures[kept.count] = number;
+                } else {
+                  madeTextures[kept.count] = texture < 0 ? kUnresolved
+                                             : oneRun    ? textures[texture]
+                                                         : textureMap.FindOrEnter(texture, textureBase);
+                  kept.texturesMissing |= texture < 0;
+                }
+                ++kept.count;
+              });
+            } catch (...) {
+              maker.Abandon();
+              throw;
+            }
+            Polygon polygon = FinishPolygon(face, maker, kept, true, true, nullptr, range.triangles);
+            if (!polygon) return;
+            mesh.polygons[place] = std::move(polygon);
+            ++made;
+            if (styler.HasMaterials()) CountName(range.names, names, face);
+          },
+          [&](std::size_t run, std::size_t first, std::size_t end) {
+            range.made[run - range.runFirst] = made;
+            made = 0;
+            if (!oneRun) {
+              textureBase += textureMap.Entered().size();
+              textureMap.Clear();
+            }
+            // The faces, a run of the file's that this mesh alone reads, go as
+            // soon as read, so that they and the polygons never peak together.
+            const std::span<const std::int32_t> faces = runs[run].faces.faceIndices;
+            if (runs[run].releaseFaces && first < end) {
+              release(static_cast<std::size_t>(faces[first]), static_cast<std::size_t>(faces[end - 1]) + 1);
+            }
+          });
+      release(0, 0);
+      // This thread may make no polygon again for long.
+      PolygonMemory::LetGoOfThreadSlab();
+    });
+  };
+  const std::true_type yes;
+  const std::false_type no;
+  if (normalsFollow) {
+    texturesFollow ? makePolygons(yes, yes) : makePolygons(yes, no);
+  } else {
+    texturesFollow ? makePolygons(no, yes) : makePolygons(no, no);
+  }
 
   std::vector<std::size_t> runMade(runCount, 0);
   bool triangles = true;

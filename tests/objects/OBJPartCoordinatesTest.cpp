@@ -15,6 +15,7 @@
 #include "framework/PolygonMemory.h"
 #include "objects/ImportRunFixture.h"
 #include "objects/OBJPart.h"
+#include "producer/WorkThreads.h"
 
 namespace Ovrin::TestSupport {
 namespace {
@@ -262,7 +263,9 @@ TEST_F(OBJPartFaceRelease, NoPageOfFacesWaitsPastTheMeshes) {
 // not. Each case is checked against the numbering written out: every kind in
 // order of first use in its mesh, texture vertices afresh in each group. Six
 // vertices, as many texture vertices, and normals as the case says; element
-// i of each kind carries the value i.
+// i of each kind carries the value i. Made whole on one thread, and over
+// ranges of one face on three, where the faces that follow and those that do
+// not fall in different ranges.
 struct FollowCase {
   const char* label;
   int normals;
@@ -299,11 +302,19 @@ const std::vector<FollowCase> kFollowCases = {
      {{{{1, 1, 1}, {2, 2, 2}, {3, 3, 3}}, {{3, 3, 3}, {1, 1, 1}, {2, 4, 2}}, {{5, 5, 5}, {1, 1, 1}, {2, 2, 2}}}}},
 };
 
-class OBJPartFollow : public ImportRunFixture, public ::testing::WithParamInterface<std::tuple<FollowCase, bool>> {};
+class OBJPartFollow : public ImportRunFixture,
+                      public ::testing::WithParamInterface<std::tuple<FollowCase, bool, std::uint32_t>> {};
 
 TEST_P(OBJPartFollow, KindsNumberedAsTheirPositionsOnlyWhileTheyAre) {
-  const auto& [c, perObject] = GetParam();
+  const auto& [c, perObject, budget] = GetParam();
   options.SetRespectHierarchy(perObject ? OBJProducerOptions::kObjectHierarchy : OBJProducerOptions::kGroupHierarchy);
+  options.SetThreadBudget(budget);
+  struct ForcedRanges {
+    explicit ForcedRanges(bool force) noexcept { WorkThreads::ForcePieceSizes(0, force ? 1 : 0); }
+    ~ForcedRanges() { WorkThreads::ForcePieceSizes(0, 0); }
+    ForcedRanges(const ForcedRanges&) = delete;
+    ForcedRanges& operator=(const ForcedRanges&) = delete;
+  } forced(budget > 1);
   std::string text = "o all\n";
   for (int i = 1; i <= 6; ++i) text += "v " + std::to_string(i) + " 0 0\nvt " + std::to_string(i) + " 0\n";
   for (int i = 1; i <= c.normals; ++i) text += "vn 0 0 " + std::to_string(i) + "\n";
@@ -379,7 +390,8 @@ TEST_P(OBJPartFollow, KindsNumberedAsTheirPositionsOnlyWhileTheyAre) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OBJPartFollow,
-                         ::testing::Combine(::testing::ValuesIn(kFollowCases), ::testing::Bool()));
+                         ::testing::Combine(::testing::ValuesIn(kFollowCases), ::testing::Bool(),
+                                            ::testing::Values(1u, 3u)));
 
 }  // namespace
 }  // namespace Ovrin::TestSupport
