@@ -161,6 +161,9 @@ class OBJMeshAssembler {
     // its positions: their map is left empty and not looked up.
     bool normalsFollow = false;
     bool texturesFollow = false;
+    // The maps have room for the whole model: no mesh is made again, so its
+    // faces may go as they are read.
+    bool roomForAll = false;
     bool Overflowed() const noexcept;
   };
   // Mesh m of the batch; false, with nothing kept, when its elements lie
@@ -175,8 +178,9 @@ class OBJMeshAssembler {
   // Faces [first, end), read, are given back with those before them when
   // they follow on; an empty range gives back those waiting.
   void ReleaseFaces(Builder& builder, std::size_t first, std::size_t end) noexcept;
+  // releaseAsRead: the run's faces, one run of the file's, go back as read.
   bool AddRun(Builder& builder, OBJMeshContent& mesh, const OBJFaceRun& run, std::size_t texturesFirst, bool& triangles,
-              NameCursor& names);
+              NameCursor& names, bool releaseAsRead);
   // The polygons of a run's faces, their corners entered as they come; false
   // as soon as a map overflows. Compiled for each kind the model has or lacks.
   template <bool kNormals, bool kTextureVertices>

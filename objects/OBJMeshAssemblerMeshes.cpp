@@ -50,6 +50,7 @@ void OBJMeshAssembler::MakeMeshes(OBJMeshBatch& batch, WorkThreads* threads) {
     builder.maps.positionMap.Follow(model.positions.size(), room(model.positions.size()));
     builder.maps.normalMap.Follow(model.normals.size(), room(model.normals.size()));
     builder.maps.textureMap.Follow(model.textureVertices.size(), room(model.textureVertices.size()));
+    builder.roomForAll = share == 1;
   };
   // The lists of elements used get room for about a thread's share of the
   // batch at once, so that they are not copied as they grow: that leaves
@@ -170,7 +171,8 @@ bool OBJMeshAssembler::MakeMesh(unsigned builderIndex, OBJMeshBatch& batch, std:
   bool made = true;
   builder.normalsFollow = builder.maps.normalMap.Size() >= builder.maps.positionMap.Size();
   for (std::size_t r = runsFirst; made && r < planned.runsEnd; ++r) {
-    made = AddRun(builder, mesh, batch.runs[r].faces, texturesFirst, triangles, names);
+    made = AddRun(builder, mesh, batch.runs[r].faces, texturesFirst, triangles, names,
+                  builder.roomForAll && batch.runs[r].releaseFaces);
   }
   if (!made) {
     mesh.polygons.clear();
@@ -218,7 +220,7 @@ bool OBJMeshAssembler::MakeMesh(unsigned builderIndex, OBJMeshBatch& batch, std:
   // peak together.
   for (std::size_t r = runsFirst; r < planned.runsEnd; ++r) {
     const OBJMeshBatch::Run& run = batch.runs[r];
-    if (!run.releaseFaces || run.faces.faceIndices.empty()) continue;
+    if (!run.releaseFaces || run.faces.faceIndices.empty() || builder.roomForAll) continue;
     const auto first = static_cast<std::size_t>(run.faces.faceIndices.front());
     ReleaseFaces(builder, first, first + run.faces.faceIndices.size());
   }
@@ -248,7 +250,7 @@ OBJMeshSources OBJMeshAssembler::StyleMesh(OBJMeshBatch& batch, std::size_t m) {
 }
 
 bool OBJMeshAssembler::AddRun(Builder& builder, OBJMeshContent& mesh, const OBJFaceRun& faces,
-                              std::size_t texturesFirst, bool& triangles, NameCursor& names) {
+                              std::size_t texturesFirst, bool& triangles, NameCursor& names, bool releaseAsRead) {
   const std::size_t firstPolygon = mesh.polygons.size();
   OBJIndexMap& textureMap = builder.maps.textureMap;
   // Corners are entered as their polygon is made: the mesh numbers its
@@ -262,14 +264,29 @@ bool OBJMeshAssembler::AddRun(Builder& builder, OBJMeshContent& mesh, const OBJF
   const OBJIndexMap& positionMap = builder.maps.positionMap;
   builder.texturesFollow = positionMap.IsEmpty() && textureMap.Size() >= positionMap.Size() &&
                            textureBase + positionMap.Size() <= std::size_t{0xFFFFFFFFu};
-  const auto add = [&](auto withNormals, auto withTextureVertices) {
-    return AddEnteredFaces<decltype(withNormals)::value, decltype(withTextureVertices)::value>(
-        builder, mesh, faces.faceIndices, textureBase, triangles, names);
+  const auto add = [&](std::span<const std::int32_t> part) {
+    const auto kinds = [&](auto withNormals, auto withTextureVertices) {
+      return AddEnteredFaces<decltype(withNormals)::value, decltype(withTextureVertices)::value>(
+          builder, mesh, part, textureBase, triangles, names);
+    };
+    const std::true_type yes;
+    const std::false_type no;
+    return normals ? (textures ? kinds(yes, yes) : kinds(yes, no)) : (textures ? kinds(no, yes) : kinds(no, no));
   };
-  const std::true_type yes;
-  const std::false_type no;
-  const bool made = normals ? (textures ? add(yes, yes) : add(yes, no)) : (textures ? add(no, yes) : add(no, no));
-  if (!made) return false;
+  const std::span<const std::int32_t> all = faces.faceIndices;
+  if (!releaseAsRead) {
+    if (!add(all)) return false;
+  } else {
+    // A step at a time, so that a mesh of the whole model never holds its
+    // faces and its polygons at once.
+    for (std::size_t first = 0; first < all.size(); first += kReleaseStep) {
+      const std::span<const std::int32_t> part =
+          all.subspan(first, std::min<std::size_t>(kReleaseStep, all.size() - first));
+      if (!add(part)) return false;
+      const auto face = static_cast<std::size_t>(part.front());
+      ReleaseFaces(builder, face, face + part.size());
+    }
+  }
   const std::vector<std::int32_t>& entered = builder.texturesFollow ? positionMap.Entered() : textureMap.Entered();
   builder.textureVertices.insert(builder.textureVertices.end(), entered.begin(), entered.end());
   textureMap.Clear();
