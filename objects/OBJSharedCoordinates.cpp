@@ -326,6 +326,7 @@ class BlockCopy {
     }
     needed.push_back(source.size());
     done = std::make_unique<PiecesDone<Value>>(source, std::move(needed), lists);
+    ahead = std::make_unique<AheadLimit>(done->Count(), PiecesAhead(threadCount));
     if (recycle) done->RecycleInto(out, total * sizeof(Value), pieceElements * sizeof(Value), PiecesAhead(threadCount));
   }
 
@@ -337,6 +338,11 @@ class BlockCopy {
       for (std::size_t m = piece == 0 ? 0 : meshEnds[piece - 1]; m < meshEnds[piece]; ++m) OrderSlice(m, unplaced);
       return;
     }
+    // A thread keeps within a few pieces a thread of the first piece not
+    // done: far ahead, it would hold both its block and its source. Pieces
+    // put in order where they are hold nothing more, and wait for none.
+    ahead->WaitToStart(piece);
+    const AheadLimit::Ending ending(*ahead, piece);
     const std::size_t first = piece * pieceElements;
     const std::size_t end = std::min(slices.Total(), first + pieceElements);
     for (std::size_t at = first, m = slices.MeshAt(first); at < end; ++m) {
@@ -405,6 +411,7 @@ class BlockCopy {
   Value* out = nullptr;
   std::size_t pieceElements = kPieceElements;
   std::unique_ptr<PiecesDone<Value>> done;
+  std::unique_ptr<AheadLimit> ahead;
   std::vector<std::size_t> meshEnds;  // of each piece, when the slices are ordered where they are
 };
 
@@ -487,12 +494,7 @@ void OBJSharedCoordinates::ShareOut(OBJModelData& model) {
   const std::size_t positionPieces = positions.Pieces();
   const std::size_t normalPieces = normals.Pieces();
   const std::size_t pieces = positionPieces + normalPieces + textures.Pieces();
-  // A thread keeps within a few pieces a thread of the first piece not done:
-  // far ahead, it would hold both its block and its source.
-  AheadLimit ahead(pieces, PiecesAhead(threadCount));
   InOrder(threads, pieces, [&](std::size_t piece) {
-    ahead.WaitToStart(piece);
-    const AheadLimit::Ending ending(ahead, piece);
     if (piece < positionPieces) {
       positions.Copy(piece);
     } else if (piece < positionPieces + normalPieces) {
