@@ -331,6 +331,8 @@ class BlockCopy {
   }
 
   std::size_t Pieces() const noexcept { return done ? done->Count() : meshEnds.size(); }
+  // Copied into a block of its own, not the source as it is.
+  bool Fresh() const noexcept { return done != nullptr; }
 
   void Copy(std::size_t piece) {
     if (!meshEnds.empty()) {
@@ -488,21 +490,30 @@ void OBJSharedCoordinates::ShareOut(OBJModelData& model) {
                                             threadCount);
   BlockCopy<OBJCoordinates<MeshTextureVertex2D>> textures(pending, texturesOf, model.textureVertices,
                                                           std::move(textureSlices), &kept.textureVertices, threadCount);
-  // Every copy in one go: positions first, then normals, then texture
-  // vertices, so that each source goes back soon; no thread waits for
-  // another between them.
-  const std::size_t positionPieces = positions.Pieces();
-  const std::size_t normalPieces = normals.Pieces();
-  const std::size_t pieces = positionPieces + normalPieces + textures.Pieces();
-  InOrder(threads, pieces, [&](std::size_t piece) {
-    if (piece < positionPieces) {
-      positions.Copy(piece);
-    } else if (piece < positionPieces + normalPieces) {
-      normals.Copy(piece - positionPieces);
-    } else {
-      textures.Copy(piece - positionPieces - normalPieces);
-    }
-  });
+  // The slices put in order where they are first, since they need no fresh
+  // memory; then the lists that only they read go, before any fresh block is
+  // faulted in. Within each round, positions first, then normals, then
+  // texture vertices, so that each source goes back soon.
+  const auto copyAll = [&](bool fresh) {
+    const std::size_t positionPieces = positions.Fresh() == fresh ? positions.Pieces() : 0;
+    const std::size_t normalPieces = normals.Fresh() == fresh ? normals.Pieces() : 0;
+    const std::size_t texturePieces = textures.Fresh() == fresh ? textures.Pieces() : 0;
+    InOrder(threads, positionPieces + normalPieces + texturePieces, [&](std::size_t piece) {
+      if (piece < positionPieces) {
+        positions.Copy(piece);
+      } else if (piece < positionPieces + normalPieces) {
+        normals.Copy(piece - positionPieces);
+      } else {
+        textures.Copy(piece - positionPieces - normalPieces);
+      }
+    });
+  };
+  copyAll(false);
+  // The normals of a mesh may read the list of its positions.
+  if (!positions.Fresh() && !normals.Fresh()) ReleaseMemory(kept.positions);
+  if (!normals.Fresh()) ReleaseMemory(kept.normals);
+  if (!textures.Fresh()) ReleaseMemory(kept.textureVertices);
+  copyAll(true);
   ReleaseMemory(kept.positions);
   ReleaseMemory(kept.normals);
   ReleaseMemory(kept.textureVertices);
