@@ -41,11 +41,19 @@ class FirstUse {
   }
   // A negative index wraps past the bound.
   bool InRange(std::int32_t index) const noexcept { return static_cast<std::uint32_t>(index) < bound; }
-  void Note(std::int32_t index, std::uint32_t rank) noexcept {
+  // True when this call raised the element to rank: once for each rank
+  // that does, at its range's first use of it.
+  bool Note(std::int32_t index, std::uint32_t rank) noexcept {
     std::atomic_ref<std::uint32_t> slot(slots[static_cast<std::size_t>(index)]);
     std::uint32_t seen = slot.load(std::memory_order_relaxed);
-    while (seen < rank && !slot.compare_exchange_weak(seen, rank, std::memory_order_relaxed)) {
+    while (seen < rank) {
+      if (slot.compare_exchange_weak(seen, rank, std::memory_order_relaxed)) return true;
     }
+    return false;
+  }
+  // Whether the range of rank uses it first, once every range has noted.
+  bool First(std::int32_t index, std::uint32_t rank) const noexcept {
+    return slots[static_cast<std::size_t>(index)] == rank;
   }
   // True once, for the range of the rank that uses it first.
   bool Claim(std::int32_t index, std::uint32_t rank) noexcept {
@@ -204,8 +212,14 @@ void OBJMeshAssembler::MakeMeshInRanges(WorkThreads& threads, OBJMeshBatch& batc
     }
   };
   const auto nothing = [](std::size_t, std::size_t, std::size_t) {};
-  threads.ForEach(rangeCount, [&](std::size_t r) {
+  // Several runs number their texture vertices run by run, each range its
+  // own runs, in its thread's map.
+  const auto enterRunTextures = [&](OBJIndexMap& textureMap, std::int32_t texture) {
+    if (!oneRun && texture >= 0) textureMap.FindOrEnter(texture, 0);
+  };
+  threads.ForEachOnSlots(rangeCount, [&](unsigned slot, std::size_t r) {
     MeshRange& range = ranges[r];
+    OBJIndexMap& textureMap = builders[slot]->maps.textureMap;
     const std::uint32_t own = rank(r);
     bool normalsAlike = normalsMay;
     bool texturesAlike = texturesMay;
@@ -217,7 +231,8 @@ void OBJMeshAssembler::MakeMeshInRanges(WorkThreads& threads, OBJMeshBatch& batc
             bool normalsDiffer = false;
             bool texturesDiffer = false;
             eachCorner(face, [&](std::int32_t position, std::int32_t normal, std::int32_t texture) {
-              positions.Note(position, own);
+              if (positions.Note(position, own)) range.positions.push_back(position);
+              enterRunTextures(textureMap, texture);
               normalsDiffer |= normal != position;
               texturesDiffer |= texture != position;
             });
@@ -237,12 +252,18 @@ void OBJMeshAssembler::MakeMeshInRanges(WorkThreads& threads, OBJMeshBatch& batc
             return;
           }
           eachCorner(face, [&](std::int32_t position, std::int32_t normal, std::int32_t texture) {
-            positions.Note(position, own);
+            if (positions.Note(position, own)) range.positions.push_back(position);
             if (normal >= 0) normals.Note(normal, own);
             if (oneRun && texture >= 0) textures.Note(texture, own);
+            enterRunTextures(textureMap, texture);
           });
         },
-        nothing);
+        [&](std::size_t, std::size_t, std::size_t) {
+          if (oneRun) return;
+          range.textureVertices.insert(range.textureVertices.end(), textureMap.Entered().begin(),
+                                       textureMap.Entered().end());
+          textureMap.Clear();
+        });
   });
   const auto everyRange = [&](std::size_t MeshRange::*apart) {
     return std::all_of(ranges.begin(), ranges.end(), [&](const MeshRange& range) { return range.*apart == kAlike; });
@@ -267,30 +288,28 @@ void OBJMeshAssembler::MakeMeshInRanges(WorkThreads& threads, OBJMeshBatch& batc
           nothing, std::max(normalsEnd, texturesEnd));
     });
   }
-  threads.ForEachOnSlots(rangeCount, [&](unsigned slot, std::size_t r) {
+  // The faces are read again only for a kind that is neither numbered as
+  // the positions nor absent.
+  const bool normalsClaimed = !normalsFollow && !model.normals.empty();
+  const bool texturesClaimed = oneRun && !texturesFollow && !model.textureVertices.empty();
+  threads.ForEach(rangeCount, [&](std::size_t r) {
     MeshRange& range = ranges[r];
-    OBJIndexMap& textureMap = builders[slot]->maps.textureMap;
     const std::uint32_t own = rank(r);
+    // Of the positions this range raised to its rank, in order of its first
+    // use, those no range ahead uses.
+    std::erase_if(range.positions, [&](std::int32_t position) { return !positions.First(position, own); });
+    if (!normalsClaimed && !texturesClaimed) return;
     eachFace(
         range,
         [&](std::size_t, std::uint32_t face) {
-          eachCorner(face, [&](std::int32_t position, std::int32_t normal, std::int32_t texture) {
-            if (positions.Claim(position, own)) range.positions.push_back(position);
-            if (!normalsFollow && normal >= 0 && normals.Claim(normal, own)) range.normals.push_back(normal);
-            if (texture < 0) return;
-            if (oneRun) {
-              if (!texturesFollow && textures.Claim(texture, own)) range.textureVertices.push_back(texture);
-            } else {
-              textureMap.FindOrEnter(texture, 0);
+          eachCorner(face, [&](std::int32_t, std::int32_t normal, std::int32_t texture) {
+            if (normalsClaimed && normal >= 0 && normals.Claim(normal, own)) range.normals.push_back(normal);
+            if (texturesClaimed && texture >= 0 && textures.Claim(texture, own)) {
+              range.textureVertices.push_back(texture);
             }
           });
         },
-        [&](std::size_t, std::size_t, std::size_t) {
-          if (oneRun) return;
-          range.textureVertices.insert(range.textureVertices.end(), textureMap.Entered().begin(),
-                                       textureMap.Entered().end());
-          textureMap.Clear();
-        });
+        nothing);
   });
   Builder& builder = *builders[0];
   // The mesh's number of the first element a range uses first.
