@@ -134,6 +134,7 @@ void OBJMeshAssembler::MakeMeshes(OBJMeshBatch& batch, WorkThreads* threads) {
     if (split[m] != 0) MakeMeshInRanges(*threads, batch, m);
   }
   ReleaseFaces(*builders[0], 0, 0);
+  batch.ReleaseOwnLists();
   // The lists are complete: their elements stay where they are.
   for (OBJMeshBatch::Mesh& planned : batch.meshes) {
     const Builder& builder = *builders[planned.builder];
@@ -157,7 +158,6 @@ bool OBJMeshAssembler::MakeMesh(unsigned builderIndex, OBJMeshBatch& batch, std:
   OBJMeshBatch::Mesh& planned = batch.meshes[m];
   OBJMeshContent& mesh = planned.content;
   const std::size_t runsFirst = m == 0 ? 0 : batch.meshes[m - 1].runsEnd;
-  const std::size_t listsFirst = m == 0 ? 0 : batch.meshes[m - 1].listsEnd;
   // One reservation for the whole mesh: growing it run by run would copy the
   // polygons once per run.
   mesh.polygons.reserve(planned.faceCount);
@@ -222,7 +222,6 @@ bool OBJMeshAssembler::MakeMesh(unsigned builderIndex, OBJMeshBatch& batch, std:
     const auto first = static_cast<std::size_t>(run.faces.faceIndices.front());
     ReleaseFaces(builder, first, first + run.faces.faceIndices.size());
   }
-  for (std::size_t l = listsFirst; l < planned.listsEnd; ++l) ReleaseMemory(*batch.lists[l]);
   return true;
 }
 

@@ -1,11 +1,12 @@
 #include "objects/OBJMeshBatch.h"
 
+#include "platform/MemoryPages.h"
+
 namespace Ovrin {
 
 OBJMeshContent& OBJMeshBatch::AddMesh() {
   Mesh& mesh = meshes.emplace_back();
   mesh.runsEnd = runs.size();
-  mesh.listsEnd = lists.size();
   return mesh.content;
 }
 
@@ -18,7 +19,32 @@ void OBJMeshBatch::AddRun(const OBJFaceRun& run, bool releaseFaces) {
 
 void OBJMeshBatch::AddOwnList(OBJFaceIndices& list) {
   lists.push_back(&list);
-  meshes.back().listsEnd = lists.size();
+}
+
+void OBJMeshBatch::ReleaseOwnLists() noexcept {
+  // Lists that follow on in the block go back together: each give-back
+  // costs every thread of the process a round of address translations.
+  const std::int32_t* first = nullptr;
+  const std::int32_t* end = nullptr;
+  const auto giveBack = [&] {
+    if (first == end) return;
+    // A stretch that follows on from the last one takes along the page the
+    // two share.
+    const std::int32_t* const from = first == releasedEnd ? releasedFirst : first;
+    ReleasePages(const_cast<std::int32_t*>(from), static_cast<std::size_t>(end - from) * sizeof(std::int32_t));
+    releasedFirst = first;
+    releasedEnd = end;
+  };
+  for (OBJFaceIndices* list : lists) {
+    if (list->empty()) continue;
+    if (list->data() != end) {
+      giveBack();
+      first = list->data();
+    }
+    end = list->data() + list->size();
+    *list = OBJFaceIndices();
+  }
+  giveBack();
 }
 
 void OBJMeshBatch::Clear() noexcept {

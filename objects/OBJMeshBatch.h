@@ -28,9 +28,12 @@ class OBJMeshBatch {
   // releaseFaces: this mesh alone reads the faces, which are one run of the
   // file's, and gives them back to the system once it is made.
   void AddRun(const OBJFaceRun& run, bool releaseFaces);
-  // A list of face indices that this mesh alone holds, released once it is
-  // made.
+  // A list of face indices that this mesh alone holds, released once the
+  // batch is made.
   void AddOwnList(OBJFaceIndices& list);
+  // Empties the lists added, and gives the pages they alone cover in the
+  // model's block back to the system: every mesh of the batch is made.
+  void ReleaseOwnLists() noexcept;
   std::size_t Size() const noexcept { return meshes.size(); }
   std::size_t FaceCount() const noexcept { return faces; }
   // Mesh m as planned; once made, its content is the mesh's.
@@ -53,7 +56,6 @@ class OBJMeshBatch {
     OBJMeshContent content;
     std::unique_ptr<OBJPolygonMesh> made;
     std::size_t runsEnd = 0;
-    std::size_t listsEnd = 0;
     std::size_t faceCount = 0;
     // Where the assembler put what the mesh uses.
     unsigned builder = 0;
@@ -68,6 +70,10 @@ class OBJMeshBatch {
   std::vector<Run> runs;
   std::vector<OBJFaceIndices*> lists;
   std::size_t faces = 0;
+  // The stretch of the block given back last: its last page stays while a
+  // list still to be read shares it.
+  const std::int32_t* releasedFirst = nullptr;
+  const std::int32_t* releasedEnd = nullptr;
 };
 
 }  // namespace Ovrin
