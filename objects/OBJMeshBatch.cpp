@@ -17,9 +17,7 @@ void OBJMeshBatch::AddRun(const OBJFaceRun& run, bool releaseFaces) {
   faces += run.faceIndices.size();
 }
 
-void OBJMeshBatch::AddOwnList(OBJFaceIndices& list) {
-  lists.push_back(&list);
-}
+void OBJMeshBatch::AddOwnList(OBJFaceIndices& list) { lists.push_back(&list); }
 
 void OBJMeshBatch::ReleaseOwnLists() noexcept {
   // Lists that follow on in the block go back together: each give-back

@@ -12,6 +12,7 @@
 
 #include "diagnostics/FileDiagnostics.h"
 #include "framework/UnicodeConversion.h"
+#include "platform/MemoryPages.h"
 #include "text/Keyword.h"
 #include "text/WordStream.h"
 
@@ -194,16 +195,23 @@ void OBJFileReader::FillFaceLists(const std::vector<FaceRun>& runs) {
   for (std::size_t o = 0; o < model.objects.size(); ++o) {
     model.objects[o].faceIndices = OBJFaceIndices(block + objectAt[o], objectSizes[o]);
   }
+  // Pieces of one run each, cut where the block crosses into the next 2 MiB
+  // of addresses, and one such stretch a task: threads that fault in pages
+  // of the same stretch queue on the one lock of its page table.
   struct Piece {
     std::int32_t* out;
     std::size_t first;
     std::size_t end;
   };
-  constexpr std::size_t kPieceFaces = std::size_t{1} << 16;
+  const auto stretchOf = [](const std::int32_t* at) { return reinterpret_cast<std::uintptr_t>(at) / kPageBlockSize; };
   std::vector<Piece> pieces;
   const auto cut = [&](std::size_t& at, std::size_t first, std::size_t end) {
-    for (std::size_t face = first; face < end; face += kPieceFaces) {
-      pieces.push_back({block + at + (face - first), face, std::min(end, face + kPieceFaces)});
+    for (std::size_t face = first; face < end;) {
+      std::int32_t* const out = block + at + (face - first);
+      const std::uintptr_t room = (stretchOf(out) + 1) * kPageBlockSize - reinterpret_cast<std::uintptr_t>(out);
+      const std::size_t next = std::min(end, face + room / sizeof(std::int32_t));
+      pieces.push_back({out, face, next});
+      face = next;
     }
     at += end - first;
   };
@@ -211,10 +219,23 @@ void OBJFileReader::FillFaceLists(const std::vector<FaceRun>& runs) {
     if (run.group >= 0) cut(groupAt[static_cast<std::size_t>(run.group)], run.first, run.end);
     if (listed(run.object)) cut(objectAt[static_cast<std::size_t>(run.object)], run.first, run.end);
   }
-  Each(pieces.size(), [&](std::size_t i) {
-    const Piece& piece = pieces[i];
-    for (std::size_t face = piece.first; face < piece.end; ++face) {
-      piece.out[face - piece.first] = static_cast<std::int32_t>(face);
+  if (pieces.empty()) return;
+  // The pieces by stretch, in the order cut: stretch s has those from
+  // firsts[s] to firsts[s + 1].
+  const std::uintptr_t firstStretch = stretchOf(block);
+  std::vector<std::size_t> firsts(stretchOf(block + total - 1) - firstStretch + 2, 0);
+  for (const Piece& piece : pieces) ++firsts[stretchOf(piece.out) - firstStretch + 1];
+  for (std::size_t s = 1; s < firsts.size(); ++s) firsts[s] += firsts[s - 1];
+  std::vector<Piece> byStretch(pieces.size());
+  std::vector<std::size_t> placed(firsts.begin(), firsts.end() - 1);
+  for (const Piece& piece : pieces) byStretch[placed[stretchOf(piece.out) - firstStretch]++] = piece;
+  ReleaseMemory(pieces);
+  Each(firsts.size() - 1, [&](std::size_t s) {
+    for (std::size_t p = firsts[s]; p < firsts[s + 1]; ++p) {
+      const Piece& piece = byStretch[p];
+      for (std::size_t face = piece.first; face < piece.end; ++face) {
+        piece.out[face - piece.first] = static_cast<std::int32_t>(face);
+      }
     }
   });
 }
