@@ -82,8 +82,14 @@ void OBJMeshAssembler::MakeMeshes(OBJMeshBatch& batch, WorkThreads* threads) {
   std::vector<std::uint8_t> split(batch.Size(), 0);
   for (std::size_t m = 0; m < batch.Size(); ++m) split[m] = SplitPays(batch, m, threads) ? 1 : 0;
   if (!atOnce) {
+    // The face lists read go back as the meshes are made, 256 KiB at a time,
+    // up to the first mesh made later over ranges.
+    constexpr std::size_t kListFacesReleased = std::size_t{1} << 16;
+    bool listsHeld = false;
     for (std::size_t m = 0; m < batch.Size(); ++m) {
       if (split[m] == 0) MakeMesh(0, batch, m);
+      listsHeld |= split[m] != 0;
+      if (!listsHeld) batch.ReleaseOwnLists(m + 1, kListFacesReleased);
     }
   } else {
     // The threads take runs of consecutive meshes, several runs per thread,

@@ -1,5 +1,7 @@
 #include "objects/OBJMeshBatch.h"
 
+#include <algorithm>
+
 #include "platform/MemoryPages.h"
 
 namespace Ovrin {
@@ -7,6 +9,7 @@ namespace Ovrin {
 OBJMeshContent& OBJMeshBatch::AddMesh() {
   Mesh& mesh = meshes.emplace_back();
   mesh.runsEnd = runs.size();
+  mesh.listsEnd = lists.size();
   return mesh.content;
 }
 
@@ -19,7 +22,10 @@ void OBJMeshBatch::AddRun(const OBJFaceRun& run, bool releaseFaces) {
 
 void OBJMeshBatch::AddOwnList(OBJFaceIndices& list) { lists.push_back(&list); }
 
-void OBJMeshBatch::ReleaseOwnLists() noexcept {
+void OBJMeshBatch::ReleaseOwnLists(std::size_t meshEnd, std::size_t leastFaces) noexcept {
+  const std::size_t listsEnd = meshEnd == 0 ? 0 : meshes[meshEnd - 1].listsEnd;
+  for (; listsCounted < listsEnd; ++listsCounted) pendingFaces += lists[listsCounted]->size();
+  if (pendingFaces < std::max<std::size_t>(leastFaces, 1)) return;
   // Lists that follow on in the block go back together: each give-back
   // costs every thread of the process a round of address translations.
   const std::int32_t* first = nullptr;
@@ -33,7 +39,8 @@ void OBJMeshBatch::ReleaseOwnLists() noexcept {
     releasedFirst = first;
     releasedEnd = end;
   };
-  for (OBJFaceIndices* list : lists) {
+  for (; listsReleased < listsEnd; ++listsReleased) {
+    OBJFaceIndices* const list = lists[listsReleased];
     if (list->empty()) continue;
     if (list->data() != end) {
       giveBack();
@@ -43,6 +50,7 @@ void OBJMeshBatch::ReleaseOwnLists() noexcept {
     *list = OBJFaceIndices();
   }
   giveBack();
+  pendingFaces = 0;
 }
 
 void OBJMeshBatch::Clear() noexcept {
@@ -50,6 +58,9 @@ void OBJMeshBatch::Clear() noexcept {
   runs.clear();
   lists.clear();
   faces = 0;
+  listsReleased = 0;
+  listsCounted = 0;
+  pendingFaces = 0;
 }
 
 }  // namespace Ovrin
