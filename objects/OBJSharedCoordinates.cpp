@@ -29,6 +29,7 @@ constexpr std::size_t kPieceElements = std::size_t{1} << 16;
 constexpr std::size_t kLeastPieceElements = std::size_t{1} << 12;
 // Pieces a thread may start ahead of the first one not done.
 constexpr std::size_t kPiecesAheadPerThread = 2;
+constexpr std::size_t PiecesAhead(std::size_t threadCount) noexcept { return kPiecesAheadPerThread * threadCount; }
 // Bytes of a fresh block the pieces ahead may fill before the source behind
 // them goes back: the copy's peak above the block alone, whatever the
 // number of threads.
@@ -54,7 +55,9 @@ void InOrder(WorkThreads* threads, std::size_t n, const Work& work) {
 }
 
 // Gives back the pages of a source below the elements still needed, at
-// least a step of the source at a time.
+// least a step of the source at a time; into a fresh block, where one is
+// given, ahead of where its copy writes, so that its pages need not be
+// faulted in afresh: at many threads those faults queue on one lock.
 template <class Value>
 class SourceRelease {
  public:
@@ -62,18 +65,46 @@ class SourceRelease {
       : base(reinterpret_cast<std::uintptr_t>(source.data())),
         released(base),
         least(std::max(kLeastReleaseBytes, source.size() * sizeof(Value) / kReleaseSteps)) {}
-  // all: whatever the gain, as the last step.
-  void Below(std::size_t needed, bool all) noexcept {
+  // The pages of [block, block + bytes), which start at a page, may be
+  // replaced by the source's.
+  void RecycleInto(void* block, std::size_t bytes) noexcept {
+    recycled = reinterpret_cast<std::uintptr_t>(block);
+    recycledEnd = bytes & ~std::size_t{kReleaseAlignment - 1};
+  }
+  // all: whatever the gain, as the last step. unwritten: bytes of the block
+  // from which on nothing is written yet, nor will be until this returns.
+  void Below(std::size_t needed, bool all, std::size_t unwritten) noexcept {
     const std::uintptr_t unneeded = (base + needed * sizeof(Value)) & ~std::uintptr_t{kReleaseAlignment - 1};
-    if (unneeded <= released || (!all && unneeded < released + least)) return;
-    ReleasePages(reinterpret_cast<void*>(released), unneeded - released);
+    // Recycled pages pay from the first step: the steps grow to least from
+    // the least step.
+    const std::size_t step = recycledEnd == 0 ? least : std::clamp(released - base, kLeastReleaseBytes, least);
+    if (unneeded <= released || (!all && unneeded < released + step)) return;
+    const std::uintptr_t aligned = AlignUp(released);
+    std::uintptr_t rest = released;
+    const std::size_t to = std::max(recycledNext, static_cast<std::size_t>(AlignUp(unwritten)));
+    if (aligned < unneeded && to < recycledEnd) {
+      const std::size_t bytes = std::min<std::size_t>(unneeded - aligned, recycledEnd - to);
+      if (MovePages(reinterpret_cast<void*>(aligned), reinterpret_cast<void*>(recycled + to), bytes)) {
+        recycledNext = to + bytes;
+        ReleasePages(reinterpret_cast<void*>(released), aligned - released);
+        rest = aligned + bytes;
+      }
+    }
+    if (rest < unneeded) ReleasePages(reinterpret_cast<void*>(rest), unneeded - rest);
     released = unneeded;
   }
 
  private:
+  static std::uintptr_t AlignUp(std::uintptr_t at) noexcept {
+    return (at + kReleaseAlignment - 1) & ~std::uintptr_t{kReleaseAlignment - 1};
+  }
+
   std::uintptr_t base;
   std::uintptr_t released;
   std::size_t least;
+  std::uintptr_t recycled = 0;
+  std::size_t recycledEnd = 0;  // none: nothing recycled
+  std::size_t recycledNext = 0;
 };
 
 // Pieces of one copy, done in any order; once all up to one are, the source
@@ -88,6 +119,13 @@ class PiecesDone {
   PiecesDone(std::span<const Value> source, std::vector<std::size_t> neededFrom,
              std::vector<std::vector<std::int32_t>>* readLists = nullptr)
       : release(source), lists(readLists), needed(std::move(neededFrom)), done(needed.size() - 1, 0) {}
+  // The source's pages go to block, whose pieces of pieceBytes are started
+  // no more than piecesAhead past the first one not done.
+  void RecycleInto(Value* block, std::size_t bytes, std::size_t pieceBytes, std::size_t piecesAhead) noexcept {
+    release.RecycleInto(block, bytes);
+    bytesPerPiece = pieceBytes;
+    ahead = piecesAhead;
+  }
   std::size_t Count() const noexcept { return done.size(); }
   void Done(std::size_t piece) noexcept {
     const std::lock_guard<std::mutex> lock(mutex);
@@ -96,7 +134,9 @@ class PiecesDone {
     while (through < done.size() && done[through] != 0) ++through;
     if (through == doneThrough) return;
     doneThrough = through;
-    release.Below(needed[through], through == done.size());
+    // No piece from through + ahead on has started: none before this piece's
+    // end is marked where the starts are counted.
+    release.Below(needed[through], through == done.size(), (through + ahead) * bytesPerPiece);
     if (through == done.size() && lists != nullptr) ReleaseMemory(*lists);
   }
 
@@ -107,6 +147,8 @@ class PiecesDone {
   std::vector<std::size_t> needed;
   std::vector<std::uint8_t> done;
   std::size_t doneThrough = 0;
+  std::size_t bytesPerPiece = 0;
+  std::size_t ahead = 0;
 };
 
 // Pieces taken in order start no more than window pieces past the first
@@ -261,23 +303,36 @@ class BlockCopy {
       return;
     }
     if (forced == 0) {
-      pieceElements = std::clamp(kBytesAhead / (kPiecesAheadPerThread * threadCount * sizeof(Value)),
-                                 kLeastPieceElements, kPieceElements);
+      pieceElements =
+          std::clamp(kBytesAhead / (PiecesAhead(threadCount) * sizeof(Value)), kLeastPieceElements, kPieceElements);
     }
-    std::allocator<Value> allocator;
-    Value* const block = allocator.allocate(total);
-    owner = std::shared_ptr<const Value>(
-        block, [total](const Value* values) { std::allocator<Value>().deallocate(const_cast<Value*>(values), total); });
-    out = block;
+    // A block the source's pages can go to, when the source goes back in
+    // steps before the end.
+    const bool recycle = total * sizeof(Value) >= kLeastReleaseBytes;
+    if (recycle) {
+      auto pages = std::make_shared<SystemPages>(total * sizeof(Value));
+      out = reinterpret_cast<Value*>(pages->get());
+      owner = std::shared_ptr<const void>(std::move(pages), out);
+    } else {
+      Value* const block = std::allocator<Value>().allocate(total);
+      owner = std::shared_ptr<const Value>(block, [total](const Value* values) {
+        std::allocator<Value>().deallocate(const_cast<Value*>(values), total);
+      });
+      out = block;
+    }
     std::vector<std::size_t> needed;
     for (std::size_t first = 0; first < total; first += pieceElements) {
       needed.push_back(slices.leastAfter[slices.MeshAt(first)]);
     }
     needed.push_back(source.size());
     done = std::make_unique<PiecesDone<Value>>(source, std::move(needed), lists);
+    ahead = std::make_unique<AheadLimit>(done->Count(), PiecesAhead(threadCount));
+    if (recycle) done->RecycleInto(out, total * sizeof(Value), pieceElements * sizeof(Value), PiecesAhead(threadCount));
   }
 
   std::size_t Pieces() const noexcept { return done ? done->Count() : meshEnds.size(); }
+  // Copied into a block of its own, not the source as it is.
+  bool Fresh() const noexcept { return done != nullptr; }
 
   void Copy(std::size_t piece) {
     if (!meshEnds.empty()) {
@@ -285,6 +340,11 @@ class BlockCopy {
       for (std::size_t m = piece == 0 ? 0 : meshEnds[piece - 1]; m < meshEnds[piece]; ++m) OrderSlice(m, unplaced);
       return;
     }
+    // A thread keeps within a few pieces a thread of the first piece not
+    // done: far ahead, it would hold both its block and its source. Pieces
+    // put in order where they are hold nothing more, and wait for none.
+    ahead->WaitToStart(piece);
+    const AheadLimit::Ending ending(*ahead, piece);
     const std::size_t first = piece * pieceElements;
     const std::size_t end = std::min(slices.Total(), first + pieceElements);
     for (std::size_t at = first, m = slices.MeshAt(first); at < end; ++m) {
@@ -353,6 +413,7 @@ class BlockCopy {
   Value* out = nullptr;
   std::size_t pieceElements = kPieceElements;
   std::unique_ptr<PiecesDone<Value>> done;
+  std::unique_ptr<AheadLimit> ahead;
   std::vector<std::size_t> meshEnds;  // of each piece, when the slices are ordered where they are
 };
 
@@ -429,26 +490,30 @@ void OBJSharedCoordinates::ShareOut(OBJModelData& model) {
                                             threadCount);
   BlockCopy<OBJCoordinates<MeshTextureVertex2D>> textures(pending, texturesOf, model.textureVertices,
                                                           std::move(textureSlices), &kept.textureVertices, threadCount);
-  // Every copy in one go: positions first, then normals, then texture
-  // vertices, so that each source goes back soon; no thread waits for
-  // another between them.
-  const std::size_t positionPieces = positions.Pieces();
-  const std::size_t normalPieces = normals.Pieces();
-  const std::size_t pieces = positionPieces + normalPieces + textures.Pieces();
-  // A thread keeps within a few pieces a thread of the first piece not done:
-  // far ahead, it would hold both its block and its source.
-  AheadLimit ahead(pieces, kPiecesAheadPerThread * threadCount);
-  InOrder(threads, pieces, [&](std::size_t piece) {
-    ahead.WaitToStart(piece);
-    const AheadLimit::Ending ending(ahead, piece);
-    if (piece < positionPieces) {
-      positions.Copy(piece);
-    } else if (piece < positionPieces + normalPieces) {
-      normals.Copy(piece - positionPieces);
-    } else {
-      textures.Copy(piece - positionPieces - normalPieces);
-    }
-  });
+  // The slices put in order where they are first, since they need no fresh
+  // memory; then the lists that only they read go, before any fresh block is
+  // faulted in. Within each round, positions first, then normals, then
+  // texture vertices, so that each source goes back soon.
+  const auto copyAll = [&](bool fresh) {
+    const std::size_t positionPieces = positions.Fresh() == fresh ? positions.Pieces() : 0;
+    const std::size_t normalPieces = normals.Fresh() == fresh ? normals.Pieces() : 0;
+    const std::size_t texturePieces = textures.Fresh() == fresh ? textures.Pieces() : 0;
+    InOrder(threads, positionPieces + normalPieces + texturePieces, [&](std::size_t piece) {
+      if (piece < positionPieces) {
+        positions.Copy(piece);
+      } else if (piece < positionPieces + normalPieces) {
+        normals.Copy(piece - positionPieces);
+      } else {
+        textures.Copy(piece - positionPieces - normalPieces);
+      }
+    });
+  };
+  copyAll(false);
+  // The normals of a mesh may read the list of its positions.
+  if (!positions.Fresh() && !normals.Fresh()) ReleaseMemory(kept.positions);
+  if (!normals.Fresh()) ReleaseMemory(kept.normals);
+  if (!textures.Fresh()) ReleaseMemory(kept.textureVertices);
+  copyAll(true);
   ReleaseMemory(kept.positions);
   ReleaseMemory(kept.normals);
   ReleaseMemory(kept.textureVertices);

@@ -60,6 +60,19 @@ bool PopulatePages(void* data, std::size_t bytes) noexcept {
 #endif
 }
 
+bool MovePages(void* from, void* to, std::size_t bytes) noexcept {
+#ifdef MREMAP_DONTUNMAP
+  if (from == nullptr || to == nullptr || bytes == 0) return false;
+  // The source stays mapped, empty, so that its allocation stays whole.
+  return ::mremap(from, bytes, bytes, MREMAP_MAYMOVE | MREMAP_FIXED | MREMAP_DONTUNMAP, to) != MAP_FAILED;
+#else
+  (void)from;
+  (void)to;
+  (void)bytes;
+  return false;
+#endif
+}
+
 SystemPages::SystemPages(std::size_t size) {
   if (size == 0) return;
   void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

@@ -30,6 +30,15 @@ void ReleasePages(void* data, std::size_t bytes) noexcept;
 // hint only; false where the system cannot.
 bool PopulatePages(void* data, std::size_t bytes) noexcept;
 
+// Moves the pages of [from, from + bytes) to [to, to + bytes) without
+// copying them, for memory of a live allocation never read again whose pages
+// a fresh block can take over: from then reads as zeros, as after
+// ReleasePages. Both addresses and bytes are multiples of the system's page
+// size; to lies in memory mapped here (SystemPages) that no thread uses yet,
+// whatever it holds is lost. False, and nothing moved, where the system
+// cannot.
+bool MovePages(void* from, void* to, std::size_t bytes) noexcept;
+
 // Bytes straight from the system in whole pages, zeroed, and given back
 // whole when let go: for buffers of a few MB made and dropped often, whose
 // pages a heap would keep for the thread that freed them.

@@ -279,6 +279,55 @@ TEST_F(OBJPartFaceRelease, NoPageOfFacesWaitsPastTheMeshes) {
   }
 }
 
+// Texture vertices enough for their source to go back in several steps
+// while their block is copied, the pages going over to parts of the block
+// not yet written: each group numbers its texture vertices afresh, and
+// consecutive faces share one, so the groups' shares overlap and are copied,
+// not put in order where they are. Face f reads texture vertices 2f + 1 to
+// 2f + 3, and texture vertex i carries u = i.
+TEST_F(OBJPartFaceRelease, TextureVerticesReadIntactWhileTheirSourceGoesBack) {
+  constexpr int kBandFaces = 80000;
+  constexpr int kFacesPerGroup = 1000;
+  std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+  for (int i = 1; i <= 2 * kBandFaces + 1; ++i) text += "vt " + std::to_string(i) + " 0\n";
+  for (int f = 0; f < kBandFaces; ++f) {
+    if (f % kFacesPerGroup == 0) text += "g band" + std::to_string(f / kFacesPerGroup) + "\n";
+    text += "f";
+    for (int corner = 0; corner < 3; ++corner) {
+      text += " " + std::to_string(corner + 1) + "/" + std::to_string(2 * f + corner + 1);
+    }
+    text += "\n";
+  }
+  const auto path = PathOf(WriteFile("Textures.obj", text));
+  options.SetRespectHierarchy(OBJProducerOptions::kGroupHierarchy);
+  for (const auto& [budget, pieces] : {std::pair{1u, 0u}, std::pair{3u, 0u}, std::pair{3u, 512u}, std::pair{8u, 64u}}) {
+    SCOPED_TRACE("budget " + std::to_string(budget) + ", pieces " + std::to_string(pieces));
+    WorkThreads::ForcePieceSizes(0, pieces);
+    options.SetThreadBudget(budget);
+    run = std::make_unique<OBJProducerImpl>(UTF16String(u"test.obj"), &options);
+    OBJPart part(*run, path);
+    const bool loaded = part.Load();
+    WorkThreads::ForcePieceSizes(0, 0);
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(part.ChildCount(), static_cast<std::uint64_t>(kBandFaces / kFacesPerGroup));
+    for (std::uint64_t m = 0; m < part.ChildCount(); ++m) {
+      const auto* mesh = dynamic_cast<const IPolygonMesh*>(run->collector->QueryObject(part.ChildIdAt(m).Id()));
+      ASSERT_NE(mesh, nullptr);
+      ASSERT_EQ(mesh->PolygonCount(), static_cast<std::uint32_t>(kFacesPerGroup));
+      const TextureVertexSet2D& set = *mesh->TextureVertexSetAt(0);
+      for (std::uint32_t p = 0; p < mesh->PolygonCount(); ++p) {
+        const EditablePolygon* made = nullptr;
+        mesh->PolygonAt(p, made);
+        const auto f = static_cast<double>(m * kFacesPerGroup + p);
+        for (int corner = 0; corner < 3; ++corner) {
+          ASSERT_EQ(set.VertexAt(made->TextureVertexIndices()[corner]).U(), 2 * f + corner + 1)
+              << "mesh " << m << ", polygon " << p;
+        }
+      }
+    }
+  }
+}
+
 // Most files give a corner's normal and texture vertex the number of its
 // position; a mesh then numbers them as its positions until a corner does
 // not. Each case is checked against the numbering written out: every kind in
@@ -316,6 +365,9 @@ const std::vector<FollowCase> kFollowCases = {
     {"a position past the last vertex left out while the kinds are alike",
      6,
      {{{{1, 1, 1}, {9, 9, 9}, {2, 2, 2}, {3, 3, 3}}, {{3, 3, 3}, {4, 4, 4}, {5, 3, 5}}}}},
+    {"more normals than vertices, the last ones unused: normals copied while the vertices stay where they are",
+     8,
+     {{{{1, 1, 1}, {2, 2, 2}, {3, 3, 3}}, {{4, 4, 4}, {5, 5, 5}, {6, 6, 6}}}}},
     {"fewer normals than vertices, a corner alike past the last normal",
      3,
      {{{{1, 1, 1}, {2, 2, 2}, {3, 3, 3}}, {{3, 3, 3}, {1, 1, 1}, {2, 4, 2}}, {{5, 5, 5}, {1, 1, 1}, {2, 2, 2}}}}},
