@@ -95,8 +95,14 @@ void OBJMeshAssembler::MakeMeshes(OBJMeshBatch& batch, WorkThreads* threads) {
   std::vector<std::uint8_t> split(batch.Size(), 0);
   for (std::size_t m = 0; m < batch.Size(); ++m) split[m] = SplitPays(batch, m, threads) ? 1 : 0;
   if (!atOnce) {
+    // The face lists read go back as the meshes are made, 256 KiB at a time,
+    // up to the first mesh made later over ranges.
+    constexpr std::size_t kListFacesReleased = std::size_t{1} << 16;
+    bool listsHeld = false;
     for (std::size_t m = 0; m < batch.Size(); ++m) {
       if (split[m] == 0) MakeMesh(0, batch, m);
+      listsHeld |= split[m] != 0;
+      if (!listsHeld) batch.ReleaseOwnLists(m + 1, kListFacesReleased);
     }
   } else {
     // The threads take runs of consecutive meshes, several runs per thread,
@@ -182,6 +188,7 @@ void OBJMeshAssembler::MakeMeshes(OBJMeshBatch& batch, WorkThreads* threads) {
     if (split[m] != 0) MakeMeshInRanges(*threads, batch, m);
   }
   ReleaseFaces(*builders[0], 0, 0);
+  batch.ReleaseOwnLists();
   // The lists are complete: their elements stay where they are.
   for (OBJMeshBatch::Mesh& planned : batch.meshes) {
     const Builder& builder = *builders[planned.builder];
@@ -205,7 +212,6 @@ bool OBJMeshAssembler::MakeMesh(unsigned builderIndex, OBJMeshBatch& batch, std:
   OBJMeshBatch::Mesh& planned = batch.meshes[m];
   OBJMeshContent& mesh = planned.content;
   const std::size_t runsFirst = m == 0 ? 0 : batch.meshes[m - 1].runsEnd;
-  const std::size_t listsFirst = m == 0 ? 0 : batch.meshes[m - 1].listsEnd;
   // One reservation for the whole mesh: growing it run by run would copy the
   // polygons once per run.
   mesh.polygons.reserve(planned.faceCount);
@@ -270,7 +276,6 @@ bool OBJMeshAssembler::MakeMesh(unsigned builderIndex, OBJMeshBatch& batch, std:
     const auto first = static_cast<std::size_t>(run.faces.faceIndices.front());
     ReleaseFaces(builder, first, first + run.faces.faceIndices.size());
   }
-  for (std::size_t l = listsFirst; l < planned.listsEnd; ++l) ReleaseMemory(*batch.lists[l]);
   return true;
 }
 
