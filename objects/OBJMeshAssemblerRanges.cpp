@@ -481,9 +481,6 @@ void OBJMeshAssembler::MakeMeshInRanges(WorkThreads& threads, OBJMeshBatch& batc
     polygon += builder.names[n].polygons;
   }
   planned.made = std::make_unique<OBJPolygonMesh>(std::move(mesh));
-  for (std::size_t l = m == 0 ? 0 : batch.meshes[m - 1].listsEnd; l < planned.listsEnd; ++l) {
-    ReleaseMemory(*batch.lists[l]);
-  }
 }
 
 }  // namespace Ovrin

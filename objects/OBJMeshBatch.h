@@ -28,9 +28,14 @@ class OBJMeshBatch {
   // releaseFaces: this mesh alone reads the faces, which are one run of the
   // file's, and gives them back to the system once it is made.
   void AddRun(const OBJFaceRun& run, bool releaseFaces);
-  // A list of face indices that this mesh alone holds, released once it is
-  // made.
+  // A list of face indices that this mesh alone holds, released once the
+  // batch is made.
   void AddOwnList(OBJFaceIndices& list);
+  // Empties the lists of the meshes before meshEnd, all made, and gives the
+  // pages they alone cover in the model's block back to the system; lists of
+  // fewer than leastFaces in all wait for those of the next meshes.
+  void ReleaseOwnLists(std::size_t meshEnd, std::size_t leastFaces = 0) noexcept;
+  void ReleaseOwnLists() noexcept { ReleaseOwnLists(meshes.size()); }
   std::size_t Size() const noexcept { return meshes.size(); }
   std::size_t FaceCount() const noexcept { return faces; }
   // Mesh m as planned; once made, its content is the mesh's.
@@ -68,6 +73,15 @@ class OBJMeshBatch {
   std::vector<Run> runs;
   std::vector<OBJFaceIndices*> lists;
   std::size_t faces = 0;
+  // Lists before listsReleased are given back; those up to listsCounted
+  // hold pendingFaces.
+  std::size_t listsReleased = 0;
+  std::size_t listsCounted = 0;
+  std::size_t pendingFaces = 0;
+  // The stretch of the block given back last: its last page stays while a
+  // list still to be read shares it.
+  const std::int32_t* releasedFirst = nullptr;
+  const std::int32_t* releasedEnd = nullptr;
 };
 
 }  // namespace Ovrin

@@ -214,7 +214,6 @@ bool OBJPart::Load() {
 
 void OBJPart::LoadGroups(OBJModelData& model, OBJMeshAssembler& assembler, OBJSharedCoordinates& shared,
                          WorkThreads& threads) {
-  OBJFaceRelease release(model.faces.size());
   std::size_t meshCount = 0;
   std::size_t idBytes = 0;
   std::vector<std::span<const std::int32_t>> lists;
@@ -225,7 +224,7 @@ void OBJPart::LoadGroups(OBJModelData& model, OBJMeshAssembler& assembler, OBJSh
     ++meshCount;
     idBytes += kMeshPrefix.size() + group.key.size();
   }
-  const std::vector<std::uint8_t> readOnce = release.ExpectReaders(lists, threads);
+  const std::vector<std::uint8_t> readOnce = ListsReadOnce(lists, model.faces.size(), threads);
   ReleaseMemory(lists);
   // The lists of meshes are as long as they need, and grow no copy of
   // themselves.
@@ -251,7 +250,6 @@ void OBJPart::LoadObjects(OBJModelData& model, OBJMeshAssembler& assembler, OBJS
   // A group is created while one object is current and belongs to that one
   // alone, so its faces are needed once by it; an object without groups may
   // still read faces of a group that another object owns.
-  OBJFaceRelease release(model.faces.size());
   std::vector<std::span<const std::int32_t>> lists;
   lists.reserve(model.objects.size() + model.groups.size());
   for (const OBJObject& object : model.objects) {
@@ -261,7 +259,7 @@ void OBJPart::LoadObjects(OBJModelData& model, OBJMeshAssembler& assembler, OBJS
     }
   }
   // In the order the runs are planned below.
-  const std::vector<std::uint8_t> readOnce = release.ExpectReaders(lists, threads);
+  const std::vector<std::uint8_t> readOnce = ListsReadOnce(lists, model.faces.size(), threads);
   ReleaseMemory(lists);
   // One mesh each.
   std::size_t idBytes = 0;
@@ -293,11 +291,13 @@ void OBJPart::LoadGroupsAsOneMesh(OBJModelData& model, OBJMeshAssembler& assembl
                                   WorkThreads& threads) {
   OBJMeshBatch batch;
   NameAfterFile(path, batch.AddMesh());
-  OBJFaceRelease release(model.faces.size());
-  for (const OBJGroup& group : model.groups) release.ExpectReader(group.faceIndices);
-  for (OBJGroup& group : model.groups) {
-    batch.AddRun({group.faceIndices, true}, release.ReadOnce(group.faceIndices));
-    batch.AddOwnList(group.faceIndices);
+  std::vector<std::span<const std::int32_t>> lists;
+  lists.reserve(model.groups.size());
+  for (const OBJGroup& group : model.groups) lists.emplace_back(group.faceIndices);
+  const std::vector<std::uint8_t> readOnce = ListsReadOnce(lists, model.faces.size(), threads);
+  for (std::size_t g = 0; g < model.groups.size(); ++g) {
+    batch.AddRun({model.groups[g].faceIndices, true}, readOnce[g] != 0);
+    batch.AddOwnList(model.groups[g].faceIndices);
   }
   MakeAndRegister(batch, assembler, shared, threads);
 }

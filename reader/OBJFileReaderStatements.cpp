@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 #include <boost/format.hpp>
 
 #include "diagnostics/FileDiagnostics.h"
 #include "framework/UnicodeConversion.h"
+#include "platform/MemoryPages.h"
 #include "text/Keyword.h"
 #include "text/WordStream.h"
 
@@ -150,49 +152,90 @@ void OBJFileReader::FillFaceLists(const std::vector<FaceRun>& runs) {
   // every mesh is made, the memory peak: their growth slack would count there.
   model.groups.shrink_to_fit();
   model.objects.shrink_to_fit();
-  std::vector<std::size_t> groupSizes(model.groups.size(), 0);
-  std::vector<std::size_t> objectSizes(model.objects.size(), 0);
-  struct Piece {
-    std::int32_t* out;
-    std::size_t first;
-    std::size_t end;
-  };
   // An object with groups takes its groups' faces: a list of its own would
   // be written and held for nothing.
   const auto listed = [&](std::int32_t object) {
     return object >= 0 && model.objects[static_cast<std::size_t>(object)].groupIndices.empty();
   };
+  std::vector<std::size_t> groupSizes(model.groups.size(), 0);
+  std::vector<std::size_t> objectSizes(model.objects.size(), 0);
   for (const FaceRun& run : runs) {
     if (run.group >= 0) groupSizes[static_cast<std::size_t>(run.group)] += run.end - run.first;
     if (listed(run.object)) objectSizes[static_cast<std::size_t>(run.object)] += run.end - run.first;
   }
-  for (std::size_t g = 0; g < model.groups.size(); ++g) model.groups[g].faceIndices.resize(groupSizes[g]);
-  for (std::size_t o = 0; o < model.objects.size(); ++o) model.objects[o].faceIndices.resize(objectSizes[o]);
-  std::fill(groupSizes.begin(), groupSizes.end(), 0);
-  std::fill(objectSizes.begin(), objectSizes.end(), 0);
-  constexpr std::size_t kPieceFaces = std::size_t{1} << 16;
-  std::vector<Piece> pieces;
-  const auto cut = [&](std::int32_t* out, std::size_t first, std::size_t end) {
-    for (std::size_t at = first; at < end; at += kPieceFaces) {
-      pieces.push_back({out + (at - first), at, std::min(end, at + kPieceFaces)});
-    }
+  // Where each list starts in the block, and then how far it is written.
+  constexpr std::size_t kNotPlaced = ~std::size_t{0};
+  std::vector<std::size_t> groupAt(model.groups.size(), kNotPlaced);
+  std::vector<std::size_t> objectAt(model.objects.size(), 0);
+  std::size_t total = 0;
+  const auto placeGroup = [&](std::size_t g) {
+    if (groupAt[g] != kNotPlaced) return;
+    groupAt[g] = total;
+    total += groupSizes[g];
   };
-  for (const FaceRun& run : runs) {
-    if (run.group >= 0) {
-      std::size_t& filled = groupSizes[static_cast<std::size_t>(run.group)];
-      cut(model.groups[static_cast<std::size_t>(run.group)].faceIndices.data() + filled, run.first, run.end);
-      filled += run.end - run.first;
-    }
-    if (listed(run.object)) {
-      std::size_t& filled = objectSizes[static_cast<std::size_t>(run.object)];
-      cut(model.objects[static_cast<std::size_t>(run.object)].faceIndices.data() + filled, run.first, run.end);
-      filled += run.end - run.first;
+  // In the order the meshes read them, object by object, its own list or its
+  // groups'; then groups of no object. What the meshes made so far have read
+  // is then one stretch of the block, whose pages go back in one call.
+  for (std::size_t o = 0; o < model.objects.size(); ++o) {
+    objectAt[o] = total;
+    total += objectSizes[o];
+    for (const std::int64_t group : model.objects[o].groupIndices) {
+      if (group >= 0 && static_cast<std::size_t>(group) < model.groups.size()) {
+        placeGroup(static_cast<std::size_t>(group));
+      }
     }
   }
-  Each(pieces.size(), [&](std::size_t i) {
-    const Piece& piece = pieces[i];
-    for (std::size_t face = piece.first; face < piece.end; ++face) {
-      piece.out[face - piece.first] = static_cast<std::int32_t>(face);
+  for (std::size_t g = 0; g < model.groups.size(); ++g) placeGroup(g);
+  // Left unwritten: the threads that fill it fault in their own pieces.
+  model.faceLists = total != 0 ? std::make_unique_for_overwrite<std::int32_t[]>(total) : nullptr;
+  std::int32_t* const block = model.faceLists.get();
+  for (std::size_t g = 0; g < model.groups.size(); ++g) {
+    model.groups[g].faceIndices = OBJFaceIndices(block + groupAt[g], groupSizes[g]);
+  }
+  for (std::size_t o = 0; o < model.objects.size(); ++o) {
+    model.objects[o].faceIndices = OBJFaceIndices(block + objectAt[o], objectSizes[o]);
+  }
+  // Pieces of one run each, cut where the block crosses into the next 2 MiB
+  // of addresses, and one such stretch a task: threads that fault in pages
+  // of the same stretch queue on the one lock of its page table.
+  struct Piece {
+    std::int32_t* out;
+    std::size_t first;
+    std::size_t end;
+  };
+  const auto stretchOf = [](const std::int32_t* at) { return reinterpret_cast<std::uintptr_t>(at) / kPageBlockSize; };
+  std::vector<Piece> pieces;
+  const auto cut = [&](std::size_t& at, std::size_t first, std::size_t end) {
+    for (std::size_t face = first; face < end;) {
+      std::int32_t* const out = block + at + (face - first);
+      const std::uintptr_t room = (stretchOf(out) + 1) * kPageBlockSize - reinterpret_cast<std::uintptr_t>(out);
+      const std::size_t next = std::min(end, face + room / sizeof(std::int32_t));
+      pieces.push_back({out, face, next});
+      face = next;
+    }
+    at += end - first;
+  };
+  for (const FaceRun& run : runs) {
+    if (run.group >= 0) cut(groupAt[static_cast<std::size_t>(run.group)], run.first, run.end);
+    if (listed(run.object)) cut(objectAt[static_cast<std::size_t>(run.object)], run.first, run.end);
+  }
+  if (pieces.empty()) return;
+  // The pieces by stretch, in the order cut: stretch s has those from
+  // firsts[s] to firsts[s + 1].
+  const std::uintptr_t firstStretch = stretchOf(block);
+  std::vector<std::size_t> firsts(stretchOf(block + total - 1) - firstStretch + 2, 0);
+  for (const Piece& piece : pieces) ++firsts[stretchOf(piece.out) - firstStretch + 1];
+  for (std::size_t s = 1; s < firsts.size(); ++s) firsts[s] += firsts[s - 1];
+  std::vector<Piece> byStretch(pieces.size());
+  std::vector<std::size_t> placed(firsts.begin(), firsts.end() - 1);
+  for (const Piece& piece : pieces) byStretch[placed[stretchOf(piece.out) - firstStretch]++] = piece;
+  ReleaseMemory(pieces);
+  Each(firsts.size() - 1, [&](std::size_t s) {
+    for (std::size_t p = firsts[s]; p < firsts[s + 1]; ++p) {
+      const Piece& piece = byStretch[p];
+      for (std::size_t face = piece.first; face < piece.end; ++face) {
+        piece.out[face - piece.first] = static_cast<std::int32_t>(face);
+      }
     }
   });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,10 @@ struct OBJModelData {
   std::vector<OBJGroup> groups;                         // g
   std::vector<OBJObject> objects;                       // o
   OBJFaceMaterials faceMaterials;                       // usemtl
+  // Every list of groups' and objects' faces, one after another in the
+  // order their meshes read them: one allocation, not one per group, whose
+  // pages can go back as the meshes are made.
+  std::unique_ptr<std::int32_t[]> faceLists;
 };
 
 }  // namespace Ovrin

@@ -173,6 +173,37 @@ const std::vector<ReleaseCase> kReleaseCases = {
      {{"Mesh.Many.obj", {{0, 10000}, {30000, 40000}, {10000, 30000}}}}},
 };
 
+// Each mesh's polygons, in order, are the faces of its runs, every corner
+// reaching its face's values.
+void ExpectMeshesRead(OBJProducerImpl& run, const OBJPart& part,
+                      const std::vector<std::pair<std::string, std::vector<std::pair<int, int>>>>& meshes) {
+  ASSERT_EQ(part.ChildCount(), meshes.size());
+  for (std::size_t m = 0; m < meshes.size(); ++m) {
+    const auto& [id, runs] = meshes[m];
+    SCOPED_TRACE(id);
+    const auto* mesh = dynamic_cast<const IPolygonMesh*>(run.collector->QueryObject(part.ChildIdAt(m).Id()));
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->ObjectId(), UTF8String(id));
+    const TextureVertexSet2D& set = *mesh->TextureVertexSetAt(0);
+    std::uint32_t polygon = 0;
+    for (const auto& [first, end] : runs) {
+      for (int f = first; f < end; ++f, ++polygon) {
+        const EditablePolygon* made = nullptr;
+        ASSERT_LT(polygon, mesh->PolygonCount());
+        mesh->PolygonAt(polygon, made);
+        ASSERT_EQ(made->VertexCount(), 3u) << "face " << f;
+        for (int corner = 0; corner < 3; ++corner) {
+          const double value = (f + corner) % kRing + 1;
+          ASSERT_EQ(mesh->VertexAt(made->VertexIndices()[corner]).X(), value) << "face " << f;
+          ASSERT_EQ(mesh->NormalAt(made->NormalIndices()[corner]).Z(), value) << "face " << f;
+          ASSERT_EQ(set.VertexAt(made->TextureVertexIndices()[corner]).U(), value) << "face " << f;
+        }
+      }
+    }
+    EXPECT_EQ(polygon, mesh->PolygonCount());
+  }
+}
+
 class OBJPartFaceRelease : public ImportRunFixture, public ::testing::WithParamInterface<ReleaseCase> {};
 
 TEST_P(OBJPartFaceRelease, EveryMeshReadsItsFacesIntact) {
@@ -201,32 +232,22 @@ TEST_P(OBJPartFaceRelease, EveryMeshReadsItsFacesIntact) {
   faces(20000, 30000);
   text += "g a\n";
   faces(30000, kManyFaces);
-  OBJPart part(*run, PathOf(WriteFile("Many.obj", text)));
-  ASSERT_TRUE(part.Load());
-  ASSERT_EQ(part.ChildCount(), c.meshes.size());
-  for (std::size_t m = 0; m < c.meshes.size(); ++m) {
-    const auto& [id, runs] = c.meshes[m];
-    SCOPED_TRACE(id);
-    const auto* mesh = dynamic_cast<const IPolygonMesh*>(run->collector->QueryObject(part.ChildIdAt(m).Id()));
-    ASSERT_NE(mesh, nullptr);
-    EXPECT_EQ(mesh->ObjectId(), UTF8String(id));
-    const TextureVertexSet2D& set = *mesh->TextureVertexSetAt(0);
-    std::uint32_t polygon = 0;
-    for (const auto& [first, end] : runs) {
-      for (int f = first; f < end; ++f, ++polygon) {
-        const EditablePolygon* made = nullptr;
-        ASSERT_LT(polygon, mesh->PolygonCount());
-        mesh->PolygonAt(polygon, made);
-        ASSERT_EQ(made->VertexCount(), 3u) << "face " << f;
-        for (int corner = 0; corner < 3; ++corner) {
-          const double value = (f + corner) % kRing + 1;
-          ASSERT_EQ(mesh->VertexAt(made->VertexIndices()[corner]).X(), value) << "face " << f;
-          ASSERT_EQ(mesh->NormalAt(made->NormalIndices()[corner]).Z(), value) << "face " << f;
-          ASSERT_EQ(set.VertexAt(made->TextureVertexIndices()[corner]).U(), value) << "face " << f;
-        }
-      }
+  const auto path = PathOf(WriteFile("Many.obj", text));
+  // Forced, a batch holds one mesh, and the lists read by one batch go back
+  // before the next is made.
+  for (const std::uint32_t forced : {0u, 4096u}) {
+    for (const std::uint32_t budget : {1u, 3u}) {
+      SCOPED_TRACE("budget " + std::to_string(budget) + (forced != 0 ? ", one mesh a batch" : ""));
+      WorkThreads::ForcePieceSizes(0, forced);
+      options.SetThreadBudget(budget);
+      run = std::make_unique<OBJProducerImpl>(UTF16String(u"test.obj"), &options);
+      OBJPart part(*run, path);
+      const bool loaded = part.Load();
+      WorkThreads::ForcePieceSizes(0, 0);
+      ASSERT_TRUE(loaded);
+      ExpectMeshesRead(*run, part, c.meshes);
+      if (HasFatalFailure()) return;
     }
-    EXPECT_EQ(polygon, mesh->PolygonCount());
   }
 }
 

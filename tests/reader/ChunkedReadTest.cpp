@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +10,8 @@
 
 namespace Ovrin {
 namespace {
+
+using ::testing::ElementsAre;
 
 // Everything the merge of chunks must carry across a border: continuation
 // chains, CR LF line ends, a group line and the faces after it, relative
@@ -100,9 +103,9 @@ TEST(ChunkedRead, TheOneThreadModelOfTheFixture) {
     EXPECT_EQ(materials[face], *model.faceMaterials.Find(face)) << face;
   }
   ASSERT_EQ(3u, model.groups.size());
-  EXPECT_EQ((OBJFaceIndices{0, 1, 4, 5}), model.groups[0].faceIndices);  // "a b" met again
-  EXPECT_EQ((OBJFaceIndices{2, 3}), model.groups[1].faceIndices);
-  EXPECT_EQ((OBJFaceIndices{6}), model.groups[2].faceIndices);
+  EXPECT_THAT(model.groups[0].faceIndices, ElementsAre(0, 1, 4, 5));  // "a b" met again
+  EXPECT_THAT(model.groups[1].faceIndices, ElementsAre(2, 3));
+  EXPECT_THAT(model.groups[2].faceIndices, ElementsAre(6));
   ASSERT_EQ(2u, model.objects.size());
   // Both have groups, which hold their faces.
   EXPECT_TRUE(model.objects[0].faceIndices.empty());

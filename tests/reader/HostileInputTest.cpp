@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <random>
@@ -9,6 +10,8 @@
 
 namespace Ovrin {
 namespace {
+
+using ::testing::ElementsAre;
 
 // Inputs that would take quadratic time, deep recursion or unbounded memory
 // in a careless reader. Each must read, and give exactly the model its text
@@ -58,8 +61,8 @@ TEST_F(HostileInputTest, DistinctGroupNames) {
   const OBJModelData& model = Read(text);
   ASSERT_EQ(static_cast<std::size_t>(kGroups), model.groups.size());
   EXPECT_EQ("group199999", model.groups.back().key);
-  EXPECT_EQ((OBJFaceIndices{199999}), model.groups.back().faceIndices);
-  EXPECT_EQ((OBJFaceIndices{7, kGroups}), model.groups[7].faceIndices);
+  EXPECT_THAT(model.groups.back().faceIndices, ElementsAre(199999));
+  EXPECT_THAT(model.groups[7].faceIndices, ElementsAre(7, kGroups));
 }
 
 TEST_F(HostileInputTest, DistinctObjectsAndUnnamedGroups) {

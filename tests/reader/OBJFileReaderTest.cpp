@@ -1,5 +1,6 @@
 #include "reader/OBJFileReader.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,8 @@
 
 namespace Ovrin {
 namespace {
+
+using ::testing::ElementsAre;
 
 using Face = std::vector<OBJFaceVertex>;
 
@@ -263,7 +266,7 @@ TEST_F(OBJFileReaderTest, DropsFacesOfFewerThanThreeCorners) {
       OBJReadScope::kGroups);
   EXPECT_EQ((std::vector<Face>{{PTN(2), PTN(1), PTN(0)}}), FacesOf(model));
   ASSERT_EQ(1u, model.groups.size());
-  EXPECT_EQ((OBJFaceIndices{0}), model.groups[0].faceIndices);
+  EXPECT_THAT(model.groups[0].faceIndices, ElementsAre(0));
   EXPECT_EQ(1u, model.faceMaterials.size());
   ASSERT_NE(nullptr, model.faceMaterials.Find(0));
   EXPECT_EQ("red", *model.faceMaterials.Find(0));
@@ -340,12 +343,12 @@ TEST_F(OBJFileReaderTest, GroupsAndObjectsInObjectScope) {
   ASSERT_EQ(3u, model.groups.size());
   EXPECT_EQ("wheel", model.groups[0].Name());
   EXPECT_EQ("wheel", model.groups[0].key);
-  EXPECT_EQ((OBJFaceIndices{1, 2, 5}), model.groups[0].faceIndices);
+  EXPECT_THAT(model.groups[0].faceIndices, ElementsAre(1, 2, 5));
   EXPECT_EQ("body", model.groups[1].Name());
-  EXPECT_EQ((OBJFaceIndices{3, 4}), model.groups[1].faceIndices);
+  EXPECT_THAT(model.groups[1].faceIndices, ElementsAre(3, 4));
   EXPECT_EQ("wheel", model.groups[2].Name());
   EXPECT_EQ("left wheel", model.groups[2].key);
-  EXPECT_EQ((OBJFaceIndices{6, 7}), model.groups[2].faceIndices);
+  EXPECT_THAT(model.groups[2].faceIndices, ElementsAre(6, 7));
 
   ASSERT_EQ(2u, model.objects.size());
   EXPECT_EQ("car", model.objects[0].Name());
@@ -367,23 +370,28 @@ TEST_F(OBJFileReaderTest, GroupAndObjectListsHoldNoRoomToGrow) {
   ASSERT_EQ(2u, model.objects.size());
   EXPECT_EQ(model.groups.size(), model.groups.capacity());
   EXPECT_EQ(model.objects.size(), model.objects.capacity());
-  for (const OBJGroup& group : model.groups) {
-    SCOPED_TRACE(group.key);
-    EXPECT_EQ(group.faceIndices.size(), group.faceIndices.capacity());
-  }
+  std::vector<OBJFaceIndices> faceLists;
+  for (const OBJGroup& group : model.groups) faceLists.push_back(group.faceIndices);
   for (const OBJObject& object : model.objects) {
     SCOPED_TRACE(object.key);
-    EXPECT_EQ(object.faceIndices.size(), object.faceIndices.capacity());
+    faceLists.push_back(object.faceIndices);
     EXPECT_EQ(object.groupIndices.size(), object.groupIndices.capacity());
   }
+  // The face lists lie back to back in one block, with nothing between.
+  std::erase_if(faceLists, [](const OBJFaceIndices& list) { return list.empty(); });
+  std::sort(faceLists.begin(), faceLists.end(),
+            [](const OBJFaceIndices& a, const OBJFaceIndices& b) { return a.data() < b.data(); });
+  ASSERT_EQ(faceLists.size(), 3u);
+  EXPECT_EQ(faceLists.front().data(), model.faceLists.get());
+  for (std::size_t l = 1; l < faceLists.size(); ++l) EXPECT_EQ(faceLists[l - 1].end(), faceLists[l].begin());
 }
 
 TEST_F(OBJFileReaderTest, GroupScopeIgnoresObjects) {
   const OBJModelData& model = Read(kGroupsText, OBJReadScope::kGroups);
   ASSERT_EQ(3u, model.groups.size());
-  EXPECT_EQ((OBJFaceIndices{1, 2, 5}), model.groups[0].faceIndices);
-  EXPECT_EQ((OBJFaceIndices{3, 4}), model.groups[1].faceIndices);
-  EXPECT_EQ((OBJFaceIndices{6, 7}), model.groups[2].faceIndices);
+  EXPECT_THAT(model.groups[0].faceIndices, ElementsAre(1, 2, 5));
+  EXPECT_THAT(model.groups[1].faceIndices, ElementsAre(3, 4));
+  EXPECT_THAT(model.groups[2].faceIndices, ElementsAre(6, 7));
   EXPECT_TRUE(model.objects.empty());
 }
 
@@ -415,15 +423,15 @@ TEST_F(OBJFileReaderTest, NamesGroupsAndObjectsWithoutWords) {
     EXPECT_EQ("Group: 0", group.Name());
     EXPECT_EQ("Group: 0", group.key);
   }
-  EXPECT_EQ((OBJFaceIndices{0, 2, 3}), model.groups[0].faceIndices);
-  EXPECT_EQ((OBJFaceIndices{1}), model.groups[1].faceIndices);
+  EXPECT_THAT(model.groups[0].faceIndices, ElementsAre(0, 2, 3));
+  EXPECT_THAT(model.groups[1].faceIndices, ElementsAre(1));
   ASSERT_EQ(3u, model.objects.size());
   EXPECT_EQ("Object: 0", model.objects[0].Name());
   EXPECT_EQ("Object: 0", model.objects[0].key);
   EXPECT_EQ("x", model.objects[1].Name());
   EXPECT_EQ("Object: 2", model.objects[2].Name());
   EXPECT_EQ("Object: 2", model.objects[2].key);
-  EXPECT_EQ((OBJFaceIndices{3}), model.objects[2].faceIndices);
+  EXPECT_THAT(model.objects[2].faceIndices, ElementsAre(3));
 }
 
 TEST_F(OBJFileReaderTest, KeysJoinWordsBySingleBlanks) {
@@ -437,7 +445,7 @@ TEST_F(OBJFileReaderTest, KeysJoinWordsBySingleBlanks) {
   ASSERT_EQ(1u, model.groups.size());
   EXPECT_EQ("left wheel", model.groups[0].key);
   EXPECT_EQ("wheel", model.groups[0].Name());
-  EXPECT_EQ((OBJFaceIndices{0, 1}), model.groups[0].faceIndices);
+  EXPECT_THAT(model.groups[0].faceIndices, ElementsAre(0, 1));
 }
 
 TEST_F(OBJFileReaderTest, ReadsMaterialLibrariesBesideTheFile) {
@@ -619,8 +627,8 @@ TEST_F(OBJFileReaderTest, ReadsLargerFixtures) {
             Face(model.faces[0].begin(), model.faces[0].end()));
   ASSERT_EQ(2u, model.objects.size());
   ASSERT_EQ(2u, model.groups.size());
-  EXPECT_EQ((OBJFaceIndices{0, 1, 2, 3}), model.groups[0].faceIndices);
-  EXPECT_EQ((OBJFaceIndices{4, 5}), model.groups[1].faceIndices);
+  EXPECT_THAT(model.groups[0].faceIndices, ElementsAre(0, 1, 2, 3));
+  EXPECT_THAT(model.groups[1].faceIndices, ElementsAre(4, 5));
   const MTLMaterialTable* materials = fixtureLibraries.MaterialsOf(fixture);
   ASSERT_NE(nullptr, materials);
   EXPECT_EQ(2u, materials->size());
