@@ -14,6 +14,7 @@
 #include "objects/OBJMeshSources.h"
 #include "objects/OBJPolygonMesh.h"
 #include "objects/OBJPolygonStyler.h"
+#include "objects/OBJReleaseSpans.h"
 #include "objects/OBJTreeIds.h"
 #include "producer/OBJProducerImpl.h"
 #include "reader/OBJModelData.h"
@@ -153,9 +154,10 @@ class OBJMeshAssembler {
     std::vector<std::int32_t> textureVertices;
     std::vector<NameRun> names;
     std::size_t nameHint = 0;  // kept from mesh to mesh
-    // Faces read and to be given back, once more follow or none.
-    std::size_t releaseFirst = 0;
-    std::size_t releaseEnd = 0;
+    // Faces read and to be given back, once more follow or none: their
+    // corners, and the ends of those whose corners went.
+    OBJReleaseSpans cornerSpans;
+    OBJReleaseSpans endSpans;
     // While every corner so far gave its normal (texture vertex) the number
     // of its position, the mesh's normals (the run's texture vertices) are
     // its positions: their map is left empty and not looked up.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -26,6 +27,12 @@ bool OBJMeshAssembler::Builder::Overflowed() const noexcept {
   return maps.positionMap.Overflowed() || maps.normalMap.Overflowed() || maps.textureMap.Overflowed();
 }
 
+namespace {
+// Yields a thread waits for the calling thread's reservations before making
+// them itself: far more than they take.
+constexpr unsigned kReservationPatience = 20000;
+}  // namespace
+
 void OBJMeshAssembler::MakeMeshes(OBJMeshBatch& batch, WorkThreads* threads) {
   // The log is written in the order of the faces, from one thread.
   // Below a size, the threads cost more than they save.
@@ -36,6 +43,12 @@ void OBJMeshAssembler::MakeMeshes(OBJMeshBatch& batch, WorkThreads* threads) {
   // One thread waits for no other to finish with a page.
   facePagesMakeSlabs = slots == 1 || FacePagesMakeSlabs(slots, model.faces.CornerCount() * sizeof(OBJFaceVertex));
   while (builders.size() < slots) builders.push_back(std::make_unique<Builder>(styler));
+  // With threads, the ends of faces go back in longer steps than their
+  // corners; one thread gives them back together.
+  for (const std::unique_ptr<Builder>& builder : builders) {
+    builder->cornerSpans.SetStep(kReleaseStep);
+    builder->endSpans.SetStep(slots == 1 ? 0 : kEndsReleaseStep);
+  }
   // The entries are given on the threads; the styles are made in order later.
   styler.PrepareNames();
   // With threads, the maps of each hold at most its share of maps over the
@@ -104,21 +117,56 @@ void OBJMeshAssembler::MakeMeshes(OBJMeshBatch& batch, WorkThreads* threads) {
         faces = 0;
       }
     }
-    // The blocks that outlive the batch come from this thread's heap: a
-    // worker's heap grows a page at a time, each step a system call that
-    // holds up every thread's page faults.
-    for (OBJMeshBatch::Mesh& planned : batch.meshes) {
-      planned.content.polygons.reserve(planned.faceCount);
-      if (styler.HasMaterials()) planned.content.polygonStyleIndices.reserve(planned.faceCount);
-    }
-    std::vector<std::uint8_t> wide(batch.Size(), 0);
     // One task a thread, taking runs until none is left: a thread lets go of
     // its slab once, not after each run, where the rest of a slab faulted in
-    // for nothing cost more than the runs' uneven ends.
-    std::atomic<std::size_t> next{0};
-    threads->ForEachOnSlots(slots, [&](unsigned slot, std::size_t) {
+    // for nothing cost more than the runs' uneven ends. Each takes the runs
+    // of a row of its own, so that the faces it gives back follow on and go
+    // back in few steps: each step stops every thread of the process to
+    // flush its address translations. Pages that become slabs go only when
+    // whole, and rows would hold those at their borders until the batch
+    // ends: then the runs are taken in order.
+    WorkThreads::PieceRows rows(ends.size(), facePagesMakeSlabs ? 1 : slots);
+    // The blocks that outlive the batch come from the calling thread's heap:
+    // a worker's heap grows a page at a time, each step a system call that
+    // holds up every thread's page faults. Each reservation faults a page in,
+    // so the calling thread makes them while the others start on their
+    // rows, the front of every row first; a thread waits only for the runs
+    // it takes.
+    std::vector<std::atomic<bool>> reserved(ends.size());
+    std::atomic<bool> reserving{false};
+    const auto reserve = [&] {
+      if (reserving.exchange(true, std::memory_order_relaxed)) return;
+      try {
+        for (std::size_t rank = 0, left = ends.size(); left != 0; ++rank) {
+          for (std::size_t row = 0; row < rows.Rows(); ++row) {
+            const std::size_t task = rows.First(row) + rank;
+            if (task >= rows.First(row + 1)) continue;
+            for (std::size_t m = task == 0 ? 0 : ends[task - 1]; m < ends[task]; ++m) {
+              OBJMeshBatch::Mesh& planned = batch.meshes[m];
+              planned.content.polygons.reserve(planned.faceCount);
+              if (styler.HasMaterials()) planned.content.polygonStyleIndices.reserve(planned.faceCount);
+            }
+            reserved[task].store(true, std::memory_order_release);
+            --left;
+          }
+        }
+      } catch (...) {
+        // The meshes left reserve their own lists as they are made.
+        for (std::atomic<bool>& ready : reserved) ready.store(true, std::memory_order_release);
+        throw;
+      }
+    };
+    std::vector<std::uint8_t> wide(batch.Size(), 0);
+    threads->ForEachOnSlots(slots, [&](unsigned slot, std::size_t piece) {
       Builder& builder = *builders.at(slot);
-      for (std::size_t task = next++; task < ends.size(); task = next++) {
+      // The first piece is the calling thread's; should it be held up long,
+      // a waiting thread reserves instead, since work may not wait on work.
+      if (piece == 0) reserve();
+      for (std::size_t task = rows.Take(piece); task < ends.size(); task = rows.Take(piece)) {
+        for (unsigned waits = 0; !reserved[task].load(std::memory_order_acquire); ++waits) {
+          if (waits == kReservationPatience) reserve();
+          std::this_thread::yield();
+        }
         for (std::size_t m = task == 0 ? 0 : ends[task - 1]; m < ends[task]; ++m) {
           if (split[m] == 0 && !MakeMesh(slot, batch, m)) wide[m] = 1;
         }
@@ -232,17 +280,17 @@ bool OBJMeshAssembler::MakeMesh(unsigned builderIndex, OBJMeshBatch& batch, std:
 }
 
 void OBJMeshAssembler::ReleaseFaces(Builder& builder, std::size_t first, std::size_t end) noexcept {
-  // Runs that follow on are given back together, a few pages at a time: each
-  // release costs the system a round of every thread's address translations.
-  if (first != end && first == builder.releaseEnd && end - builder.releaseFirst < kReleaseStep) {
-    builder.releaseEnd = end;
-    return;
-  }
+  const OBJReleaseSpans::Span read{first, end};
+  const OBJReleaseSpans::Span gone = read.Empty() ? builder.cornerSpans.Flush() : builder.cornerSpans.Add(read);
   // Their pages, once whole, become polygon slabs: memory written already.
-  model.faces.ReleaseFaces(builder.releaseFirst, builder.releaseEnd,
-                           facePagesMakeSlabs ? PolygonMemory::AdoptSlabMemory : nullptr);
-  builder.releaseFirst = first;
-  builder.releaseEnd = end;
+  model.faces.ReleaseCorners(gone.first, gone.end, facePagesMakeSlabs ? PolygonMemory::AdoptSlabMemory : nullptr);
+  // Their ends, a tenth of the bytes, go back in longer spans.
+  const OBJReleaseSpans::Span ends = builder.endSpans.Add(gone);
+  model.faces.ReleaseEnds(ends.first, ends.end);
+  if (read.Empty()) {
+    const OBJReleaseSpans::Span rest = builder.endSpans.Flush();
+    model.faces.ReleaseEnds(rest.first, rest.end);
+  }
 }
 
 OBJMeshSources OBJMeshAssembler::StyleMesh(OBJMeshBatch& batch, std::size_t m) {

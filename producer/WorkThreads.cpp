@@ -143,6 +143,45 @@ void WorkThreads::ForEachSlotted(std::size_t n, void (*run)(const void*, unsigne
   arena->ForEach(n, [&](unsigned slot, std::size_t i) { run(context, slot, i); });
 }
 
+WorkThreads::PieceRows::PieceRows(std::size_t n, unsigned rows)
+    : count(std::min<std::size_t>(n, 0xFFFFFFFFu)),
+      rowCount(std::max(1u, rows)),
+      bounds(std::make_unique<std::atomic<std::uint64_t>[]>(rowCount)) {
+  for (std::size_t row = 0; row < rowCount; ++row) {
+    bounds[row].store(std::uint64_t{First(row)} << 32 | First(row + 1), std::memory_order_relaxed);
+  }
+}
+
+std::size_t WorkThreads::PieceRows::Take(std::size_t row) noexcept {
+  if (row < rowCount) {
+    std::uint64_t own = bounds[row].load(std::memory_order_relaxed);
+    while ((own >> 32) < (own & 0xFFFFFFFFu)) {
+      if (bounds[row].compare_exchange_weak(own, own + (std::uint64_t{1} << 32), std::memory_order_relaxed)) {
+        return static_cast<std::size_t>(own >> 32);
+      }
+    }
+  }
+  for (;;) {
+    std::size_t most = 0;
+    std::size_t from = rowCount;
+    for (std::size_t other = 0; other < rowCount; ++other) {
+      const std::uint64_t bound = bounds[other].load(std::memory_order_relaxed);
+      const std::size_t left = (bound & 0xFFFFFFFFu) - std::min(bound >> 32, bound & 0xFFFFFFFFu);
+      if (left > most) {
+        most = left;
+        from = other;
+      }
+    }
+    if (from == rowCount) return count;
+    std::uint64_t bound = bounds[from].load(std::memory_order_relaxed);
+    while ((bound >> 32) < (bound & 0xFFFFFFFFu)) {
+      if (bounds[from].compare_exchange_weak(bound, bound - 1, std::memory_order_relaxed)) {
+        return static_cast<std::size_t>((bound & 0xFFFFFFFFu) - 1);
+      }
+    }
+  }
+}
+
 void WorkThreads::FaultIn(std::initializer_list<FreshBytes> blocks) {
   // Below this, one thread faults the pages in sooner than it hands them out.
   constexpr std::size_t kLeast = std::size_t{4} << 20;

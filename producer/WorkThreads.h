@@ -96,6 +96,26 @@ class WorkThreads {
     ForEachSlotted(n, &Call::Run, &work);
   }
 
+  // Pieces [0, n) dealt out in rows of consecutive pieces, one row per
+  // taker, so that the pieces a taker does follow on; a taker whose row is
+  // done takes the last piece of the row with most left. Safe from several
+  // threads, each taking for its own row.
+  class PieceRows {
+   public:
+    PieceRows(std::size_t n, unsigned rows);
+    std::size_t Rows() const noexcept { return rowCount; }
+    // The first piece of row.
+    std::size_t First(std::size_t row) const noexcept { return count * row / rowCount; }
+    // The next piece for the taker of row, or n when none is left.
+    std::size_t Take(std::size_t row) noexcept;
+
+   private:
+    std::size_t count;
+    std::size_t rowCount;
+    // Per row, its front (high half) and end (low half) not yet taken.
+    std::unique_ptr<std::atomic<std::uint64_t>[]> bounds;
+  };
+
   // Storage made ready for a sequence to grow to size in, by Reserve: its
   // bytes not yet written, which FaultIn faults in.
   struct FreshBytes {

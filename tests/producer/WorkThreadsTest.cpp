@@ -115,6 +115,59 @@ TEST(WorkThreads, ForEachRethrowsAFailure) {
   }
 }
 
+// Each piece goes to one taker once. A taker takes its own row from the
+// front, one piece after the other; what others take of a row is its back,
+// so that the pieces of a row split in two runs at most. A row whose taker
+// never comes is taken by the others.
+TEST(WorkThreads, PieceRowsDealEveryPieceOnceEachRowFromItsFront) {
+  const struct {
+    std::size_t pieces;
+    unsigned rows;
+    unsigned takers;  // the first ones of the rows; the rest never come
+  } cases[] = {{0, 3, 3}, {2, 5, 5}, {5, 5, 5}, {1000, 4, 4}, {1000, 7, 3}, {300, 6, 1}, {97, 1, 4}};
+  for (const auto& c : cases) {
+    for (int repeat = 0; repeat < 20; ++repeat) {
+      SCOPED_TRACE(std::to_string(c.pieces) + " pieces, " + std::to_string(c.rows) + " rows, " +
+                   std::to_string(c.takers) + " takers");
+      WorkThreads::PieceRows rows(c.pieces, c.rows);
+      std::vector<std::vector<std::size_t>> taken(c.takers);
+      {
+        std::vector<std::thread> takers;
+        for (unsigned t = 0; t < c.takers; ++t) {
+          takers.emplace_back([&, t] {
+            for (std::size_t p = rows.Take(t); p < c.pieces; p = rows.Take(t)) taken[t].push_back(p);
+          });
+        }
+        for (std::thread& taker : takers) taker.join();
+      }
+      std::vector<unsigned> takerOf(c.pieces, c.takers);
+      for (unsigned t = 0; t < c.takers; ++t) {
+        for (const std::size_t p : taken[t]) {
+          ASSERT_EQ(takerOf[p], c.takers) << "piece " << p << " taken twice";
+          takerOf[p] = t;
+        }
+      }
+      for (std::size_t p = 0; p < c.pieces; ++p) ASSERT_NE(takerOf[p], c.takers) << "piece " << p << " never taken";
+      for (unsigned row = 0; row < c.rows; ++row) {
+        const std::size_t first = c.pieces * row / c.rows;
+        const std::size_t end = c.pieces * (row + 1) / c.rows;
+        ASSERT_EQ(first, rows.First(row));
+        // The own taker's pieces of the row: the front, in order, first.
+        std::size_t own = first;
+        if (row < c.takers) {
+          for (const std::size_t p : taken[row]) {
+            if (p < first || p >= end) continue;
+            ASSERT_EQ(p, own) << "row " << row;
+            ++own;
+          }
+          for (std::size_t k = 0; k < own - first; ++k) ASSERT_EQ(taken[row][k], first + k) << "row " << row;
+        }
+        for (std::size_t p = own; p < end; ++p) EXPECT_NE(takerOf[p], row) << "row " << row << ", piece " << p;
+      }
+    }
+  }
+}
+
 TEST(UsableCpus, QuotaText) {
   const struct {
     const char* text;
