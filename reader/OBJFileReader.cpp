@@ -123,12 +123,17 @@ bool OBJFileReader::Read(const UTF16String& path) {
   return read;
 }
 
-void OBJFileReader::Each(std::size_t n, const std::function<void(std::size_t)>& work) {
+void OBJFileReader::Each(std::size_t n, const std::function<void(std::size_t)>& work,
+                         const std::function<void()>& done) {
+  const auto finish = [&] {
+    if (done) done();
+  };
   if (workThreads == nullptr) {
     for (std::size_t i = 0; i < n; ++i) work(i);
+    if (n != 0) finish();
   } else {
     // In order: the chunks grow smaller towards the end of the file.
-    workThreads->ForEachInOrder(n, work);
+    workThreads->ForEachInOrder(n, work, finish);
   }
 }
 
@@ -143,7 +148,12 @@ bool OBJFileReader::ParseElements(const std::string& utf8Path) {
   std::vector<char> read(chunks.size(), 0);
   positionsInFile = modelData->positions.size();
   positionLimit = static_cast<std::uint32_t>(std::min<std::uint64_t>(positionsInFile, std::uint64_t{1} << 31));
-  Each(chunks.size(), [&](std::size_t i) { read[i] = ParseChunk(chunks[i], utf8Path) ? 1 : 0; });
+  // A thread past its last chunk lets a line buffer go while others still
+  // parse: let go all at once at the end, each would cost the calling thread
+  // a round of every thread's address translations.
+  Each(
+      chunks.size(), [&](std::size_t i) { read[i] = ParseChunk(chunks[i], utf8Path) ? 1 : 0; },
+      [&] { lineBuffers.LetGoOfOne(); });
   if (std::find(read.begin(), read.end(), 0) != read.end()) {
     return false;
   }

@@ -142,7 +142,9 @@ class OBJFileReader {
   void Merge();
   void FillFaceLists(const std::vector<FaceRun>& runs);
   void ResolveMaterialNames();
-  void Each(std::size_t n, const std::function<void(std::size_t)>& work);
+  // work(i) for every i in [0, n), in order, then done() once on each
+  // thread that took any.
+  void Each(std::size_t n, const std::function<void(std::size_t)>& work, const std::function<void()>& done = {});
   std::size_t BlockSizeFor(const Chunk& chunk) const noexcept;
 
   // How a line is parsed: kPlain as without diagnostics; kFlagged the same,

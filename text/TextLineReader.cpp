@@ -25,6 +25,14 @@ void TextLineReader::BufferPool::Clear() noexcept {
   }
 }
 
+void TextLineReader::BufferPool::LetGoOfOne() noexcept {
+  SystemPages gone;
+  std::lock_guard lock(mutex);
+  if (kept.empty()) return;
+  gone = std::move(kept.back().pages);
+  kept.pop_back();
+}
+
 void TextLineReader::GiveBackBuffer() noexcept {
   if (!buffer) return;
   if (bufferPool != nullptr) {

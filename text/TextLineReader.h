@@ -46,6 +46,9 @@ class TextLineReader {
     BufferPool(const BufferPool&) = delete;
     BufferPool& operator=(const BufferPool&) = delete;
     void Clear() noexcept;
+    // Gives one buffer kept back to the system, for a reader that opens no
+    // more.
+    void LetGoOfOne() noexcept;
 
    private:
     friend class TextLineReader;
