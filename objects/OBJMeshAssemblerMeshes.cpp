@@ -4,9 +4,7 @@
 // threads, their coordinates shared once the batch is made.
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
-#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -26,12 +24,6 @@ using namespace mesh_assembly;
 bool OBJMeshAssembler::Builder::Overflowed() const noexcept {
   return maps.positionMap.Overflowed() || maps.normalMap.Overflowed() || maps.textureMap.Overflowed();
 }
-
-namespace {
-// Yields a thread waits for the calling thread's reservations before making
-// them itself: far more than they take.
-constexpr unsigned kReservationPatience = 20000;
-}  // namespace
 
 void OBJMeshAssembler::MakeMeshes(OBJMeshBatch& batch, WorkThreads* threads) {
   // The log is written in the order of the faces, from one thread.
@@ -127,47 +119,19 @@ void OBJMeshAssembler::MakeMeshes(OBJMeshBatch& batch, WorkThreads* threads) {
     // whole, and rows would hold those at their borders until the batch
     // ends: then the runs are taken in order.
     WorkThreads::PieceRows rows(ends.size(), facePagesMakeSlabs ? 1 : slots);
-    // The blocks that outlive the batch come from the calling thread's heap:
-    // a worker's heap grows a page at a time, each step a system call that
-    // holds up every thread's page faults. Each reservation faults a page in,
-    // so the calling thread makes them while the others start on their
-    // rows, the front of every row first; a thread waits only for the runs
-    // it takes.
-    std::vector<std::atomic<bool>> reserved(ends.size());
-    std::atomic<bool> reserving{false};
-    const auto reserve = [&] {
-      if (reserving.exchange(true, std::memory_order_relaxed)) return;
-      try {
-        for (std::size_t rank = 0, left = ends.size(); left != 0; ++rank) {
-          for (std::size_t row = 0; row < rows.Rows(); ++row) {
-            const std::size_t task = rows.First(row) + rank;
-            if (task >= rows.First(row + 1)) continue;
-            for (std::size_t m = task == 0 ? 0 : ends[task - 1]; m < ends[task]; ++m) {
-              OBJMeshBatch::Mesh& planned = batch.meshes[m];
-              planned.content.polygons.reserve(planned.faceCount);
-              if (styler.HasMaterials()) planned.content.polygonStyleIndices.reserve(planned.faceCount);
-            }
-            reserved[task].store(true, std::memory_order_release);
-            --left;
-          }
-        }
-      } catch (...) {
-        // The meshes left reserve their own lists as they are made.
-        for (std::atomic<bool>& ready : reserved) ready.store(true, std::memory_order_release);
-        throw;
-      }
-    };
+    // The blocks that outlive the batch come from this thread's heap: a
+    // worker's heap grows a page at a time, each step a system call that
+    // holds up every thread's page faults. So does this heap's growth: the
+    // others start once it is done (reserving while they made meshes was
+    // slower at all cores).
+    for (OBJMeshBatch::Mesh& planned : batch.meshes) {
+      planned.content.polygons.reserve(planned.faceCount);
+      if (styler.HasMaterials()) planned.content.polygonStyleIndices.reserve(planned.faceCount);
+    }
     std::vector<std::uint8_t> wide(batch.Size(), 0);
     threads->ForEachOnSlots(slots, [&](unsigned slot, std::size_t piece) {
       Builder& builder = *builders.at(slot);
-      // The first piece is the calling thread's; should it be held up long,
-      // a waiting thread reserves instead, since work may not wait on work.
-      if (piece == 0) reserve();
       for (std::size_t task = rows.Take(piece); task < ends.size(); task = rows.Take(piece)) {
-        for (unsigned waits = 0; !reserved[task].load(std::memory_order_acquire); ++waits) {
-          if (waits == kReservationPatience) reserve();
-          std::this_thread::yield();
-        }
         for (std::size_t m = task == 0 ? 0 : ends[task - 1]; m < ends[task]; ++m) {
           if (split[m] == 0 && !MakeMesh(slot, batch, m)) wide[m] = 1;
         }
