@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace Ovrin {
 
@@ -15,7 +16,9 @@ class OBJFaceIndices {
   using iterator = const_iterator;
 
   OBJFaceIndices() noexcept = default;
-  OBJFaceIndices(const std::int32_t* first, std::size_t size) noexcept : faces(first), count(size) {}
+  // From a span only: a braced pair of numbers must not read as a pointer
+  // and a size.
+  explicit OBJFaceIndices(std::span<const std::int32_t> part) noexcept : faces(part.data()), count(part.size()) {}
 
   const std::int32_t* begin() const noexcept { return faces; }
   const std::int32_t* end() const noexcept { return faces + count; }

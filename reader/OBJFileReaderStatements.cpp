@@ -190,10 +190,10 @@ void OBJFileReader::FillFaceLists(const std::vector<FaceRun>& runs) {
   model.faceLists = total != 0 ? std::make_unique_for_overwrite<std::int32_t[]>(total) : nullptr;
   std::int32_t* const block = model.faceLists.get();
   for (std::size_t g = 0; g < model.groups.size(); ++g) {
-    model.groups[g].faceIndices = OBJFaceIndices(block + groupAt[g], groupSizes[g]);
+    model.groups[g].faceIndices = OBJFaceIndices({block + groupAt[g], groupSizes[g]});
   }
   for (std::size_t o = 0; o < model.objects.size(); ++o) {
-    model.objects[o].faceIndices = OBJFaceIndices(block + objectAt[o], objectSizes[o]);
+    model.objects[o].faceIndices = OBJFaceIndices({block + objectAt[o], objectSizes[o]});
   }
   // Pieces of one run each, cut where the block crosses into the next 2 MiB
   // of addresses, and one such stretch a task: threads that fault in pages
