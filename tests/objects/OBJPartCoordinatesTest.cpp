@@ -204,7 +204,21 @@ void ExpectMeshesRead(OBJProducerImpl& run, const OBJPart& part,
   }
 }
 
-class OBJPartFaceRelease : public ImportRunFixture, public ::testing::WithParamInterface<ReleaseCase> {};
+class OBJPartFaceRelease : public ImportRunFixture, public ::testing::WithParamInterface<ReleaseCase> {
+ protected:
+  // Loads path at budget, ranges and pieces of forced elements where not 0.
+  bool LoadForced(const UTF16String& path, std::uint32_t budget, std::uint32_t forced) {
+    WorkThreads::ForcePieceSizes(0, forced);
+    options.SetThreadBudget(budget);
+    run = std::make_unique<OBJProducerImpl>(UTF16String(u"test.obj"), &options);
+    part = std::make_unique<OBJPart>(*run, path);
+    const bool loaded = part->Load();
+    WorkThreads::ForcePieceSizes(0, 0);
+    return loaded;
+  }
+
+  std::unique_ptr<OBJPart> part;
+};
 
 TEST_P(OBJPartFaceRelease, EveryMeshReadsItsFacesIntact) {
   const ReleaseCase& c = GetParam();
@@ -238,14 +252,8 @@ TEST_P(OBJPartFaceRelease, EveryMeshReadsItsFacesIntact) {
   for (const std::uint32_t forced : {0u, 4096u}) {
     for (const std::uint32_t budget : {1u, 3u}) {
       SCOPED_TRACE("budget " + std::to_string(budget) + (forced != 0 ? ", one mesh a batch" : ""));
-      WorkThreads::ForcePieceSizes(0, forced);
-      options.SetThreadBudget(budget);
-      run = std::make_unique<OBJProducerImpl>(UTF16String(u"test.obj"), &options);
-      OBJPart part(*run, path);
-      const bool loaded = part.Load();
-      WorkThreads::ForcePieceSizes(0, 0);
-      ASSERT_TRUE(loaded);
-      ExpectMeshesRead(*run, part, c.meshes);
+      ASSERT_TRUE(LoadForced(path, budget, forced));
+      ExpectMeshesRead(*run, *part, c.meshes);
       if (HasFatalFailure()) return;
     }
   }
@@ -269,11 +277,8 @@ TEST_F(OBJPartFaceRelease, NoPageOfFacesWaitsPastTheMeshes) {
     for (const std::uint32_t budget : {1u, 3u}) {
       SCOPED_TRACE("hierarchy " + std::to_string(hierarchy) + ", budget " + std::to_string(budget));
       options.SetRespectHierarchy(hierarchy);
-      options.SetThreadBudget(budget);
-      run = std::make_unique<OBJProducerImpl>(UTF16String(u"test.obj"), &options);
-      OBJPart part(*run, path);
-      ASSERT_TRUE(part.Load());
-      EXPECT_EQ(part.ChildCount(), 8u);
+      ASSERT_TRUE(LoadForced(path, budget, 0));
+      EXPECT_EQ(part->ChildCount(), 8u);
       EXPECT_EQ(PolygonMemory::AdoptedSlabMemoryCount(), 0u);
     }
   }
@@ -302,16 +307,10 @@ TEST_F(OBJPartFaceRelease, TextureVerticesReadIntactWhileTheirSourceGoesBack) {
   options.SetRespectHierarchy(OBJProducerOptions::kGroupHierarchy);
   for (const auto& [budget, pieces] : {std::pair{1u, 0u}, std::pair{3u, 0u}, std::pair{3u, 512u}, std::pair{8u, 64u}}) {
     SCOPED_TRACE("budget " + std::to_string(budget) + ", pieces " + std::to_string(pieces));
-    WorkThreads::ForcePieceSizes(0, pieces);
-    options.SetThreadBudget(budget);
-    run = std::make_unique<OBJProducerImpl>(UTF16String(u"test.obj"), &options);
-    OBJPart part(*run, path);
-    const bool loaded = part.Load();
-    WorkThreads::ForcePieceSizes(0, 0);
-    ASSERT_TRUE(loaded);
-    ASSERT_EQ(part.ChildCount(), static_cast<std::uint64_t>(kBandFaces / kFacesPerGroup));
-    for (std::uint64_t m = 0; m < part.ChildCount(); ++m) {
-      const auto* mesh = dynamic_cast<const IPolygonMesh*>(run->collector->QueryObject(part.ChildIdAt(m).Id()));
+    ASSERT_TRUE(LoadForced(path, budget, pieces));
+    ASSERT_EQ(part->ChildCount(), static_cast<std::uint64_t>(kBandFaces / kFacesPerGroup));
+    for (std::uint64_t m = 0; m < part->ChildCount(); ++m) {
+      const auto* mesh = dynamic_cast<const IPolygonMesh*>(run->collector->QueryObject(part->ChildIdAt(m).Id()));
       ASSERT_NE(mesh, nullptr);
       ASSERT_EQ(mesh->PolygonCount(), static_cast<std::uint32_t>(kFacesPerGroup));
       const TextureVertexSet2D& set = *mesh->TextureVertexSetAt(0);
