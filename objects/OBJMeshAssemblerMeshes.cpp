@@ -132,18 +132,18 @@ void OBJMeshAssembler::MakeMeshes(OBJMeshBatch& batch, WorkThreads* threads) {
     threads->ForEachOnSlots(slots, [&](unsigned slot, std::size_t piece) {
       Builder& builder = *builders.at(slot);
       // The lists of a mesh made again alone, or later over ranges, stay.
-      OBJMeshBatch::ListGiveBack lists(batch, kReleaseStep);
+      OBJMeshBatch::ListGiveBack ownLists(batch, kReleaseStep);
       for (std::size_t task = rows.Take(piece); task < ends.size(); task = rows.Take(piece)) {
         for (std::size_t m = task == 0 ? 0 : ends[task - 1]; m < ends[task]; ++m) {
           if (split[m] != 0) continue;
           if (MakeMesh(slot, batch, m)) {
-            lists.Made(m);
+            ownLists.Made(m);
           } else {
             wide[m] = 1;
           }
         }
       }
-      lists.Flush();
+      ownLists.Flush();
       ReleaseFaces(builder, 0, 0);
       // This thread may make no polygon again for long.
       PolygonMemory::LetGoOfThreadSlab();
