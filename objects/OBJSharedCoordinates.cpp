@@ -282,26 +282,39 @@ SliceStarts StartsOf(const Pending& meshes, SourcesOf sourcesOf) {
 constexpr std::uint8_t kInOrder = 1;
 constexpr std::uint8_t kInSlice = 2;
 
+// The least and greatest of a mesh's model indices, and whether they run on
+// one by one from the first: in one pass that the compiler can vectorise.
+struct IndexSpread {
+  std::uint32_t least = UINT32_MAX;
+  std::uint32_t greatest = 0;
+  bool consecutive = true;
+};
+
+IndexSpread SpreadOf(std::span<const std::int32_t> indices) noexcept {
+  IndexSpread spread;
+  if (indices.empty()) return spread;
+  std::uint32_t apart = 0;
+  const auto first = static_cast<std::uint32_t>(indices[0]);
+  for (std::size_t at = 0; at < indices.size(); ++at) {
+    const auto element = static_cast<std::uint32_t>(indices[at]);
+    spread.least = std::min(spread.least, element);
+    spread.greatest = std::max(spread.greatest, element);
+    apart |= element ^ (first + static_cast<std::uint32_t>(at));
+  }
+  spread.consecutive = apart == 0;
+  return spread;
+}
+
 // The least element mesh m uses, and whether it uses the source's elements
 // from its start on in order, or at least within its own slice.
-template <class Pending, class SourcesOf>
-void ScanMesh(const Pending& meshes, SourcesOf sourcesOf, std::size_t m, SliceStarts& slices,
+void ScanMesh(std::span<const std::int32_t> indices, const IndexSpread& spread, std::size_t m, SliceStarts& slices,
               std::uint8_t& kind) noexcept {
-  std::size_t least = SIZE_MAX;
-  std::size_t greatest = 0;
-  bool identity = true;
   const std::size_t start = slices.starts[m];
-  std::size_t at = start;
-  for (const std::int32_t index : sourcesOf(meshes[m])) {
-    const auto element = static_cast<std::size_t>(index);
-    least = std::min(least, element);
-    greatest = std::max(greatest, element);
-    identity = identity && element == at;
-    ++at;
-  }
-  slices.leastAfter[m] = least;
-  slices.greatest[m] = greatest;
-  const bool inSlice = at == start || (least >= start && greatest < at);
+  const bool none = indices.empty();
+  slices.leastAfter[m] = none ? SIZE_MAX : spread.least;
+  slices.greatest[m] = none ? 0 : spread.greatest;
+  const bool identity = none || (spread.consecutive && spread.least == start);
+  const bool inSlice = none || (spread.least >= start && spread.greatest < start + indices.size());
   kind = static_cast<std::uint8_t>((identity ? kInOrder : 0) | (inSlice ? kInSlice : 0));
 }
 
@@ -640,9 +653,15 @@ void OBJSharedCoordinates::ShareOut(OBJModelData& model) {
         1 + pending.size() * kPieceElements / std::max<std::size_t>(1, positionSlices.Total() + normalSlices.Total());
     InOrder(threads, (pending.size() + meshesPerPiece - 1) / meshesPerPiece, [&](std::size_t piece) {
       for (std::size_t m = piece * meshesPerPiece; m < std::min(pending.size(), (piece + 1) * meshesPerPiece); ++m) {
-        ScanMesh(pending, positionsOf, m, positionSlices, positionKinds[m]);
-        ScanMesh(pending, normalsOf, m, normalSlices, normalKinds[m]);
-        ScanMesh(pending, texturesOf, m, textureSlices, textureKinds[m]);
+        const OBJMeshSources& sources = pending[m].sources;
+        const IndexSpread positionSpread = SpreadOf(sources.positions);
+        ScanMesh(sources.positions, positionSpread, m, positionSlices, positionKinds[m]);
+        // Normals often read the very list of their positions.
+        const bool sameList =
+            sources.normals.data() == sources.positions.data() && sources.normals.size() == sources.positions.size();
+        ScanMesh(sources.normals, sameList ? positionSpread : SpreadOf(sources.normals), m, normalSlices,
+                 normalKinds[m]);
+        ScanMesh(sources.textureVertices, SpreadOf(sources.textureVertices), m, textureSlices, textureKinds[m]);
       }
     });
     FinishScan(positionSlices, positionKinds, model.positions.size());
