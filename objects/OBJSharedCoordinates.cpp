@@ -246,7 +246,7 @@ struct SliceStarts {
   std::vector<std::size_t> starts;
   std::vector<std::size_t> leastAfter;
   std::vector<std::size_t> greatest;  // of each mesh; 0 for none
-  bool identity = true;  // every element once, in order: the source as it is
+  bool identity = true;               // every element once, in order: the source as it is
   // Each mesh uses elements of its own slice of the source alone, as a file
   // written object by object has them: the block is the source, each slice
   // put in its mesh's order where it is.
