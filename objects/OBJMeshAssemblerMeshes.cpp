@@ -119,14 +119,26 @@ void OBJMeshAssembler::MakeMeshes(OBJMeshBatch& batch, WorkThreads* threads) {
     // whole, and rows would hold those at their borders until the batch
     // ends: then the runs are taken in order.
     WorkThreads::PieceRows rows(ends.size(), facePagesMakeSlabs ? 1 : slots);
-    // The blocks that outlive the batch come from this thread's heap: a
+    // The lists that outlive the batch are carved from one block: a
     // worker's heap grows a page at a time, each step a system call that
-    // holds up every thread's page faults. So does this heap's growth: the
-    // others start once it is done (reserving while they made meshes was
-    // slower at all cores).
+    // holds up every thread's page faults, and a list reserved on this
+    // thread's heap faults a page in while the others wait. The block goes
+    // once every mesh of the batch has.
+    const bool styles = styler.HasMaterials();
+    std::size_t listBytes = 0;
+    for (const OBJMeshBatch::Mesh& planned : batch.meshes) {
+      listBytes += CarvedBlock::RoomFor(planned.faceCount * sizeof(OBJMeshContent::Polygons::value_type));
+      if (styles) listBytes += CarvedBlock::RoomFor(planned.faceCount * sizeof(std::uint32_t));
+    }
+    const CarvedBlock::Held lists = CarvedBlock::Make(listBytes);
     for (OBJMeshBatch::Mesh& planned : batch.meshes) {
-      planned.content.polygons.reserve(planned.faceCount);
-      if (styler.HasMaterials()) planned.content.polygonStyleIndices.reserve(planned.faceCount);
+      OBJMeshContent& made = planned.content;
+      made.polygons = OBJMeshContent::Polygons(OBJMeshContent::Polygons::allocator_type(lists.get()));
+      made.polygons.reserve(planned.faceCount);
+      if (!styles) continue;
+      made.polygonStyleIndices =
+          OBJMeshContent::StyleEntries(OBJMeshContent::StyleEntries::allocator_type(lists.get()));
+      made.polygonStyleIndices.reserve(planned.faceCount);
     }
     std::vector<std::uint8_t> wide(batch.Size(), 0);
     threads->ForEachOnSlots(slots, [&](unsigned slot, std::size_t piece) {

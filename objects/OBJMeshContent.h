@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "framework/CarvedBlock.h"
 #include "framework/EditablePolygon.h"
 #include "framework/Enums.h"
 #include "framework/FaceSegmentInfo.h"
@@ -23,8 +24,12 @@ namespace Ovrin {
 struct OBJMeshContent {
   // Entry of polygonStyleIndices for a polygon without a style.
   static constexpr std::uint32_t kNoStyle = 0xFFFFFFFFu;
+  // Meshes made at once may share one block for these lists.
+  using Polygons = std::vector<std::unique_ptr<EditablePolygon, PolygonDestroyer>,
+                               CarvingAllocator<std::unique_ptr<EditablePolygon, PolygonDestroyer>>>;
   // Sized unwritten: threads write the entries of a large mesh in parts.
-  using StyleEntries = std::vector<std::uint32_t, UninitializedAllocator<std::uint32_t>>;
+  using StyleEntries =
+      std::vector<std::uint32_t, CarvingAllocator<std::uint32_t, UninitializedAllocator<std::uint32_t>>>;
 
   UTF8String id;
   UTF16String name;
@@ -36,7 +41,7 @@ struct OBJMeshContent {
   OBJCoordinates<PolygonVertex> positions;
   OBJCoordinates<Normal> normals;
   std::vector<std::unique_ptr<TextureVertexSet2D>> textureVertexSets;  // none or one
-  std::vector<std::unique_ptr<EditablePolygon, PolygonDestroyer>> polygons;
+  Polygons polygons;
   StyleEntries polygonStyleIndices;  // index into styleSets, or kNoStyle
   // While polygonStyleIndices is empty, polygons [0, uniformStyleCount) have
   // the entry uniformStyle: a mesh of one material needs no list.

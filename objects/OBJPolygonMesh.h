@@ -80,7 +80,7 @@ class OBJPolygonMesh : public IPolygonMesh {
   // while there is no list of entries.
   std::uint32_t uniformStyle = OBJMeshContent::kNoStyle;
   std::uint32_t uniformStyleCount = 0;
-  std::vector<std::unique_ptr<EditablePolygon, PolygonDestroyer>> polygons;
+  OBJMeshContent::Polygons polygons;
   IdSetSet styleSets;
   std::unique_ptr<TextureVertexSet2D> textureVertexSet;  // none or one
   // The mesh's coordinates: a slice of a block shared with other meshes of
