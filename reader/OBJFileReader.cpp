@@ -175,12 +175,16 @@ bool OBJFileReader::ParseElements(const std::string& utf8Path) {
 // and keeps its organising statements for the merge.
 bool OBJFileReader::ParseChunk(Chunk& chunk, const std::string& utf8Path) {
   try {
+    bool parsed;
     if (diagnostics == nullptr) {
-      return ParseChunkLines<false>(chunk, utf8Path);
+      parsed = ParseChunkLines<false>(chunk, utf8Path);
+    } else {
+      chunk.notes = std::make_unique<DiagnosticLog>();
+      chunk.notes->FileNumber(utf8Path);
+      parsed = ParseChunkLines<true>(chunk, utf8Path);
     }
-    chunk.notes = std::make_unique<DiagnosticLog>();
-    chunk.notes->FileNumber(utf8Path);
-    return ParseChunkLines<true>(chunk, utf8Path);
+    if (parsed) PrepareStatements(chunk);
+    return parsed;
   } catch (const CountMismatchError&) {
     return false;
   }

@@ -83,12 +83,20 @@ class OBJFileReader {
     std::size_t corners = 0;
   };
   // A statement that organises faces, kept by the chunk that reads it for the
-  // merge, with the number of the chunk's faces before it.
+  // merge, with the number of the chunk's faces before it. The chunk's thread
+  // reads it as far as its place in the file does not matter
+  // (PrepareStatements), so that the merge only looks keys up.
   struct Statement {
     enum Kind : char { kGroup, kObject, kUseMtl, kMtlLib } kind;
     std::size_t facesBefore;
-    std::string line;
+    // The line as read; prepared, the key of a group or object, the name of
+    // a material.
+    std::string text;
     std::uint64_t lineNumber;  // in the chunk; 0 without diagnostics
+    // Prepared: a group or object has a name, a material line a word.
+    bool named = false;
+    std::size_t hash = 0;        // of a prepared key
+    std::size_t nameLength = 0;  // of a prepared key's name, its tail
   };
   struct Chunk {
     std::uint64_t from = 0;
@@ -189,15 +197,15 @@ class OBJFileReader {
   bool Selects(const std::string& materialName) const;
   // A library of an "mtllib " line that could not be read under any name.
   void NoteLibraryNotRead(std::string_view name, std::string_view wholeName, std::uint64_t line);
-  void ParseGroupLine(std::string_view line);
-  void ParseObjectLine(std::string_view line);
-  void ParseUseMtlLine(std::string_view line);
+  // Reads each group, object and material line of the chunk into its key or
+  // name; what it may use is the chunk's alone.
+  static void PrepareStatements(Chunk& chunk);
+  // A prepared statement, whose key the record it makes may take.
+  void AddGroup(Statement& statement);
+  void AddObject(Statement& statement);
   // line: its number, for the diagnostics.
   void ParseMtlLibLine(std::string_view line, std::uint64_t lineNumber);
-  // The words after a "g " or "o " keyword joined by single blanks into
-  // `key`; returns the last word. Both are made readable UTF-8.
-  std::string_view ReadKey(std::string_view line);
-  void PrefetchGroupAfter(const std::vector<Statement>& statements, std::size_t at, std::string& scratch) const;
+  void PrefetchGroupAfter(const std::vector<Statement>& statements, std::size_t at) const;
 
   std::unique_ptr<OBJModelData> modelData;
   std::int32_t currentGroup = -1;
@@ -228,9 +236,6 @@ class OBJFileReader {
   // records' own: a file of 200,000 groups keeps no second copy of them.
   IndexHashTable groupIndex;
   IndexHashTable objectIndex;
-  // Reused from line to line.
-  std::string key;
-  std::string readableName;
 };
 
 }  // namespace Ovrin

@@ -110,26 +110,27 @@ void OBJFileReader::Merge() {
   }
   groupIndex.Reserve(groupLines);
   objectIndex.Reserve(objectLines);
-  std::string aheadKey;
+  model.groups.reserve(groupLines);
+  model.objects.reserve(objectLines);
   for (Chunk& chunk : chunks) {
-    const std::vector<Statement>& statements = chunk.statements;
+    std::vector<Statement>& statements = chunk.statements;
     for (std::size_t s = 0; s < statements.size(); ++s) {
-      const Statement& statement = statements[s];
+      Statement& statement = statements[s];
       endRun(chunk.first.faces + statement.facesBefore);
       switch (statement.kind) {
         case Statement::kGroup:
-          PrefetchGroupAfter(statements, s, aheadKey);
-          ParseGroupLine(statement.line);
+          PrefetchGroupAfter(statements, s);
+          AddGroup(statement);
           break;
         case Statement::kObject:
-          ParseObjectLine(statement.line);
+          AddObject(statement);
           break;
         case Statement::kUseMtl:
-          ParseUseMtlLine(statement.line);
+          if (statement.named) currentMaterial.assign(statement.text);
           if (diagnostics != nullptr) NoteMaterialUse(chunk.linesBefore + statement.lineNumber);
           break;
         case Statement::kMtlLib:
-          ParseMtlLibLine(statement.line, chunk.linesBefore + statement.lineNumber);
+          ParseMtlLibLine(statement.text, chunk.linesBefore + statement.lineNumber);
           break;
       }
     }
@@ -240,53 +241,80 @@ void OBJFileReader::FillFaceLists(const std::vector<FaceRun>& runs) {
   });
 }
 
-std::string_view OBJFileReader::ReadKey(std::string_view line) {
-  const std::string_view word = JoinWords(line, key);
-  if (Unicode::IsValidUTF8(key)) {
-    return word;
+void OBJFileReader::PrepareStatements(Chunk& chunk) {
+  std::string key;  // reused from line to line
+  std::string readableName;
+  for (Statement& statement : chunk.statements) {
+    switch (statement.kind) {
+      case Statement::kGroup:
+      case Statement::kObject: {
+        std::string_view name = JoinWords(statement.text, key);
+        if (!Unicode::IsValidUTF8(key)) {
+          // Written on Windows: key and name are read as Windows-1252 alike.
+          Unicode::MakeReadableUTF8(key);
+          readableName.clear();
+          Unicode::AppendWindows1252AsUTF8(name, readableName);
+          name = readableName;
+        }
+        statement.named = !name.empty();
+        statement.nameLength = TailLength(key, name);
+        statement.hash = HashOfKey(key);
+        // Into the line's own bytes, which the key is no longer than unless
+        // made readable: the record that takes the key holds no slack.
+        statement.text.assign(key);
+        break;
+      }
+      case Statement::kUseMtl: {
+        // The whole name, its words joined by single blanks as "newmtl"
+        // stores names; ResolveMaterialNames falls back on the first word.
+        WordStream stream(statement.text, 7);
+        std::string_view word;
+        statement.named = stream.ReadWord(word);
+        if (!statement.named) break;
+        key.assign(word);
+        while (stream.ReadWord(word)) {
+          key += ' ';
+          key += word;
+        }
+        Unicode::MakeReadableUTF8(key);
+        statement.text.assign(key);
+        break;
+      }
+      case Statement::kMtlLib:
+        break;  // read in the merge: the libraries are read in file order
+    }
   }
-  // Written on Windows: key and name are read as Windows-1252 alike.
-  Unicode::MakeReadableUTF8(key);
-  readableName.clear();
-  Unicode::AppendWindows1252AsUTF8(word, readableName);
-  return readableName;
 }
 
 // The table of a file of many groups is larger than any cache, and a key
 // found in it is a slot and a record away: the slot of the group line after
 // the next is fetched while these two are replayed.
-void OBJFileReader::PrefetchGroupAfter(const std::vector<Statement>& statements, std::size_t at,
-                                       std::string& scratch) const {
+void OBJFileReader::PrefetchGroupAfter(const std::vector<Statement>& statements, std::size_t at) const {
   constexpr std::size_t kReach = 8;
   std::size_t groupsSeen = 0;
   for (std::size_t s = at + 1; s < statements.size() && s <= at + kReach; ++s) {
     if (statements[s].kind != Statement::kGroup || ++groupsSeen < 2) continue;
-    JoinWords(statements[s].line, scratch);
-    Unicode::MakeReadableUTF8(scratch);
-    groupIndex.Prefetch(HashOfKey(scratch));
+    if (statements[s].named) groupIndex.Prefetch(statements[s].hash);
     return;
   }
 }
 
-void OBJFileReader::ParseGroupLine(std::string_view line) {
+void OBJFileReader::AddGroup(Statement& statement) {
   OBJModelData& model = *modelData;
-  const std::string_view name = ReadKey(line);
-  std::size_t hash = 0;
-  if (!name.empty()) {
-    hash = HashOfKey(key);
-    const std::size_t found = FindKey(groupIndex, model.groups, key, hash);
+  if (statement.named) {
+    const std::size_t found = FindKey(groupIndex, model.groups, statement.text, statement.hash);
     if (found != IndexHashTable::npos) {
       currentGroup = static_cast<std::int32_t>(found);
       return;
     }
   }
   OBJGroup group;
-  if (name.empty()) {
+  if (statement.named) {
+    group.key = std::move(statement.text);
+    group.nameLength = statement.nameLength;
+  } else {
     group.key = DefaultGroupName();
     group.nameLength = group.key.size();
-  } else {
-    group.key = key;
-    group.nameLength = TailLength(key, name);
   }
   currentGroup = static_cast<std::int32_t>(model.groups.size());
   if (scope == OBJReadScope::kObjects && currentObject >= 0) {
@@ -295,56 +323,39 @@ void OBJFileReader::ParseGroupLine(std::string_view line) {
   // A default name may repeat an earlier key: the earlier group keeps it,
   // and the table holds each key once, so that a hundred thousand unnamed
   // groups cost no longer and longer probe.
-  if (name.empty()) {
-    hash = HashOfKey(group.key);
-    if (FindKey(groupIndex, model.groups, group.key, hash) == IndexHashTable::npos) {
-      groupIndex.Insert(hash, model.groups.size());
-    }
+  if (statement.named) {
+    groupIndex.Insert(statement.hash, model.groups.size());
   } else {
-    groupIndex.Insert(hash, model.groups.size());
+    static const std::size_t defaultHash = HashOfKey(DefaultGroupName());
+    if (FindKey(groupIndex, model.groups, group.key, defaultHash) == IndexHashTable::npos) {
+      groupIndex.Insert(defaultHash, model.groups.size());
+    }
   }
   model.groups.push_back(std::move(group));
 }
 
-void OBJFileReader::ParseObjectLine(std::string_view line) {
+void OBJFileReader::AddObject(Statement& statement) {
   OBJModelData& model = *modelData;
-  const std::string_view name = ReadKey(line);
-  std::size_t hash = 0;
-  if (!name.empty()) {
-    hash = HashOfKey(key);
-    const std::size_t found = FindKey(objectIndex, model.objects, key, hash);
+  if (statement.named) {
+    const std::size_t found = FindKey(objectIndex, model.objects, statement.text, statement.hash);
     if (found != IndexHashTable::npos) {
       currentObject = static_cast<std::int32_t>(found);
       return;
     }
   }
   OBJObject object;
-  if (name.empty()) {
-    object.key = boost::str(boost::format("Object: %1%") % model.objects.size());
-    object.nameLength = object.key.size();
+  std::size_t hash = statement.hash;
+  if (statement.named) {
+    object.key = std::move(statement.text);
+    object.nameLength = statement.nameLength;
   } else {
-    object.key = key;
-    object.nameLength = TailLength(key, name);
+    object.key = "Object: " + std::to_string(model.objects.size());
+    object.nameLength = object.key.size();
+    hash = HashOfKey(object.key);
   }
   currentObject = static_cast<std::int32_t>(model.objects.size());
-  objectIndex.Insert(name.empty() ? HashOfKey(object.key) : hash, model.objects.size());
+  objectIndex.Insert(hash, model.objects.size());
   model.objects.push_back(std::move(object));
-}
-
-// The whole name, its words joined by single blanks as "newmtl" stores
-// names; ResolveMaterialNames falls back on the first word.
-void OBJFileReader::ParseUseMtlLine(std::string_view line) {
-  WordStream stream(line, 7);
-  std::string_view word;
-  if (!stream.ReadWord(word)) {
-    return;
-  }
-  currentMaterial.assign(word);
-  while (stream.ReadWord(word)) {
-    currentMaterial += ' ';
-    currentMaterial += word;
-  }
-  Unicode::MakeReadableUTF8(currentMaterial);
 }
 
 void OBJFileReader::ParseMtlLibLine(std::string_view line, std::uint64_t lineNumber) {
