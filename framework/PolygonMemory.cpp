@@ -80,18 +80,38 @@ struct PreparedSlab {
   std::atomic<int> holders{2};
   std::atomic<void*> memory{nullptr};
   std::atomic<bool> ready{false};
+  // The thread no longer wants it: its memory goes back to the system rather
+  // than waiting as the spare.
+  std::atomic<bool> giveBack{false};
 };
+
+// Prepared memory that no thread has taken yet.
+std::atomic<std::size_t> readySlabs{0};
+
+void* TakeReady(PreparedSlab* prepared) noexcept {
+  void* const memory = prepared->memory.exchange(nullptr, std::memory_order_acq_rel);
+  if (memory != nullptr) readySlabs.fetch_sub(1, std::memory_order_relaxed);
+  return memory;
+}
 
 void LetGoOf(PreparedSlab* prepared) noexcept {
   if (prepared->holders.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-  if (void* memory = prepared->memory.load(std::memory_order_acquire)) ReturnSlabMemory(memory);
+  if (void* memory = TakeReady(prepared)) {
+    if (prepared->giveBack.load(std::memory_order_acquire)) {
+      ReleasePageBlock(memory);
+    } else {
+      ReturnSlabMemory(memory);
+    }
+  }
   delete prepared;
 }
 
 void Prepare(void* context) {
   auto* const prepared = static_cast<PreparedSlab*>(context);
   try {
-    prepared->memory.store(PreparedSlabMemory(), std::memory_order_release);
+    void* const memory = PreparedSlabMemory();
+    readySlabs.fetch_add(1, std::memory_order_relaxed);
+    prepared->memory.store(memory, std::memory_order_release);
   } catch (...) {
     // No memory: the thread that wanted it allocates its own.
   }
@@ -120,8 +140,17 @@ class ThreadSlab {
   }
 
   // The pages after the last block go back; the slab stays alive with its
-  // blocks, and the next block comes from another slab.
+  // blocks, and the next block comes from another slab. So does a slab made
+  // ready for this thread, faulted in: it would stay in memory unused until
+  // the thread makes polygons again, and only a thread that then makes a
+  // large mesh again has the next made ready.
   void LetGoAndTrim() noexcept {
+    if (next != nullptr) {
+      next->giveBack.store(true, std::memory_order_release);
+      LetGoOf(next);
+      next = nullptr;
+    }
+    slabsTaken = 0;
     if (!slab) return;
     ReleasePages(cursor.next, cursor.room);
     LetGo();
@@ -152,9 +181,7 @@ class ThreadSlab {
     void* memory = nullptr;
     if (next != nullptr) {
       // Never waited for: a slab not ready yet is left to its preparer.
-      if (next->ready.load(std::memory_order_acquire)) {
-        memory = next->memory.exchange(nullptr, std::memory_order_acq_rel);
-      }
+      if (next->ready.load(std::memory_order_acquire)) memory = TakeReady(next);
       LetGoOf(next);
       next = nullptr;
     }
@@ -230,5 +257,7 @@ std::size_t AdoptedSlabMemoryCount() noexcept {
 void LetGoOfThreadSlab() noexcept { threadSlab.LetGoAndTrim(); }
 
 std::size_t LiveSlabCount() noexcept { return liveSlabs.load(std::memory_order_relaxed); }
+
+std::size_t ReadySlabMemoryCount() noexcept { return readySlabs.load(std::memory_order_relaxed); }
 
 }  // namespace Ovrin::PolygonMemory

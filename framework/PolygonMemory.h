@@ -55,10 +55,12 @@ OVRIN_API void ReleaseAdoptedSlabMemory() noexcept;
 OVRIN_API std::size_t AdoptedSlabMemoryCount() noexcept;
 
 // Ends the calling thread's carving from its slab and gives the part not
-// carved back to the system: for a pool thread at the end of a large run of
-// polygons, whose partly used slab would otherwise stay whole in memory
-// until the thread makes more.
+// carved back to the system, with any slab being made ready for the thread:
+// for a pool thread at the end of a large run of polygons, whose partly used
+// slab would otherwise stay whole in memory until the thread makes more.
 OVRIN_API void LetGoOfThreadSlab() noexcept;
+// Slabs' memory made ready by a helper and not taken yet, over all threads.
+OVRIN_API std::size_t ReadySlabMemoryCount() noexcept;
 
 // Where the calling thread carves its next block: for a caller making many
 // blocks in a row on one thread, which then finds the thread's slab once

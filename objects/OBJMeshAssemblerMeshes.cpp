@@ -143,11 +143,19 @@ void OBJMeshAssembler::MakeMeshes(OBJMeshBatch& batch, WorkThreads* threads) {
     std::vector<std::uint8_t> wide(batch.Size(), 0);
     threads->ForEachOnSlots(slots, [&](unsigned slot, std::size_t piece) {
       Builder& builder = *builders.at(slot);
+      // The lists of a mesh made again alone, or later over ranges, stay.
+      OBJMeshBatch::ListGiveBack ownLists(batch, kReleaseStep);
       for (std::size_t task = rows.Take(piece); task < ends.size(); task = rows.Take(piece)) {
         for (std::size_t m = task == 0 ? 0 : ends[task - 1]; m < ends[task]; ++m) {
-          if (split[m] == 0 && !MakeMesh(slot, batch, m)) wide[m] = 1;
+          if (split[m] != 0) continue;
+          if (MakeMesh(slot, batch, m)) {
+            ownLists.Made(m);
+          } else {
+            wide[m] = 1;
+          }
         }
       }
+      ownLists.Flush();
       ReleaseFaces(builder, 0, 0);
       // This thread may make no polygon again for long.
       PolygonMemory::LetGoOfThreadSlab();

@@ -20,7 +20,49 @@ void OBJMeshBatch::AddRun(const OBJFaceRun& run, bool releaseFaces) {
   faces += run.faceIndices.size();
 }
 
-void OBJMeshBatch::AddOwnList(OBJFaceIndices& list) { lists.push_back(&list); }
+void OBJMeshBatch::AddOwnList(OBJFaceIndices& list) {
+  lists.push_back(&list);
+  meshes.back().listsEnd = lists.size();
+}
+
+void OBJMeshBatch::GiveBackListPages(std::size_t meshFirst, std::size_t meshEnd) const noexcept {
+  if (meshFirst >= meshEnd || meshEnd > meshes.size()) return;
+  const std::size_t listsEnd = meshes[meshEnd - 1].listsEnd;
+  const std::int32_t* first = nullptr;
+  const std::int32_t* end = nullptr;
+  const auto giveBack = [&] {
+    if (first != end)
+      ReleasePages(const_cast<std::int32_t*>(first), static_cast<std::size_t>(end - first) * sizeof(std::int32_t));
+  };
+  for (std::size_t l = meshFirst == 0 ? 0 : meshes[meshFirst - 1].listsEnd; l < listsEnd; ++l) {
+    const OBJFaceIndices& list = *lists[l];
+    if (list.empty()) continue;
+    if (list.data() != end) {
+      giveBack();
+      first = list.data();
+    }
+    end = list.data() + list.size();
+  }
+  giveBack();
+}
+
+void OBJMeshBatch::ListGiveBack::Made(std::size_t m) noexcept {
+  if (m != end) {
+    Flush();
+    first = m;
+  }
+  end = m + 1;
+  for (std::size_t l = m == 0 ? 0 : batch.meshes[m - 1].listsEnd; l < batch.meshes[m].listsEnd; ++l) {
+    faces += batch.lists[l]->size();
+  }
+  if (faces >= least) Flush();
+}
+
+void OBJMeshBatch::ListGiveBack::Flush() noexcept {
+  batch.GiveBackListPages(first, end);
+  first = end;
+  faces = 0;
+}
 
 void OBJMeshBatch::ReleaseOwnLists(std::size_t meshEnd, std::size_t leastFaces) noexcept {
   const std::size_t listsEnd = meshEnd == 0 ? 0 : meshes[meshEnd - 1].listsEnd;

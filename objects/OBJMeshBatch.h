@@ -36,6 +36,31 @@ class OBJMeshBatch {
   // fewer than leastFaces in all wait for those of the next meshes.
   void ReleaseOwnLists(std::size_t meshEnd, std::size_t leastFaces = 0) noexcept;
   void ReleaseOwnLists() noexcept { ReleaseOwnLists(meshes.size()); }
+  // Gives the pages that the lists of meshes [meshFirst, meshEnd), made and
+  // read no more, alone cover back to the system, leaving the lists as they
+  // are for ReleaseOwnLists; safe from several threads for distinct meshes.
+  void GiveBackListPages(std::size_t meshFirst, std::size_t meshEnd) const noexcept;
+
+  // The lists of the meshes one thread makes, given back as they add up to
+  // leastFaces: a thread's meshes follow on, and each give-back costs every
+  // thread of the process a round of address translations.
+  class ListGiveBack {
+   public:
+    ListGiveBack(const OBJMeshBatch& of, std::size_t leastFaces) noexcept : batch(of), least(leastFaces) {}
+    ListGiveBack(const ListGiveBack&) = delete;
+    ListGiveBack& operator=(const ListGiveBack&) = delete;
+    ~ListGiveBack() { Flush(); }
+    // Mesh m is made, and no mesh reads its lists again.
+    void Made(std::size_t m) noexcept;
+    void Flush() noexcept;
+
+   private:
+    const OBJMeshBatch& batch;
+    std::size_t least;
+    std::size_t first = 0;
+    std::size_t end = 0;
+    std::size_t faces = 0;
+  };
   std::size_t Size() const noexcept { return meshes.size(); }
   std::size_t FaceCount() const noexcept { return faces; }
   // Mesh m as planned; once made, its content is the mesh's.
@@ -58,7 +83,7 @@ class OBJMeshBatch {
     OBJMeshContent content;
     std::unique_ptr<OBJPolygonMesh> made;
     std::size_t runsEnd = 0;
-    std::size_t listsEnd = 0;
+    std::size_t listsEnd = 0;  // one past the mesh's own lists
     std::size_t faceCount = 0;
     // Where the assembler put what the mesh uses.
     unsigned builder = 0;

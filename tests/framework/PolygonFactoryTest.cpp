@@ -266,6 +266,46 @@ TEST(PolygonFactory, SlabsMadeReadyByAHelperAreUsedOrGivenBack) {
   }
 }
 
+// A thread that lets go of its slab lets go of the one being made ready for
+// it too, whether that is ready yet or not; it has the next made ready only
+// once it makes a large mesh again.
+TEST(PolygonFactory, ASlabMadeReadyGoesWhenItsThreadLetsGoOfItsSlab) {
+  const std::size_t before = PolygonMemory::LiveSlabCount();
+  const std::size_t readyBefore = PolygonMemory::ReadySlabMemoryCount();
+  for (const bool readyFirst : {true, false}) {
+    SCOPED_TRACE(readyFirst ? "ready before the thread lets go" : "ready after the thread lets go");
+    HeldWork helper(8);
+    std::vector<EditablePolygon*> polygons;
+    std::size_t readyHeld = 0;
+    std::size_t readyAfterLettingGo = 0;
+    std::size_t postedAfterLettingGo = 0;
+    std::thread maker([&] {
+      PolygonMemory::SetHelper(&helper);
+      // Three slabs' worth: the thread is past its first slab.
+      while (helper.Posted() == 0) polygons.push_back(PolygonFactory::Create(8, true, true));
+      if (readyFirst) {
+        helper.RunAll();
+        readyHeld = PolygonMemory::ReadySlabMemoryCount();
+      }
+      PolygonMemory::LetGoOfThreadSlab();
+      readyAfterLettingGo = PolygonMemory::ReadySlabMemoryCount();
+      helper.RunAll();
+      polygons.push_back(PolygonFactory::Create(3));
+      postedAfterLettingGo = helper.Posted();
+      PolygonMemory::SetHelper(nullptr);
+    });
+    maker.join();
+    if (readyFirst) {
+      EXPECT_EQ(readyHeld, readyBefore + 1);
+    }
+    EXPECT_EQ(readyAfterLettingGo, readyBefore);
+    EXPECT_EQ(PolygonMemory::ReadySlabMemoryCount(), readyBefore);
+    EXPECT_EQ(postedAfterLettingGo, 0u);
+    for (EditablePolygon* polygon : polygons) polygon->Destroy();
+    EXPECT_EQ(PolygonMemory::LiveSlabCount(), before);
+  }
+}
+
 TEST(PolygonFactory, PolygonsMayBeDestroyedOnOtherThreadsAtOnce) {
   const std::size_t before = PolygonMemory::LiveSlabCount();
   const std::vector<EditablePolygon*> polygons = CreateOnAnotherThread(40000);

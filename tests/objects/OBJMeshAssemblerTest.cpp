@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <span>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -19,6 +21,7 @@
 #include "objects/OBJMeshContent.h"
 #include "objects/OBJPolygonMesh.h"
 #include "objects/OBJSharedCoordinates.h"
+#include "platform/MemoryPages.h"
 #include "producer/WorkThreads.h"
 
 namespace Ovrin::TestSupport {
@@ -75,6 +78,32 @@ class OBJMeshAssembly : public ImportRunFixture {
     }
     return MakeBatch(threads);
   }
+  // As BatchMeshes, each group's faces also a list of its mesh's own, the
+  // lists one after another in one block of pages as the reader lays them
+  // out, given back as the batch is made.
+  std::vector<const OBJPolygonMesh*> BatchMeshesOwningLists(
+      const std::vector<std::vector<std::vector<std::int32_t>>>& planned, WorkThreads* threads) {
+    batch.Clear();
+    groupRuns.clear();
+    ownLists.clear();
+    std::size_t faces = 0;
+    for (const auto& groups : planned) {
+      for (const auto& group : groups) faces += group.size();
+    }
+    listBlock = SystemPages(std::max<std::size_t>(1, faces) * sizeof(std::int32_t));
+    auto* next = reinterpret_cast<std::int32_t*>(listBlock.get());
+    for (const auto& groups : planned) {
+      batch.AddMesh();
+      for (const auto& group : groups) {
+        const std::span<const std::int32_t> list(next, group.size());
+        next = std::copy(group.begin(), group.end(), next);
+        batch.AddRun({list, true}, false);
+        batch.AddOwnList(ownLists.emplace_back(list));
+      }
+    }
+    return MakeBatch(threads);
+  }
+  const std::deque<OBJFaceIndices>& OwnLists() const noexcept { return ownLists; }
   void CompleteMeshes(WorkThreads* threads = nullptr) {
     Assembler().ReleaseScratch();
     shared.SetThreads(threads);
@@ -134,6 +163,8 @@ class OBJMeshAssembly : public ImportRunFixture {
   OBJSharedCoordinates shared{*run->collector};
   OBJMeshBatch batch;
   std::deque<std::vector<std::int32_t>> groupRuns;  // the batch's runs point into them
+  std::deque<OBJFaceIndices> ownLists;              // views of listBlock, the batch's own lists
+  SystemPages listBlock;
   std::vector<std::unique_ptr<OBJPolygonMesh>> meshes;
   OBJCoordinates<PolygonVertex> modelPositions;
   OBJCoordinates<MeshTextureVertex2D> modelTextureVertices;
@@ -882,6 +913,54 @@ TEST_F(OBJMeshAssemblyStyles, MeshesMadeAtOnceGiveTheOneThreadMeshes) {
     }
     EXPECT_EQ(runs[0].styleIds, runs[i].styleIds);
     EXPECT_EQ(runs[0].textureIds, runs[i].textureIds);
+  }
+}
+
+// Meshes made at once give back the lists of faces they alone read as they
+// are made, pages of them at a time; a mesh too wide for a thread's room is
+// made again alone afterwards from its own lists, which stay until then. Each
+// mesh is the one-thread mesh, and every list goes once the batch is made.
+TEST_F(OBJMeshAssembly, ListsGoBackAsMeshesAreMadeAndAWideMeshKeepsItsOwn) {
+  constexpr int kElements = 3000;
+  constexpr int kFaces = 1500;  // 6 KB of list a mesh
+  std::vector<std::string> reference;
+  for (const std::uint32_t budget : {1u, 3u, 3u, 3u, 5u}) {
+    SCOPED_TRACE("budget " + std::to_string(budget));
+    Reset();
+    AddElements(model, kElements, kElements, kElements);
+    std::vector<std::vector<std::vector<std::int32_t>>> planned;
+    std::int32_t face = 0;
+    for (int m = 0; m < 10; ++m) {
+      std::vector<std::vector<std::int32_t>> groups(1 + static_cast<std::size_t>(m % 2));
+      for (int f = 0; f < kFaces; ++f) {
+        // Mesh 4 reaches both ends of the model; the others 40 elements each.
+        const int a = m == 4 ? f % 20 : 40 * m + f % 38;
+        const int b = m == 4 ? kElements - 1 - f % 20 : a + 1;
+        const int c = m == 4 ? kElements / 2 : a + 2;
+        AddFace(model, {Corner(a, a, a), Corner(b, b, b), Corner(c, c, c)});
+        groups[static_cast<std::size_t>(f) % groups.size()].push_back(face++);
+      }
+      planned.push_back(std::move(groups));
+    }
+    WorkThreads threads(budget);
+    std::vector<const OBJPolygonMesh*> made;
+    {
+      // Room for 1024 elements a thread, and no mesh made over ranges: mesh 4
+      // is made alone afterwards.
+      const ForcedPieces pieces(budget == 1 ? 0 : 1024);
+      made = BatchMeshesOwningLists(planned, &threads);
+    }
+    CompleteMeshes(&threads);
+    for (const OBJFaceIndices& list : OwnLists()) EXPECT_TRUE(list.empty());
+    ASSERT_EQ(made.size(), planned.size());
+    for (std::size_t m = 0; m < made.size(); ++m) {
+      if (budget == 1) {
+        EXPECT_EQ(made[m]->PolygonCount(), static_cast<std::uint32_t>(kFaces));
+        reference.push_back(Describe(*made[m]));
+      } else {
+        EXPECT_EQ(Describe(*made[m]), reference[m]) << "mesh " << m;
+      }
+    }
   }
 }
 
