@@ -298,6 +298,14 @@ void OBJFileReader::FillFaceLists(const std::vector<FaceRun>& runs) {
 void OBJFileReader::PrepareStatements(Chunk& chunk) {
   std::string key;  // reused from line to line
   std::string readableName;
+  // A text short enough to be held in the string itself lets go of the
+  // line's bytes here, on the chunk's thread, and not one by one in the
+  // merge or after it.
+  static const std::size_t kHeldInPlace = std::string().capacity();
+  const auto take = [&](std::string& text) {
+    text.assign(key);
+    if (text.size() <= kHeldInPlace) text.shrink_to_fit();
+  };
   for (Statement& statement : chunk.statements) {
     switch (statement.kind) {
       case Statement::kGroup:
@@ -315,7 +323,7 @@ void OBJFileReader::PrepareStatements(Chunk& chunk) {
         statement.hash = HashOfKey(key);
         // Into the line's own bytes, which the key is no longer than unless
         // made readable: the record that takes the key holds no slack.
-        statement.text.assign(key);
+        take(statement.text);
         break;
       }
       case Statement::kUseMtl: {
@@ -331,7 +339,7 @@ void OBJFileReader::PrepareStatements(Chunk& chunk) {
           key += word;
         }
         Unicode::MakeReadableUTF8(key);
-        statement.text.assign(key);
+        take(statement.text);
         break;
       }
       case Statement::kMtlLib:
