@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <thread>
 #include <type_traits>
 #include <utility>
@@ -187,17 +189,73 @@ class AheadLimit {
   std::size_t window;
 };
 
+// Buffers for the pieces that run at once, each kept for the next piece.
+class ScratchBuffers {
+ public:
+  explicit ScratchBuffers(std::size_t atOnce) { idle.reserve(atOnce); }
+
+  class Lease {
+   public:
+    Lease(ScratchBuffers& from, std::size_t bytes) : pool(from), buffer(from.Take(bytes)) {}
+    ~Lease() { pool.Give(std::move(buffer)); }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    void* get() const noexcept { return buffer.data.get(); }
+
+   private:
+    ScratchBuffers& pool;
+    struct Buffer {
+      std::unique_ptr<std::byte[]> data;
+      std::size_t bytes = 0;
+    } buffer;
+    friend class ScratchBuffers;
+  };
+
+ private:
+  using Buffer = Lease::Buffer;
+  Buffer Take(std::size_t bytes) {
+    Buffer buffer;
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      if (!idle.empty()) {
+        buffer = std::move(idle.back());
+        idle.pop_back();
+      }
+    }
+    if (buffer.bytes < bytes) {
+      buffer.data.reset();
+      buffer.data = std::make_unique_for_overwrite<std::byte[]>(bytes);
+      buffer.bytes = bytes;
+    }
+    return buffer;
+  }
+  void Give(Buffer&& buffer) noexcept {
+    const std::lock_guard<std::mutex> lock(mutex);
+    // Past the room made, it goes: keeping it could throw.
+    if (idle.size() < idle.capacity()) idle.push_back(std::move(buffer));
+  }
+
+  std::mutex mutex;
+  std::vector<Buffer> idle;
+};
+
 // What the meshes use of one kind of source, in the meshes' numbering: where
 // each mesh's slice starts in the block, and the least element each mesh or
 // any after it uses (past the last, the size of the source).
 struct SliceStarts {
   std::vector<std::size_t> starts;
   std::vector<std::size_t> leastAfter;
-  bool identity = true;  // every element once, in order: the source as it is
+  std::vector<std::size_t> greatest;  // of each mesh; 0 for none
+  bool identity = true;               // every element once, in order: the source as it is
   // Each mesh uses elements of its own slice of the source alone, as a file
   // written object by object has them: the block is the source, each slice
   // put in its mesh's order where it is.
   bool local = true;
+  // Every mesh reads only elements below where the slices of the meshes
+  // after it start, as meshes that repeat some of their own elements (each
+  // group numbering its texture vertices afresh) do: the source grown in
+  // place, filled from its end, is the block.
+  bool behind = true;
   std::size_t largest = 0;  // elements of the largest slice
   std::size_t Total() const noexcept { return starts.back(); }
   // The mesh element lies in.
@@ -217,31 +275,46 @@ SliceStarts StartsOf(const Pending& meshes, SourcesOf sourcesOf) {
   }
   slices.starts.push_back(total);
   slices.leastAfter.assign(meshes.size() + 1, 0);
+  slices.greatest.assign(meshes.size(), 0);
   return slices;
 }
 
 constexpr std::uint8_t kInOrder = 1;
 constexpr std::uint8_t kInSlice = 2;
 
+// The least and greatest of a mesh's model indices, and whether they run on
+// one by one from the first: in one pass that the compiler can vectorise.
+struct IndexSpread {
+  std::uint32_t least = UINT32_MAX;
+  std::uint32_t greatest = 0;
+  bool consecutive = true;
+};
+
+IndexSpread SpreadOf(std::span<const std::int32_t> indices) noexcept {
+  IndexSpread spread;
+  if (indices.empty()) return spread;
+  std::uint32_t apart = 0;
+  const auto first = static_cast<std::uint32_t>(indices[0]);
+  for (std::size_t at = 0; at < indices.size(); ++at) {
+    const auto element = static_cast<std::uint32_t>(indices[at]);
+    spread.least = std::min(spread.least, element);
+    spread.greatest = std::max(spread.greatest, element);
+    apart |= element ^ (first + static_cast<std::uint32_t>(at));
+  }
+  spread.consecutive = apart == 0;
+  return spread;
+}
+
 // The least element mesh m uses, and whether it uses the source's elements
 // from its start on in order, or at least within its own slice.
-template <class Pending, class SourcesOf>
-void ScanMesh(const Pending& meshes, SourcesOf sourcesOf, std::size_t m, SliceStarts& slices,
+void ScanMesh(std::span<const std::int32_t> indices, const IndexSpread& spread, std::size_t m, SliceStarts& slices,
               std::uint8_t& kind) noexcept {
-  std::size_t least = SIZE_MAX;
-  std::size_t greatest = 0;
-  bool identity = true;
   const std::size_t start = slices.starts[m];
-  std::size_t at = start;
-  for (const std::int32_t index : sourcesOf(meshes[m])) {
-    const auto element = static_cast<std::size_t>(index);
-    least = std::min(least, element);
-    greatest = std::max(greatest, element);
-    identity = identity && element == at;
-    ++at;
-  }
-  slices.leastAfter[m] = least;
-  const bool inSlice = at == start || (least >= start && greatest < at);
+  const bool none = indices.empty();
+  slices.leastAfter[m] = none ? SIZE_MAX : spread.least;
+  slices.greatest[m] = none ? 0 : spread.greatest;
+  const bool identity = none || (spread.consecutive && spread.least == start);
+  const bool inSlice = none || (spread.least >= start && spread.greatest < start + indices.size());
   kind = static_cast<std::uint8_t>((identity ? kInOrder : 0) | (inSlice ? kInSlice : 0));
 }
 
@@ -257,6 +330,11 @@ void FinishScan(SliceStarts& slices, const std::vector<std::uint8_t>& kinds, std
   };
   slices.identity = whole && all(kInOrder);
   slices.local = whole && all(kInSlice);
+  std::size_t readBefore = 0;  // past the greatest element read so far
+  for (std::size_t m = 0; m < kinds.size() && slices.behind; ++m) {
+    slices.behind = readBefore <= slices.starts[m];
+    if (slices.starts[m + 1] > slices.starts[m]) readBefore = std::max(readBefore, slices.greatest[m] + 1);
+  }
 }
 
 // One kind of coordinate in one block the meshes share, copied in pieces
@@ -302,6 +380,7 @@ class BlockCopy {
       }
       return;
     }
+    if (slices.behind && GrowInPlace(threadCount, forced)) return;
     if (forced == 0) {
       pieceElements =
           std::clamp(kBytesAhead / (PiecesAhead(threadCount) * sizeof(Value)), kLeastPieceElements, kPieceElements);
@@ -330,11 +409,20 @@ class BlockCopy {
     if (recycle) done->RecycleInto(out, total * sizeof(Value), pieceElements * sizeof(Value), PiecesAhead(threadCount));
   }
 
-  std::size_t Pieces() const noexcept { return done ? done->Count() : meshEnds.size(); }
+  std::size_t Pieces() const noexcept {
+    return done ? done->Count() : !growFirst.empty() ? growFirst.size() - 1 : meshEnds.size();
+  }
   // Copied into a block of its own, not the source as it is.
-  bool Fresh() const noexcept { return done != nullptr; }
+  bool Fresh() const noexcept { return done != nullptr || !growFirst.empty(); }
+
+  // The pieces a thread copies use scratch from here.
+  void SetScratch(ScratchBuffers* buffers) noexcept { scratch = buffers; }
 
   void Copy(std::size_t piece) {
+    if (!growFirst.empty()) {
+      GrowPiece(growFirst.size() - 2 - piece);
+      return;
+    }
     if (!meshEnds.empty()) {
       std::vector<std::uint8_t> unplaced;
       for (std::size_t m = piece == 0 ? 0 : meshEnds[piece - 1]; m < meshEnds[piece]; ++m) OrderSlice(m, unplaced);
@@ -399,6 +487,10 @@ class BlockCopy {
   // Hands every mesh its slice.
   template <class Pending, class Share>
   void ShareOut(Pending& meshes, Share share) {
+    // Grown from a source longer than the slices, the rest of it is unused.
+    if (!growFirst.empty() && grownFrom > slices.Total()) {
+      ReleasePages(out + slices.Total(), (grownFrom - slices.Total()) * sizeof(Value));
+    }
     for (std::size_t m = 0; m < meshes.size(); ++m) {
       share(*meshes[m].mesh, owner,
             std::span<const Value>(out + slices.starts[m], slices.starts[m + 1] - slices.starts[m]));
@@ -406,6 +498,88 @@ class BlockCopy {
   }
 
  private:
+  // The block takes the source's pages where they are, at the same offsets,
+  // and grows to the slices' total; each piece of whole meshes then reads
+  // what its meshes use and writes its slice, from the block's end to its
+  // start. Elements a piece reads lie below where the pieces after it write,
+  // so only those before it may overwrite them, once it has read. False,
+  // nothing changed, where a piece would need more scratch than the bytes a
+  // fresh block may hold ahead, or the system cannot move pages.
+  bool GrowInPlace(std::size_t threadCount, std::size_t forced) {
+    const std::size_t sourceBytes = source.size() * sizeof(Value);
+    const std::size_t room =
+        std::clamp(kBytesAhead / (threadCount * sizeof(Value)), kLeastPieceElements, kPieceElements);
+    if (sourceBytes < kLeastReleaseBytes || slices.largest > room) return false;
+    const std::size_t elements = std::max(source.size(), slices.Total());
+    auto pages = std::make_shared<SystemPages>(elements * sizeof(Value) + kPageBlockSize);
+    // At the source's offset in a 2 MiB block, so that the system may move
+    // whole page tables.
+    const auto from = reinterpret_cast<std::uintptr_t>(source.data());
+    const auto mapped = reinterpret_cast<std::uintptr_t>(pages->get());
+    char* const block = pages->get() + ((from - mapped) & (kPageBlockSize - 1));
+    const std::uintptr_t end = from + sourceBytes;
+    const std::uintptr_t movedFirst = (from + kReleaseAlignment - 1) & ~std::uintptr_t{kReleaseAlignment - 1};
+    const std::uintptr_t movedEnd = end & ~std::uintptr_t{kReleaseAlignment - 1};
+    if (!MovePages(reinterpret_cast<void*>(movedFirst), block + (movedFirst - from), movedEnd - movedFirst)) {
+      return false;
+    }
+    // The pages at either end may hold other memory of the heap.
+    std::memcpy(block, source.data(), movedFirst - from);
+    std::memcpy(block + (movedEnd - from), reinterpret_cast<const void*>(movedEnd), end - movedEnd);
+    out = reinterpret_cast<Value*>(block);
+    owner = std::shared_ptr<const void>(std::move(pages), out);
+    grownFrom = source.size();
+    const std::size_t perPiece = forced != 0 ? forced : room;
+    growFirst.push_back(0);
+    for (std::size_t m = 0, inPiece = 0; m + 1 < slices.starts.size(); ++m) {
+      const std::size_t count = slices.starts[m + 1] - slices.starts[m];
+      if (inPiece != 0 && inPiece + count > perPiece) {
+        growFirst.push_back(m);
+        inPiece = 0;
+      }
+      inPiece += count;
+    }
+    growFirst.push_back(slices.starts.size() - 1);
+    // The last piece whose reads reach below where each piece's writes end.
+    const std::size_t pieces = growFirst.size() - 1;
+    readsBelow.resize(pieces);
+    for (std::size_t piece = 0, last = 0; piece < pieces; ++piece) {
+      const std::size_t writesEnd = slices.starts[growFirst[piece + 1]];
+      last = std::max(last, piece);
+      while (last + 1 < pieces && slices.leastAfter[growFirst[last + 1]] < writesEnd) ++last;
+      readsBelow[piece] = last;
+    }
+    read = std::make_unique<std::atomic<std::uint8_t>[]>(pieces);
+    return true;
+  }
+
+  void GrowPiece(std::size_t piece) {
+    const std::size_t meshEnd = growFirst[piece + 1];
+    const std::size_t first = slices.starts[growFirst[piece]];
+    const std::size_t count = slices.starts[meshEnd] - first;
+    std::optional<ScratchBuffers::Lease> lease;
+    {
+      // Marked read however it ends: the pieces before it wait for the mark.
+      const struct Mark {
+        std::atomic<std::uint8_t>& flag;
+        ~Mark() { flag.store(1, std::memory_order_release); }
+      } mark{read[piece]};
+      lease.emplace(*scratch, count * sizeof(Value));
+      auto* const values = static_cast<Value*>(lease->get());
+      for (std::size_t m = growFirst[piece]; m < meshEnd; ++m) {
+        const std::span<const std::int32_t> indices = indicesOf[m];
+        Value* const to = values + (slices.starts[m] - first);
+        for (std::size_t at = 0; at < indices.size(); ++at) {
+          ::new (static_cast<void*>(to + at)) Value(out[static_cast<std::size_t>(indices[at])]);
+        }
+      }
+    }
+    for (std::size_t after = piece + 1; after <= readsBelow[piece]; ++after) {
+      while (read[after].load(std::memory_order_acquire) == 0) std::this_thread::yield();
+    }
+    std::memcpy(static_cast<void*>(out + first), lease->get(), count * sizeof(Value));
+  }
+
   Source& source;
   SliceStarts slices;
   std::vector<std::span<const std::int32_t>> indicesOf;
@@ -415,6 +589,13 @@ class BlockCopy {
   std::unique_ptr<PiecesDone<Value>> done;
   std::unique_ptr<AheadLimit> ahead;
   std::vector<std::size_t> meshEnds;  // of each piece, when the slices are ordered where they are
+  // Grown in place: the first mesh of each piece and past the last, the last
+  // piece each waits for, and which pieces have read.
+  std::vector<std::size_t> growFirst;
+  std::vector<std::size_t> readsBelow;
+  std::unique_ptr<std::atomic<std::uint8_t>[]> read;
+  std::size_t grownFrom = 0;
+  ScratchBuffers* scratch = nullptr;
 };
 
 }  // namespace
@@ -472,9 +653,15 @@ void OBJSharedCoordinates::ShareOut(OBJModelData& model) {
         1 + pending.size() * kPieceElements / std::max<std::size_t>(1, positionSlices.Total() + normalSlices.Total());
     InOrder(threads, (pending.size() + meshesPerPiece - 1) / meshesPerPiece, [&](std::size_t piece) {
       for (std::size_t m = piece * meshesPerPiece; m < std::min(pending.size(), (piece + 1) * meshesPerPiece); ++m) {
-        ScanMesh(pending, positionsOf, m, positionSlices, positionKinds[m]);
-        ScanMesh(pending, normalsOf, m, normalSlices, normalKinds[m]);
-        ScanMesh(pending, texturesOf, m, textureSlices, textureKinds[m]);
+        const OBJMeshSources& sources = pending[m].sources;
+        const IndexSpread positionSpread = SpreadOf(sources.positions);
+        ScanMesh(sources.positions, positionSpread, m, positionSlices, positionKinds[m]);
+        // Normals often read the very list of their positions.
+        const bool sameList =
+            sources.normals.data() == sources.positions.data() && sources.normals.size() == sources.positions.size();
+        ScanMesh(sources.normals, sameList ? positionSpread : SpreadOf(sources.normals), m, normalSlices,
+                 normalKinds[m]);
+        ScanMesh(sources.textureVertices, SpreadOf(sources.textureVertices), m, textureSlices, textureKinds[m]);
       }
     });
     FinishScan(positionSlices, positionKinds, model.positions.size());
@@ -494,6 +681,10 @@ void OBJSharedCoordinates::ShareOut(OBJModelData& model) {
   // memory; then the lists that only they read go, before any fresh block is
   // faulted in. Within each round, positions first, then normals, then
   // texture vertices, so that each source goes back soon.
+  ScratchBuffers scratch(threadCount);
+  positions.SetScratch(&scratch);
+  normals.SetScratch(&scratch);
+  textures.SetScratch(&scratch);
   const auto copyAll = [&](bool fresh) {
     const std::size_t positionPieces = positions.Fresh() == fresh ? positions.Pieces() : 0;
     const std::size_t normalPieces = normals.Fresh() == fresh ? normals.Pieces() : 0;

@@ -285,42 +285,55 @@ TEST_F(OBJPartFaceRelease, NoPageOfFacesWaitsPastTheMeshes) {
 }
 
 // Texture vertices enough for their source to go back in several steps
-// while their block is copied, the pages going over to parts of the block
-// not yet written: each group numbers its texture vertices afresh, and
-// consecutive faces share one, so the groups' shares overlap and are copied,
-// not put in order where they are. Face f reads texture vertices 2f + 1 to
-// 2f + 3, and texture vertex i carries u = i.
+// while their block is made: each group numbers its texture vertices afresh,
+// and consecutive faces share one, so the groups' shares overlap and are
+// copied, not put in order where they are. Face f reads texture vertices
+// 2f + 1 to 2f + 3, and texture vertex i carries u = i. As written, each
+// group reads only texture vertices below where the next one's share starts,
+// and the source grows into the block; where the first face reads the last
+// texture vertex, the block is copied afresh; texture vertices that no face
+// reads may follow.
 TEST_F(OBJPartFaceRelease, TextureVerticesReadIntactWhileTheirSourceGoesBack) {
   constexpr int kBandFaces = 80000;
   constexpr int kFacesPerGroup = 1000;
-  std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
-  for (int i = 1; i <= 2 * kBandFaces + 1; ++i) text += "vt " + std::to_string(i) + " 0\n";
-  for (int f = 0; f < kBandFaces; ++f) {
-    if (f % kFacesPerGroup == 0) text += "g band" + std::to_string(f / kFacesPerGroup) + "\n";
-    text += "f";
-    for (int corner = 0; corner < 3; ++corner) {
-      text += " " + std::to_string(corner + 1) + "/" + std::to_string(2 * f + corner + 1);
+  constexpr int kLast = 2 * kBandFaces + 1;
+  for (const auto& [label, firstReadsLast, unused] :
+       {std::tuple{"grown in place", false, 0}, std::tuple{"grown in place, unused ones after", false, 70000},
+        std::tuple{"the first face reads the last", true, 0}}) {
+    std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+    for (int i = 1; i <= kLast + unused; ++i) text += "vt " + std::to_string(i) + " 0\n";
+    // The texture vertex corner c of face f reads.
+    const auto texture = [firstReadsLast](int f, int corner) {
+      return firstReadsLast && f == 0 && corner == 0 ? kLast : 2 * f + corner + 1;
+    };
+    for (int f = 0; f < kBandFaces; ++f) {
+      if (f % kFacesPerGroup == 0) text += "g band" + std::to_string(f / kFacesPerGroup) + "\n";
+      text += "f";
+      for (int corner = 0; corner < 3; ++corner) {
+        text += " " + std::to_string(corner + 1) + "/" + std::to_string(texture(f, corner));
+      }
+      text += "\n";
     }
-    text += "\n";
-  }
-  const auto path = PathOf(WriteFile("Textures.obj", text));
-  options.SetRespectHierarchy(OBJProducerOptions::kGroupHierarchy);
-  for (const auto& [budget, pieces] : {std::pair{1u, 0u}, std::pair{3u, 0u}, std::pair{3u, 512u}, std::pair{8u, 64u}}) {
-    SCOPED_TRACE("budget " + std::to_string(budget) + ", pieces " + std::to_string(pieces));
-    ASSERT_TRUE(LoadForced(path, budget, pieces));
-    ASSERT_EQ(part->ChildCount(), static_cast<std::uint64_t>(kBandFaces / kFacesPerGroup));
-    for (std::uint64_t m = 0; m < part->ChildCount(); ++m) {
-      const auto* mesh = dynamic_cast<const IPolygonMesh*>(run->collector->QueryObject(part->ChildIdAt(m).Id()));
-      ASSERT_NE(mesh, nullptr);
-      ASSERT_EQ(mesh->PolygonCount(), static_cast<std::uint32_t>(kFacesPerGroup));
-      const TextureVertexSet2D& set = *mesh->TextureVertexSetAt(0);
-      for (std::uint32_t p = 0; p < mesh->PolygonCount(); ++p) {
-        const EditablePolygon* made = nullptr;
-        mesh->PolygonAt(p, made);
-        const auto f = static_cast<double>(m * kFacesPerGroup + p);
-        for (int corner = 0; corner < 3; ++corner) {
-          ASSERT_EQ(set.VertexAt(made->TextureVertexIndices()[corner]).U(), 2 * f + corner + 1)
-              << "mesh " << m << ", polygon " << p;
+    const auto path = PathOf(WriteFile("Textures.obj", text));
+    options.SetRespectHierarchy(OBJProducerOptions::kGroupHierarchy);
+    for (const auto& [budget, pieces] :
+         {std::pair{1u, 0u}, std::pair{3u, 0u}, std::pair{3u, 512u}, std::pair{8u, 64u}}) {
+      SCOPED_TRACE(std::string(label) + ", budget " + std::to_string(budget) + ", pieces " + std::to_string(pieces));
+      ASSERT_TRUE(LoadForced(path, budget, pieces));
+      ASSERT_EQ(part->ChildCount(), static_cast<std::uint64_t>(kBandFaces / kFacesPerGroup));
+      for (std::uint64_t m = 0; m < part->ChildCount(); ++m) {
+        const auto* mesh = dynamic_cast<const IPolygonMesh*>(run->collector->QueryObject(part->ChildIdAt(m).Id()));
+        ASSERT_NE(mesh, nullptr);
+        ASSERT_EQ(mesh->PolygonCount(), static_cast<std::uint32_t>(kFacesPerGroup));
+        const TextureVertexSet2D& set = *mesh->TextureVertexSetAt(0);
+        for (std::uint32_t p = 0; p < mesh->PolygonCount(); ++p) {
+          const EditablePolygon* made = nullptr;
+          mesh->PolygonAt(p, made);
+          const auto f = static_cast<int>(m * kFacesPerGroup + p);
+          for (int corner = 0; corner < 3; ++corner) {
+            ASSERT_EQ(set.VertexAt(made->TextureVertexIndices()[corner]).U(), texture(f, corner))
+                << "mesh " << m << ", polygon " << p;
+          }
         }
       }
     }
