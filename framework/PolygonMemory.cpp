@@ -36,7 +36,7 @@ std::atomic<void*> spareSlab{nullptr};
 
 // Pages given up by their owners, waiting to become slabs: enough to bridge
 // the owner's steps, few enough that they never weigh on the peak.
-constexpr std::size_t kMostAdopted = 4;
+constexpr std::size_t kMostAdopted = kMostAdoptedSlabMemory;
 std::mutex adoptedMutex;
 std::array<void*, kMostAdopted> adopted{};
 std::size_t adoptedCount = 0;

@@ -43,6 +43,9 @@ class OVRIN_API Helper {
 // The helper of the calling thread (null for none); returns the one before.
 OVRIN_API Helper* SetHelper(Helper* helper) noexcept;
 
+// Adopted pages kept waiting at most (AdoptSlabMemory).
+inline constexpr std::size_t kMostAdoptedSlabMemory = 4;
+
 // Takes a page given up by another owner as the memory of a coming slab:
 // kSlabSize bytes aligned to their size, mapped on their own (released with
 // ReleasePageBlock), and best already written, so that the slab made from it

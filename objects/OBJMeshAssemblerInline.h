@@ -33,11 +33,11 @@ inline constexpr std::size_t kSplitFaces = std::size_t{1} << 17;
 
 // Whether the pages of faces read pay as polygon slabs with threads threads.
 // The pages that wait for a neighbouring thread to finish with them (about
-// two a thread) are held on top of the polygons: only where they are at most
-// a fifth of the faces (on a 200 MB file at 15 threads they raised the peak
-// by a sixth for no time saved).
-inline bool FacePagesMakeSlabs(std::size_t threads, std::size_t cornerBytes) noexcept {
-  return std::uint64_t{threads} * 2 * kPageBlockSize * 5 <= std::uint64_t{cornerBytes};
+// two a thread), and idle more that wait for no thread, are held on top of
+// the polygons: only where they are at most a fifth of the faces (on a 200 MB
+// file at 15 threads they raised the peak by a sixth for no time saved).
+inline bool FacePagesMakeSlabs(std::size_t threads, std::size_t cornerBytes, std::size_t idle = 0) noexcept {
+  return (std::uint64_t{threads} * 2 + idle) * kPageBlockSize * 5 <= std::uint64_t{cornerBytes};
 }
 
 // Drops the empty places of faces that made no polygon, keeping the order.

@@ -32,8 +32,11 @@ void OBJMeshAssembler::MakeMeshes(OBJMeshBatch& batch, WorkThreads* threads) {
   const bool atOnce =
       threads != nullptr && threads->Count() > 1 && diagnostics == nullptr && batch.Size() > 1 && enough;
   const unsigned slots = atOnce ? threads->Count() : 1;
-  // One thread waits for no other to finish with a page.
-  facePagesMakeSlabs = slots == 1 || FacePagesMakeSlabs(slots, model.faces.CornerCount() * sizeof(OBJFaceVertex));
+  // One thread waits for no other to finish with a page. The pages that
+  // the threads give back as they end a batch wait as adopted ones, taken
+  // only by the next batch, or none: on top of the batch's peak.
+  facePagesMakeSlabs = slots == 1 || FacePagesMakeSlabs(slots, model.faces.CornerCount() * sizeof(OBJFaceVertex),
+                                                        PolygonMemory::kMostAdoptedSlabMemory);
   while (builders.size() < slots) builders.push_back(std::make_unique<Builder>(styler));
   // With threads, the ends of faces go back in longer steps than their
   // corners; one thread gives them back together.

@@ -151,9 +151,13 @@ bool OBJFileReader::ParseElements(const std::string& utf8Path) {
   // A thread past its last chunk lets a line buffer go while others still
   // parse: let go all at once at the end, each would cost the calling thread
   // a round of every thread's address translations.
+  MakeListBlock();
   Each(
       chunks.size(), [&](std::size_t i) { read[i] = ParseChunk(chunks[i], utf8Path) ? 1 : 0; },
-      [&] { lineBuffers.LetGoOfOne(); });
+      [&] {
+        lineBuffers.LetGoOfOne();
+        FaultInLists();
+      });
   if (std::find(read.begin(), read.end(), 0) != read.end()) {
     return false;
   }
@@ -183,7 +187,10 @@ bool OBJFileReader::ParseChunk(Chunk& chunk, const std::string& utf8Path) {
       chunk.notes->FileNumber(utf8Path);
       parsed = ParseChunkLines<true>(chunk, utf8Path);
     }
-    if (parsed) PrepareStatements(chunk);
+    if (parsed) {
+      PrepareStatements(chunk);
+      NoteChunkLists(chunk);
+    }
     return parsed;
   } catch (const CountMismatchError&) {
     return false;

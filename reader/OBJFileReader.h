@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -149,6 +150,13 @@ class OBJFileReader {
   bool ParseChunkLines(Chunk& chunk, const std::string& utf8Path);
   void Merge();
   void FillFaceLists(const std::vector<FaceRun>& runs);
+  // With the file in chunks on several threads, the block of face lists is
+  // made before the parse, as large as they may come to be, and a thread
+  // past its last chunk faults in what the chunks parsed so far will surely
+  // fill, while others still parse: the fill then meets few faults.
+  void MakeListBlock();
+  void NoteChunkLists(const Chunk& chunk) noexcept;
+  void FaultInLists() noexcept;
   void ResolveMaterialNames();
   // work(i) for every i in [0, n), in order, then done() once on each
   // thread that took any.
@@ -227,6 +235,13 @@ class OBJFileReader {
   bool namesLibraries = false;
   std::string currentMaterial;
   std::vector<Chunk> chunks;
+  // The block made by MakeListBlock: its size in faces, the faces parsed
+  // chunks surely list, the chunks parsed, and the next 2 MiB stretch of the
+  // block to fault in.
+  std::size_t listBlockSize = 0;
+  std::atomic<std::size_t> surelyListed{0};
+  std::atomic<std::size_t> chunksParsed{0};
+  std::atomic<std::size_t> nextStretch{0};
   TextLineReader::BufferPool lineBuffers;  // of the chunks' readers, during a read
   DiagnosticLog* diagnostics = nullptr;
   // Materials named by "usemtl " lines before any library defined them.

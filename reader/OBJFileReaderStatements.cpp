@@ -13,6 +13,7 @@
 #include "diagnostics/FileDiagnostics.h"
 #include "framework/UnicodeConversion.h"
 #include "platform/MemoryPages.h"
+#include "producer/WorkThreads.h"
 #include "text/Keyword.h"
 #include "text/WordStream.h"
 
@@ -145,6 +146,55 @@ void OBJFileReader::Merge() {
   FillFaceLists(runs);
 }
 
+void OBJFileReader::MakeListBlock() {
+  if (!groupsHonoured || chunks.size() < 2 || workThreads == nullptr || workThreads->Count() < 2) return;
+  // A face is in the list of one group at most, and of one object without
+  // groups. The pages past what the lists take are never touched.
+  const std::size_t faces = modelData->faces.size();
+  listBlockSize = objectsHonoured ? 2 * faces : faces;
+  if (listBlockSize != 0) modelData->faceLists = std::make_unique_for_overwrite<std::int32_t[]>(listBlockSize);
+}
+
+void OBJFileReader::NoteChunkLists(const Chunk& chunk) noexcept {
+  if (listBlockSize == 0) return;
+  // Every face after a group line is in a group's list.
+  for (const Statement& statement : chunk.statements) {
+    if (statement.kind == Statement::kGroup) {
+      surelyListed.fetch_add(chunk.counted.faces - statement.facesBefore, std::memory_order_relaxed);
+      break;
+    }
+  }
+  chunksParsed.fetch_add(1, std::memory_order_release);
+}
+
+// Stretch by stretch of 2 MiB of addresses, one thread each: threads that
+// fault in pages of one stretch queue on the lock of its page table. By
+// first writes: asking the system to populate the range slowed the threads
+// still parsing. Never past the parse: what is left then the fill faults in
+// on every thread.
+void OBJFileReader::FaultInLists() noexcept {
+  if (listBlockSize == 0) return;
+  constexpr std::size_t kStep = std::size_t{256} << 10;  // between looks at the parse
+  constexpr std::size_t kPageBytes = 4096;               // or a part of a page
+  std::int32_t* const block = modelData->faceLists.get();
+  const auto base = reinterpret_cast<std::uintptr_t>(block);
+  const std::uintptr_t firstStretch = base / kPageBlockSize;
+  for (;;) {
+    std::size_t stretch = nextStretch.load(std::memory_order_relaxed);
+    const std::uintptr_t from = std::max(base, (firstStretch + stretch) * kPageBlockSize);
+    const std::uintptr_t to = (firstStretch + stretch + 1) * kPageBlockSize;
+    if (to > base + surelyListed.load(std::memory_order_relaxed) * sizeof(std::int32_t)) return;
+    if (!nextStretch.compare_exchange_weak(stretch, stretch + 1, std::memory_order_relaxed)) continue;
+    for (std::uintptr_t at = from; at < to; at += kStep) {
+      if (chunksParsed.load(std::memory_order_acquire) == chunks.size()) return;
+      // Overwritten by the fill.
+      for (std::uintptr_t page = at; page < std::min<std::uintptr_t>(at + kStep, to); page += kPageBytes) {
+        block[(page - base) / sizeof(std::int32_t)] = 0;
+      }
+    }
+  }
+}
+
 // Each group's and object's faces, in the order of the file, written by
 // pieces at once.
 void OBJFileReader::FillFaceLists(const std::vector<FaceRun>& runs) {
@@ -188,7 +238,11 @@ void OBJFileReader::FillFaceLists(const std::vector<FaceRun>& runs) {
   }
   for (std::size_t g = 0; g < model.groups.size(); ++g) placeGroup(g);
   // Left unwritten: the threads that fill it fault in their own pieces.
-  model.faceLists = total != 0 ? std::make_unique_for_overwrite<std::int32_t[]>(total) : nullptr;
+  if (total == 0) {
+    model.faceLists = nullptr;
+  } else if (total > listBlockSize) {
+    model.faceLists = std::make_unique_for_overwrite<std::int32_t[]>(total);
+  }
   std::int32_t* const block = model.faceLists.get();
   for (std::size_t g = 0; g < model.groups.size(); ++g) {
     model.groups[g].faceIndices = OBJFaceIndices({block + groupAt[g], groupSizes[g]});
