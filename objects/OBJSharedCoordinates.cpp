@@ -380,7 +380,10 @@ class BlockCopy {
       }
       return;
     }
-    if (slices.behind && GrowInPlace(threadCount, forced)) return;
+    if (slices.behind && GrowInPlace(threadCount, forced)) {
+      readLists = lists;
+      return;
+    }
     if (forced == 0) {
       pieceElements =
           std::clamp(kBytesAhead / (PiecesAhead(threadCount) * sizeof(Value)), kLeastPieceElements, kPieceElements);
@@ -574,6 +577,10 @@ class BlockCopy {
         }
       }
     }
+    // The last piece to read lets go of the lists while the others write.
+    if (piecesRead.fetch_add(1, std::memory_order_acq_rel) + 1 == growFirst.size() - 1 && readLists != nullptr) {
+      ReleaseMemory(*readLists);
+    }
     for (std::size_t after = piece + 1; after <= readsBelow[piece]; ++after) {
       while (read[after].load(std::memory_order_acquire) == 0) std::this_thread::yield();
     }
@@ -595,6 +602,8 @@ class BlockCopy {
   std::vector<std::size_t> readsBelow;
   std::unique_ptr<std::atomic<std::uint8_t>[]> read;
   std::size_t grownFrom = 0;
+  std::atomic<std::size_t> piecesRead{0};
+  std::vector<std::vector<std::int32_t>>* readLists = nullptr;  // read by the pieces alone
   ScratchBuffers* scratch = nullptr;
 };
 
