@@ -40,9 +40,13 @@ void OBJMeshAssembler::MakeMeshes(OBJMeshBatch& batch, WorkThreads* threads) {
   while (builders.size() < slots) builders.push_back(std::make_unique<Builder>(styler));
   // With threads, the ends of faces go back in longer steps than their
   // corners; one thread gives them back together.
+  const auto step = [&](std::uint32_t full) {
+    if (slots <= kThreadsAtFullReleaseSteps) return full;
+    return std::max(kLeastReleaseStep, static_cast<std::uint32_t>(std::uint64_t{full} * kThreadsAtFullReleaseSteps / slots));
+  };
   for (const std::unique_ptr<Builder>& builder : builders) {
-    builder->cornerSpans.SetStep(kReleaseStep);
-    builder->endSpans.SetStep(slots == 1 ? 0 : kEndsReleaseStep);
+    builder->cornerSpans.SetStep(step(kReleaseStep));
+    builder->endSpans.SetStep(slots == 1 ? 0 : step(kBatchEndsReleaseStep));
   }
   // The entries are given on the threads; the styles are made in order later.
   styler.PrepareNames();
