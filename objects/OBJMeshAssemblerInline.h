@@ -22,8 +22,16 @@ inline constexpr std::uint32_t kUnresolved = OBJIndexMap::kNone;
 // The whole-file mesh gives its faces back this many at a time.
 inline constexpr std::uint32_t kReleaseStep = 1u << 14;
 // On several threads, the faces' ends (1 MiB of them) go back this many at a
-// time.
+// time; in batches of meshes, where each thread holds its own, fewer.
 inline constexpr std::uint32_t kEndsReleaseStep = 1u << 18;
+inline constexpr std::uint32_t kBatchEndsReleaseStep = 1u << 15;
+// Past this many threads, each gives its faces back in shorter steps, so that
+// all of them together hold about what this many hold at the full steps:
+// the faces held wait on top of the polygons already made.
+inline constexpr unsigned kThreadsAtFullReleaseSteps = 4;
+// No step gets shorter than this, where the give-backs' cost to every
+// thread would begin to show.
+inline constexpr std::uint32_t kLeastReleaseStep = 1u << 12;
 // A range of faces a thread makes polygons of takes at least this many.
 inline constexpr std::uint32_t kFacesPerRange = 1u << 15;
 // A thread's index maps have room for at least this many elements.

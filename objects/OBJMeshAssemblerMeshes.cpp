@@ -21,6 +21,21 @@ namespace Ovrin {
 
 using namespace mesh_assembly;
 
+namespace {
+
+class SlabHelpOff {
+ public:
+  SlabHelpOff() noexcept : before(PolygonMemory::SetHelper(nullptr)) {}
+  ~SlabHelpOff() { PolygonMemory::SetHelper(before); }
+  SlabHelpOff(const SlabHelpOff&) = delete;
+  SlabHelpOff& operator=(const SlabHelpOff&) = delete;
+
+ private:
+  PolygonMemory::Helper* before;
+};
+
+}  // namespace
+
 bool OBJMeshAssembler::Builder::Overflowed() const noexcept {
   return maps.positionMap.Overflowed() || maps.normalMap.Overflowed() || maps.textureMap.Overflowed();
 }
@@ -40,9 +55,14 @@ void OBJMeshAssembler::MakeMeshes(OBJMeshBatch& batch, WorkThreads* threads) {
   while (builders.size() < slots) builders.push_back(std::make_unique<Builder>(styler));
   // With threads, the ends of faces go back in longer steps than their
   // corners; one thread gives them back together.
+  const auto step = [&](std::uint32_t full) {
+    if (slots <= kThreadsAtFullReleaseSteps) return full;
+    return std::max(kLeastReleaseStep,
+                    static_cast<std::uint32_t>(std::uint64_t{full} * kThreadsAtFullReleaseSteps / slots));
+  };
   for (const std::unique_ptr<Builder>& builder : builders) {
-    builder->cornerSpans.SetStep(kReleaseStep);
-    builder->endSpans.SetStep(slots == 1 ? 0 : kEndsReleaseStep);
+    builder->cornerSpans.SetStep(step(kReleaseStep));
+    builder->endSpans.SetStep(slots == 1 ? 0 : step(kBatchEndsReleaseStep));
   }
   // The entries are given on the threads; the styles are made in order later.
   styler.PrepareNames();
@@ -144,25 +164,30 @@ void OBJMeshAssembler::MakeMeshes(OBJMeshBatch& batch, WorkThreads* threads) {
       made.polygonStyleIndices.reserve(planned.faceCount);
     }
     std::vector<std::uint8_t> wide(batch.Size(), 0);
-    threads->ForEachOnSlots(slots, [&](unsigned slot, std::size_t piece) {
-      Builder& builder = *builders.at(slot);
-      // The lists of a mesh made again alone, or later over ranges, stay.
-      OBJMeshBatch::ListGiveBack ownLists(batch, kReleaseStep);
-      for (std::size_t task = rows.Take(piece); task < ends.size(); task = rows.Take(piece)) {
-        for (std::size_t m = task == 0 ? 0 : ends[task - 1]; m < ends[task]; ++m) {
-          if (split[m] != 0) continue;
-          if (MakeMesh(slot, batch, m)) {
-            ownLists.Made(m);
-          } else {
-            wide[m] = 1;
+    {
+      // This thread makes only its share here: a slab made ready for it ahead
+      // would wait, faulted in, on top of the batch's peak.
+      const SlabHelpOff helpOff;
+      threads->ForEachOnSlots(slots, [&](unsigned slot, std::size_t piece) {
+        Builder& builder = *builders.at(slot);
+        // The lists of a mesh made again alone, or later over ranges, stay.
+        OBJMeshBatch::ListGiveBack ownLists(batch, kReleaseStep);
+        for (std::size_t task = rows.Take(piece); task < ends.size(); task = rows.Take(piece)) {
+          for (std::size_t m = task == 0 ? 0 : ends[task - 1]; m < ends[task]; ++m) {
+            if (split[m] != 0) continue;
+            if (MakeMesh(slot, batch, m)) {
+              ownLists.Made(m);
+            } else {
+              wide[m] = 1;
+            }
           }
         }
-      }
-      ownLists.Flush();
-      ReleaseFaces(builder, 0, 0);
-      // This thread may make no polygon again for long.
-      PolygonMemory::LetGoOfThreadSlab();
-    });
+        ownLists.Flush();
+        ReleaseFaces(builder, 0, 0);
+        // This thread may make no polygon again for long.
+        PolygonMemory::LetGoOfThreadSlab();
+      });
+    }
     // A mesh whose elements lie farther apart than a share is made alone,
     // with room for the whole model.
     if (std::find(wide.begin(), wide.end(), 1) != wide.end()) {

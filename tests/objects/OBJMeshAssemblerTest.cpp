@@ -14,6 +14,7 @@
 
 #include "framework/IdSet.h"
 #include "framework/ObjectCollector.h"
+#include "framework/PolygonMemory.h"
 #include "framework/StringUtil.h"
 #include "materials/MTLMaterial.h"
 #include "objects/ImportRunFixture.h"
@@ -1115,6 +1116,53 @@ TEST_F(OBJMeshAssemblyStyles, LargeMeshMadeOverRangesIsTheOneThreadMesh) {
   for (std::size_t i = 1; i < runs.size(); ++i) {
     ASSERT_EQ(runs[0].size(), runs[i].size()) << "run " << i;
     for (std::size_t k = 0; k < runs[0].size(); ++k) EXPECT_EQ(runs[0][k], runs[i][k]) << "run " << i << ", " << k;
+  }
+}
+
+// A helper that counts the slabs it is asked to make ready, and makes none.
+class CountedHelp final : public PolygonMemory::Helper {
+ public:
+  bool Post(void (*)(void*), void*) noexcept override {
+    ++posted;
+    return false;
+  }
+  std::size_t posted = 0;
+};
+
+// A batch made at once on threads has no slab made ready ahead for the
+// calling thread, which makes only its share (the slab would wait, faulted
+// in); made on one thread, its later slabs are. The thread's helper is back
+// once the batch is made.
+TEST_F(OBJMeshAssembly, ABatchMadeAtOnceHasNoSlabMadeReadyAheadForTheCallingThread) {
+  constexpr int kFaces = 60000;  // megabytes of polygons a mesh
+  for (const std::uint32_t budget : {1u, 3u}) {
+    SCOPED_TRACE("budget " + std::to_string(budget));
+    Reset();
+    AddElements(model, 300, 300, 300);
+    std::vector<std::vector<std::vector<std::int32_t>>> planned(4);
+    std::int32_t face = 0;
+    for (auto& groups : planned) {
+      groups.emplace_back();
+      for (int f = 0; f < kFaces; ++f) {
+        const int a = f % 297;
+        AddFace(model, {Corner(a, a, a), Corner(a + 1, a + 1, a + 1), Corner(a + 2, a + 2, a + 2)});
+        groups.back().push_back(face++);
+      }
+    }
+    WorkThreads threads(budget);
+    CountedHelp help;
+    PolygonMemory::Helper* const before = PolygonMemory::SetHelper(&help);
+    const std::vector<const OBJPolygonMesh*> made = BatchMeshes(planned, &threads);
+    EXPECT_EQ(PolygonMemory::SetHelper(before), &help);
+    PolygonMemory::LetGoOfThreadSlab();
+    CompleteMeshes(&threads);
+    ASSERT_EQ(made.size(), planned.size());
+    for (const OBJPolygonMesh* mesh : made) EXPECT_EQ(mesh->PolygonCount(), static_cast<std::uint32_t>(kFaces));
+    if (budget == 1) {
+      EXPECT_GT(help.posted, 0u);
+    } else {
+      EXPECT_EQ(help.posted, 0u);
+    }
   }
 }
 
