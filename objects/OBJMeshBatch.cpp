@@ -25,25 +25,36 @@ void OBJMeshBatch::AddOwnList(OBJFaceIndices& list) {
   meshes.back().listsEnd = lists.size();
 }
 
-void OBJMeshBatch::GiveBackListPages(std::size_t meshFirst, std::size_t meshEnd) const noexcept {
-  if (meshFirst >= meshEnd || meshEnd > meshes.size()) return;
-  const std::size_t listsEnd = meshes[meshEnd - 1].listsEnd;
+namespace {
+
+// stretch(first, end) for each run of the lists [from, to) that follow on in
+// the block, empty ones skipped: each give-back costs every thread of the
+// process a round of address translations.
+template <class Stretch>
+void ForEachStretch(const std::vector<OBJFaceIndices*>& lists, std::size_t from, std::size_t to, Stretch stretch) {
   const std::int32_t* first = nullptr;
   const std::int32_t* end = nullptr;
-  const auto giveBack = [&] {
-    if (first != end)
-      ReleasePages(const_cast<std::int32_t*>(first), static_cast<std::size_t>(end - first) * sizeof(std::int32_t));
-  };
-  for (std::size_t l = meshFirst == 0 ? 0 : meshes[meshFirst - 1].listsEnd; l < listsEnd; ++l) {
+  for (std::size_t l = from; l < to; ++l) {
     const OBJFaceIndices& list = *lists[l];
     if (list.empty()) continue;
     if (list.data() != end) {
-      giveBack();
+      if (first != end) stretch(first, end);
       first = list.data();
     }
     end = list.data() + list.size();
   }
-  giveBack();
+  if (first != end) stretch(first, end);
+}
+
+}  // namespace
+
+void OBJMeshBatch::GiveBackListPages(std::size_t meshFirst, std::size_t meshEnd) const noexcept {
+  if (meshFirst >= meshEnd || meshEnd > meshes.size()) return;
+  ForEachStretch(lists, meshFirst == 0 ? 0 : meshes[meshFirst - 1].listsEnd, meshes[meshEnd - 1].listsEnd,
+                 [](const std::int32_t* first, const std::int32_t* end) {
+                   ReleasePages(const_cast<std::int32_t*>(first),
+                                static_cast<std::size_t>(end - first) * sizeof(std::int32_t));
+                 });
 }
 
 void OBJMeshBatch::ListGiveBack::Made(std::size_t m) noexcept {
@@ -68,30 +79,15 @@ void OBJMeshBatch::ReleaseOwnLists(std::size_t meshEnd, std::size_t leastFaces) 
   const std::size_t listsEnd = meshEnd == 0 ? 0 : meshes[meshEnd - 1].listsEnd;
   for (; listsCounted < listsEnd; ++listsCounted) pendingFaces += lists[listsCounted]->size();
   if (pendingFaces < std::max<std::size_t>(leastFaces, 1)) return;
-  // Lists that follow on in the block go back together: each give-back
-  // costs every thread of the process a round of address translations.
-  const std::int32_t* first = nullptr;
-  const std::int32_t* end = nullptr;
-  const auto giveBack = [&] {
-    if (first == end) return;
+  ForEachStretch(lists, listsReleased, listsEnd, [&](const std::int32_t* first, const std::int32_t* end) {
     // A stretch that follows on from the last one takes along the page the
     // two share.
     const std::int32_t* const from = first == releasedEnd ? releasedFirst : first;
     ReleasePages(const_cast<std::int32_t*>(from), static_cast<std::size_t>(end - from) * sizeof(std::int32_t));
     releasedFirst = first;
     releasedEnd = end;
-  };
-  for (; listsReleased < listsEnd; ++listsReleased) {
-    OBJFaceIndices* const list = lists[listsReleased];
-    if (list->empty()) continue;
-    if (list->data() != end) {
-      giveBack();
-      first = list->data();
-    }
-    end = list->data() + list->size();
-    *list = OBJFaceIndices();
-  }
-  giveBack();
+  });
+  for (; listsReleased < listsEnd; ++listsReleased) *lists[listsReleased] = OBJFaceIndices();
   pendingFaces = 0;
 }
 
