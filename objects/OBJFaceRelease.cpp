@@ -14,17 +14,11 @@ bool InRange(std::int32_t index, std::size_t count) noexcept {
   return index >= 0 && static_cast<std::size_t>(index) < count;
 }
 
-// Whether the faces are one run of the file's, all below count. Without an
-// early way out, so that it runs through a list of thousands at once.
+// Whether the ascending faces are one run of the file's, all below count:
+// then the last is as far from the first as the list is long.
 bool IsRun(std::span<const std::int32_t> faces, std::size_t count) noexcept {
-  if (faces.empty() || !InRange(faces.front(), count)) return false;
-  const auto first = static_cast<std::uint32_t>(faces.front());
-  if (faces.size() > count - first) return false;
-  std::uint32_t off = 0;
-  for (std::size_t i = 0; i < faces.size(); ++i) {
-    off |= static_cast<std::uint32_t>(faces[i]) ^ (first + static_cast<std::uint32_t>(i));
-  }
-  return off == 0;
+  if (faces.empty() || !InRange(faces.front(), count) || !InRange(faces.back(), count)) return false;
+  return static_cast<std::size_t>(faces.back() - faces.front()) + 1 == faces.size();
 }
 
 enum Kind : std::uint8_t { kNothing, kRun, kScattered };
@@ -48,13 +42,13 @@ std::vector<std::uint8_t> ListsReadOnce(std::span<const std::span<const std::int
     });
   };
   std::vector<std::uint8_t> kinds(lists.size(), kNothing);
-  eachList([&](std::size_t l) {
+  for (std::size_t l = 0; l < lists.size(); ++l) {
     if (IsRun(lists[l], faceCount)) {
       kinds[l] = kRun;
     } else if (!lists[l].empty()) {
       kinds[l] = kScattered;
     }
-  });
+  }
   // Runs read by another run: sorted by their first face, a run overlaps
   // another exactly when it starts before the end of one before it or ends
   // after the start of the next.

@@ -50,6 +50,8 @@ TEST(OBJFaceRelease, ReadOnceOnlyForARunThatNoOtherListReads) {
       {{31}, false, "a short run in the long one"},
       {{35, 36}, false, "in the long run, past the short one in it"},
       {{40}, true, "a run after the long one"},
+      {{42, 44}, false, "ascending with a gap"},
+      {{43}, true, "the face in the gap"},
       {{}, false, "nothing"},
       {{48, 49, 50}, false, "a run past the faces"},
   };
@@ -91,7 +93,8 @@ TEST(OBJFaceRelease, FacesReadByManyMeshesAreNeverReadOnce) {
 
 // Many lists looked at in pieces at once give what counting every face's
 // readers gives: lists sharing faces with lists of other pieces, runs out of
-// order, indices out of range, empty lists, in file order and shuffled.
+// order or with a gap, indices out of range, empty lists, in file order and
+// shuffled.
 TEST(OBJFaceRelease, ListsLookedAtInPiecesAgreeWithCountingEveryFace) {
   constexpr std::int32_t kFaces = 300000;
   std::vector<Faces> lists;
@@ -116,6 +119,9 @@ TEST(OBJFaceRelease, ListsLookedAtInPiecesAgreeWithCountingEveryFace) {
         break;
       case 3:  // a run that overlaps the next one
         list.push_back(first + size);
+        break;
+      case 4:  // ascending, with a face left out
+        if (list.size() > 2) list.erase(list.begin() + static_cast<std::ptrdiff_t>(list.size() / 2));
         break;
       default:
         break;
