@@ -152,8 +152,19 @@ bool OBJFileReader::ParseElements(const std::string& utf8Path) {
   // parse: let go all at once at the end, each would cost the calling thread
   // a round of every thread's address translations.
   MakeListBlock();
+  // The diagnostics count lines from the file's start, known only once every
+  // chunk is parsed: their replay waits.
+  if (diagnostics == nullptr && chunks.size() > 1) {
+    chunkStates = std::make_unique<std::atomic<char>[]>(chunks.size());
+  }
   Each(
-      chunks.size(), [&](std::size_t i) { read[i] = ParseChunk(chunks[i], utf8Path) ? 1 : 0; },
+      chunks.size(),
+      [&](std::size_t i) {
+        read[i] = ParseChunk(chunks[i], utf8Path) ? 1 : 0;
+        if (chunkStates == nullptr) return;
+        chunkStates[i].store(read[i] != 0 ? kChunkParsed : kChunkFailed);
+        ReplayParsedChunks();
+      },
       [&] {
         lineBuffers.LetGoOfOne();
         FaultInLists();

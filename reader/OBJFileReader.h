@@ -148,7 +148,12 @@ class OBJFileReader {
   bool ParseChunk(Chunk& chunk, const std::string& utf8Path);
   template <bool kDiagnose>
   bool ParseChunkLines(Chunk& chunk, const std::string& utf8Path);
+  // The statements of the chunks, replayed as chunks are parsed or all at
+  // once after the parse, then each group's and object's faces listed.
   void Merge();
+  void EndRun(std::size_t end);
+  void ReplayChunk(Chunk& chunk, bool deferLibraries);
+  void ReplayParsedChunks();
   void FillFaceLists(const std::vector<FaceRun>& runs);
   // With the file in chunks on several threads, the block of face lists is
   // made before the parse, as large as they may come to be, and a thread
@@ -235,6 +240,20 @@ class OBJFileReader {
   bool namesLibraries = false;
   std::string currentMaterial;
   std::vector<Chunk> chunks;
+  // The replay: faces from runStart on are not yet in a run.
+  std::vector<FaceRun> faceRuns;
+  std::size_t runStart = 0;
+  // Without diagnostics and with several chunks, the chunks are replayed as
+  // they are parsed (ReplayParsedChunks): per chunk whether it is parsed,
+  // the chunks replayed, and whether a thread replays; the libraries that
+  // "mtllib" lines name wait for the end of the parse, to be read in order
+  // on the calling thread.
+  static constexpr char kChunkParsed = 1;
+  static constexpr char kChunkFailed = 2;
+  std::unique_ptr<std::atomic<char>[]> chunkStates;
+  std::size_t replayedChunks = 0;
+  std::atomic<bool> replaying{false};
+  std::vector<std::string> libraryLines;
   // The block made by MakeListBlock: its size in faces, the faces parsed
   // chunks surely list, the chunks parsed, and the next 2 MiB stretch of the
   // block to fault in.

@@ -77,73 +77,106 @@ void OBJFileReader::ResolveMaterialNames() {
   }
 }
 
-// The statements of all chunks in the order of the file, as one thread
-// meets them: the cost is in their number and the chunks', not the faces'.
-void OBJFileReader::Merge() {
-  std::vector<FaceRun> runs;
-  OBJModelData& model = *modelData;
-  std::size_t runStart = 0;
-  const auto endRun = [&](std::size_t end) {
-    if (end <= runStart) return;
-    if (!currentMaterial.empty()) {
-      model.faceMaterials.SetRange(static_cast<std::uint32_t>(runStart), static_cast<std::uint32_t>(end),
-                                   currentMaterial);
-    }
-    if (currentGroup >= 0 || currentObject >= 0) {
-      if (!runs.empty() && runs.back().end == runStart && runs.back().group == currentGroup &&
-          runs.back().object == currentObject) {
-        runs.back().end = end;
-      } else {
-        runs.push_back({runStart, end, currentGroup, currentObject});
-      }
-    }
-    runStart = end;
-  };
-  // Each "g " and "o " line makes at most one record: the tables grow no
-  // copy of themselves while they fill.
-  std::size_t groupLines = 0;
-  std::size_t objectLines = 0;
-  for (const Chunk& chunk : chunks) {
-    for (const Statement& statement : chunk.statements) {
-      groupLines += statement.kind == Statement::kGroup ? 1U : 0U;
-      objectLines += statement.kind == Statement::kObject ? 1U : 0U;
+// The faces since the last statement that changed them take the group,
+// object and material then current.
+void OBJFileReader::EndRun(std::size_t end) {
+  if (end <= runStart) return;
+  if (!currentMaterial.empty()) {
+    modelData->faceMaterials.SetRange(static_cast<std::uint32_t>(runStart), static_cast<std::uint32_t>(end),
+                                      currentMaterial);
+  }
+  if (currentGroup >= 0 || currentObject >= 0) {
+    if (!faceRuns.empty() && faceRuns.back().end == runStart && faceRuns.back().group == currentGroup &&
+        faceRuns.back().object == currentObject) {
+      faceRuns.back().end = end;
+    } else {
+      faceRuns.push_back({runStart, end, currentGroup, currentObject});
     }
   }
-  groupIndex.Reserve(groupLines);
-  objectIndex.Reserve(objectLines);
-  model.groups.reserve(groupLines);
-  model.objects.reserve(objectLines);
-  for (Chunk& chunk : chunks) {
-    std::vector<Statement>& statements = chunk.statements;
-    for (std::size_t s = 0; s < statements.size(); ++s) {
-      Statement& statement = statements[s];
-      endRun(chunk.first.faces + statement.facesBefore);
-      switch (statement.kind) {
-        case Statement::kGroup:
-          PrefetchGroupAfter(statements, s);
-          AddGroup(statement);
-          break;
-        case Statement::kObject:
-          AddObject(statement);
-          break;
-        case Statement::kUseMtl:
-          if (statement.named) currentMaterial.assign(statement.text);
-          if (diagnostics != nullptr) NoteMaterialUse(chunk.linesBefore + statement.lineNumber);
-          break;
-        case Statement::kMtlLib:
+  runStart = end;
+}
+
+// One chunk's statements in the order of the file, after those of every
+// chunk before it: the cost is in their number, not the faces'.
+void OBJFileReader::ReplayChunk(Chunk& chunk, bool deferLibraries) {
+  std::vector<Statement>& statements = chunk.statements;
+  for (std::size_t s = 0; s < statements.size(); ++s) {
+    Statement& statement = statements[s];
+    EndRun(chunk.first.faces + statement.facesBefore);
+    switch (statement.kind) {
+      case Statement::kGroup:
+        PrefetchGroupAfter(statements, s);
+        AddGroup(statement);
+        break;
+      case Statement::kObject:
+        AddObject(statement);
+        break;
+      case Statement::kUseMtl:
+        if (statement.named) currentMaterial.assign(statement.text);
+        if (diagnostics != nullptr) NoteMaterialUse(chunk.linesBefore + statement.lineNumber);
+        break;
+      case Statement::kMtlLib:
+        if (deferLibraries) {
+          libraryLines.push_back(std::move(statement.text));
+        } else {
           ParseMtlLibLine(statement.text, chunk.linesBefore + statement.lineNumber);
-          break;
+        }
+        break;
+    }
+  }
+  EndRun(chunk.first.faces + chunk.counted.faces);
+  std::vector<Statement>().swap(chunk.statements);
+}
+
+// Whichever thread ends a chunk replays what has been parsed in order since
+// the last replay, one thread at a time, so that the replay runs beside the
+// parse of later chunks and little of it is left once the parse ends. The
+// states and the flag are sequentially consistent: a thread that finds the
+// replay taken leaves its chunk to the thread that holds it, which looks
+// again once it lets go.
+void OBJFileReader::ReplayParsedChunks() {
+  while (!replaying.exchange(true)) {
+    std::size_t next = replayedChunks;
+    while (next < chunks.size() && chunkStates[next].load(std::memory_order_acquire) == kChunkParsed) {
+      ReplayChunk(chunks[next++], true);
+    }
+    replayedChunks = next;
+    replaying.store(false);
+    if (next == chunks.size() || chunkStates[next].load() != kChunkParsed) return;
+  }
+}
+
+void OBJFileReader::Merge() {
+  OBJModelData& model = *modelData;
+  if (chunkStates == nullptr) {
+    // Each "g " and "o " line makes at most one record: the tables grow no
+    // copy of themselves while they fill.
+    std::size_t groupLines = 0;
+    std::size_t objectLines = 0;
+    for (const Chunk& chunk : chunks) {
+      for (const Statement& statement : chunk.statements) {
+        groupLines += statement.kind == Statement::kGroup ? 1U : 0U;
+        objectLines += statement.kind == Statement::kObject ? 1U : 0U;
       }
     }
-    endRun(chunk.first.faces + chunk.counted.faces);
-    std::vector<Statement>().swap(chunk.statements);
+    groupIndex.Reserve(groupLines);
+    objectIndex.Reserve(objectLines);
+    model.groups.reserve(groupLines);
+    model.objects.reserve(objectLines);
+    for (Chunk& chunk : chunks) ReplayChunk(chunk, false);
+  } else {
+    // The libraries in the order the file names them; nothing replayed
+    // depends on what they define.
+    for (const std::string& line : libraryLines) ParseMtlLibLine(line, 0);
+    std::vector<std::string>().swap(libraryLines);
   }
   // Records are found by key only while the lines are replayed; the reader
   // lives on while the meshes are made, the memory peak.
   groupIndex = IndexHashTable();
   objectIndex = IndexHashTable();
   if (diagnostics != nullptr) NoteUndefinedMaterials();
-  FillFaceLists(runs);
+  FillFaceLists(faceRuns);
+  std::vector<FaceRun>().swap(faceRuns);
 }
 
 void OBJFileReader::MakeListBlock() {

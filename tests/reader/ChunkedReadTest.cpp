@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "objects/OBJLibraryTable.h"
 #include "producer/WorkThreads.h"
@@ -112,6 +114,66 @@ TEST(ChunkedRead, TheOneThreadModelOfTheFixture) {
   EXPECT_TRUE(model.objects[1].faceIndices.empty());
   EXPECT_EQ((std::vector<std::int64_t>{0, 1}), model.objects[0].groupIndices);
   EXPECT_EQ((std::vector<std::int64_t>{2}), model.objects[1].groupIndices);
+}
+
+// Libraries named anywhere, a material used before any library, one no
+// library defines, one defined by two libraries, one first named late, and
+// groups met again in a later object: cut anywhere and read on any number
+// of threads, the faces' materials and the table the libraries give are
+// those of the one-thread read.
+TEST(ChunkedRead, MaterialsAndLibrariesAcrossBordersGiveTheOneThreadTables) {
+  constexpr std::string_view kMaterials =
+      "v 0 0 0\nv 1 0 0\nv 0 1 0\n"
+      "usemtl red # paint\n"
+      "f 1 2 3\n"
+      "mtllib a.mtl\n"
+      "o one\ng g1\n"
+      "usemtl blue\nf 1 2 3\n"
+      "usemtl green\nf 1 2 3\n"
+      "mtllib b.mtl\n"
+      "o two\ng g1\n"
+      "usemtl late\nf 1 2 3\n"
+      "usemtl red\nf 1 2 3\n"
+      "g g2\nusemtl late\nf 1 2 3\n";
+  TestSupport::TemporaryDirectory files;
+  files.Write("a.mtl", "newmtl red\nKd 1 0 0\nnewmtl blue\nKd 0 0 1\n");
+  files.Write("b.mtl", "newmtl red\nKd 0 1 0\nnewmtl late\nKd 1 1 0\n");
+  const UTF16String path = TestSupport::PathOf(files.Write("model.obj", kMaterials));
+  const auto diffuse = [](const MTLMaterialTable& table) {
+    std::vector<std::pair<std::string, std::vector<float>>> out;
+    for (const auto& [name, material] : table) {
+      out.emplace_back(name, std::vector<float>(material.diffuse, material.diffuse + 3));
+    }
+    return out;
+  };
+  for (const auto scope : {OBJReadScope::kWholeFile, OBJReadScope::kObjects}) {
+    OBJLibraryTable wholeLibraries;
+    OBJFileReader whole(scope, &wholeLibraries);
+    ASSERT_TRUE(whole.Read(path));
+    const OBJModelData& expected = *whole.ModelData();
+    ASSERT_NE(nullptr, wholeLibraries.MaterialsOf(whole));
+    const auto expectedTable = diffuse(*wholeLibraries.MaterialsOf(whole));
+    ASSERT_EQ(3u, expectedTable.size());  // red, blue, late
+    ASSERT_EQ(6u, expected.faces.size());
+    EXPECT_EQ("red", *expected.faceMaterials.Find(0));    // by its first word
+    EXPECT_EQ("green", *expected.faceMaterials.Find(2));  // kept, though no library has it
+    EXPECT_EQ("late", *expected.faceMaterials.Find(5));
+    for (const unsigned threadCount : {1u, 3u, 8u}) {
+      WorkThreads threads(threadCount);
+      for (std::uint64_t chunkBytes = 1; chunkBytes <= kMaterials.size(); chunkBytes += 3) {
+        SCOPED_TRACE("scope " + std::to_string(static_cast<int>(scope)) + ", " + std::to_string(threadCount) +
+                     " threads, chunks of " + std::to_string(chunkBytes));
+        OBJLibraryTable chunkedLibraries;
+        OBJFileReader chunked(scope, &chunkedLibraries);
+        chunked.SetThreads(&threads);
+        chunked.SetChunkBytes(chunkBytes);
+        ASSERT_TRUE(chunked.Read(path));
+        ASSERT_EQ("", TestSupport::FirstModelDifference(expected, *chunked.ModelData()));
+        ASSERT_NE(nullptr, chunkedLibraries.MaterialsOf(chunked));
+        EXPECT_EQ(expectedTable, diffuse(*chunkedLibraries.MaterialsOf(chunked)));
+      }
+    }
+  }
 }
 
 }  // namespace
