@@ -41,14 +41,15 @@ std::vector<std::uint8_t> ListsReadOnce(std::span<const std::span<const std::int
       for (std::size_t l = piece == 0 ? 0 : ends[piece - 1]; l < ends[piece]; ++l) work(l);
     });
   };
+  // On the threads too: the ends of thousands of lists are as many misses.
   std::vector<std::uint8_t> kinds(lists.size(), kNothing);
-  for (std::size_t l = 0; l < lists.size(); ++l) {
+  eachList([&](std::size_t l) {
     if (IsRun(lists[l], faceCount)) {
       kinds[l] = kRun;
     } else if (!lists[l].empty()) {
       kinds[l] = kScattered;
     }
-  }
+  });
   // Runs read by another run: sorted by their first face, a run overlaps
   // another exactly when it starts before the end of one before it or ends
   // after the start of the next.
