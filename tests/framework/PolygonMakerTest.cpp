@@ -120,11 +120,11 @@ TEST(PolygonMaker, CutAndAbandonedRoomGoesToTheNextPolygon) {
       polygons.emplace_back(maker.Finish(kept, normals, textures));
       at.push_back(reinterpret_cast<const unsigned char*>(polygons.back().get()));
     };
-    make(4, 4, true, true);   // 8 + 48 bytes
-    make(6, 3, true, false);  // 8 + 24
+    make(4, 4, true, true);   // 4 + 48 bytes
+    make(6, 3, true, false);  // 4 + 24
     maker.Start(9);
     maker.Abandon();
-    make(5, 5, false, false);                                     // 8 + 20, and 4 to align
+    make(5, 5, false, false);                                     // 4 + 20
     EXPECT_THROW(maker.Finish(0, true, true), GeneralException);  // no room was taken
     maker.Start(3);
     EXPECT_THROW(maker.Finish(0, true, true), GeneralException);
@@ -133,9 +133,9 @@ TEST(PolygonMaker, CutAndAbandonedRoomGoesToTheNextPolygon) {
     make(3, 3, false, true);
   });
   ASSERT_EQ(at.size(), 4u);
-  EXPECT_EQ(at[1] - at[0], 56);
-  EXPECT_EQ(at[2] - at[1], 32);
-  EXPECT_EQ(at[3] - at[2], 32);
+  EXPECT_EQ(at[1] - at[0], 52);
+  EXPECT_EQ(at[2] - at[1], 28);
+  EXPECT_EQ(at[3] - at[2], 24);
   EXPECT_EQ(Read(polygons[1]->NormalIndices(), 3), Expected(1000, 3));
   EXPECT_EQ(Read(polygons[3]->TextureVertexIndices(), 3), Expected(100000, 3));
 }
