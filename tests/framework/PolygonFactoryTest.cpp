@@ -314,7 +314,7 @@ void ExpectIntact(const std::vector<EditablePolygon*>& polygons) {
 
 TEST(PolygonFactory, SlabsAreReturnedOnceTheirLastPolygonIsDestroyedInAnyOrder) {
   const std::size_t before = PolygonMemory::LiveSlabCount();
-  // Some 48 bytes a polygon, eight slabs' worth: many slabs, all alive while
+  // Some 42 bytes a polygon, seven slabs' worth: many slabs, all alive while
   // their polygons are.
   std::vector<EditablePolygon*> polygons =
       CreateOnAnotherThread(static_cast<std::uint32_t>(8 * PolygonMemory::kSlabSize / 48));
