@@ -23,6 +23,7 @@ EditablePolygon* PolygonFactory::New(std::uint32_t cornerCount, std::uint32_t fl
   if (bytes <= PolygonMemory::kLargestSlabBlock) {
     return new (PolygonMemory::Allocate(bytes, standalone)) EditablePolygon(cornerCount | flags);
   }
+  // On its own: the count, too large for the header, goes just before it.
   auto* const block =
       static_cast<unsigned char*>(PolygonMemory::Allocate(EditablePolygon::kCountPrefixBytes + bytes, standalone));
   std::memcpy(block, &cornerCount, sizeof cornerCount);
