@@ -77,13 +77,11 @@ class OBJFileReader {
   };
 
   // What the counting pass finds in a chunk, exactly what the parsing will
-  // write there: elements, faces and corners; and its "g " and "o " lines.
+  // write there: elements, faces and corners.
   struct Counts {
     ElementCounts elements;
     std::size_t faces = 0;
     std::size_t corners = 0;
-    std::size_t groupLines = 0;
-    std::size_t objectLines = 0;
   };
   // A statement that organises faces, kept by the chunk that reads it for the
   // merge, with the number of the chunk's faces before it. The chunk's thread

@@ -59,8 +59,6 @@ bool OBJFileReader::CountElements(const std::string& utf8Path) {
     total.elements.textureVertices += chunk.counted.elements.textureVertices;
     total.faces += chunk.counted.faces;
     total.corners += chunk.counted.corners;
-    total.groupLines += chunk.counted.groupLines;
-    total.objectLines += chunk.counted.objectLines;
   }
   const auto saturated = [](std::int64_t count) {
     return static_cast<std::int32_t>(std::min<std::int64_t>(count, INT32_MAX));
@@ -76,16 +74,6 @@ bool OBJFileReader::CountElements(const std::string& utf8Path) {
   model.normals.resize(static_cast<std::size_t>(total.elements.normals));
   model.textureVertices.resize(static_cast<std::size_t>(total.elements.textureVertices));
   model.faces.Resize(total.faces, total.corners);
-  // Each "g " and "o " line makes at most one record: the tables grow no
-  // copy of themselves while they fill.
-  if (groupsHonoured) {
-    groupIndex.Reserve(total.groupLines);
-    model.groups.reserve(total.groupLines);
-  }
-  if (objectsHonoured) {
-    objectIndex.Reserve(total.objectLines);
-    model.objects.reserve(total.objectLines);
-  }
   return true;
 }
 
@@ -97,8 +85,6 @@ struct Tally {
   std::int64_t textureVertices = 0;
   std::size_t faces = 0;
   std::size_t corners = 0;
-  std::size_t groupLines = 0;
-  std::size_t objectLines = 0;
 };
 
 // What CountChunk finds, inlined into each of its builds.
@@ -124,9 +110,6 @@ struct Tally {
         tally.normals += line[1] == 'n' ? 1 : 0;
         tally.textureVertices += line[1] == 't' ? 1 : 0;
       }
-    } else if (IsBlank(line[1])) {
-      tally.groupLines += line[0] == 'g' ? 1U : 0U;
-      tally.objectLines += line[0] == 'o' ? 1U : 0U;
     }
   });
   return tally;
@@ -151,8 +134,6 @@ OBJFileReader::Counts OBJFileReader::CountChunk(TextLineReader& source) const {
   counts.elements = {tally.positions, tally.textureVertices, tally.normals};
   counts.faces = tally.faces;
   counts.corners = tally.corners;
-  counts.groupLines = tally.groupLines;
-  counts.objectLines = tally.objectLines;
   return counts;
 }
 

@@ -147,7 +147,23 @@ void OBJFileReader::ReplayParsedChunks() {
 }
 
 void OBJFileReader::Merge() {
+  OBJModelData& model = *modelData;
   if (chunkStates == nullptr) {
+    // Each "g " and "o " line makes at most one record: the tables grow no
+    // copy of themselves while they fill. Replayed beside the parse, they
+    // grow, away from the read's serial end.
+    std::size_t groupLines = 0;
+    std::size_t objectLines = 0;
+    for (const Chunk& chunk : chunks) {
+      for (const Statement& statement : chunk.statements) {
+        groupLines += statement.kind == Statement::kGroup ? 1U : 0U;
+        objectLines += statement.kind == Statement::kObject ? 1U : 0U;
+      }
+    }
+    groupIndex.Reserve(groupLines);
+    objectIndex.Reserve(objectLines);
+    model.groups.reserve(groupLines);
+    model.objects.reserve(objectLines);
     for (Chunk& chunk : chunks) ReplayChunk(chunk, false);
   } else {
     // The libraries in the order the file names them; nothing replayed
