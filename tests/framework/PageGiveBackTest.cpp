@@ -48,12 +48,12 @@ TEST(PageGiveBack, RangesGiveBackTheirWholePagesAndNothingElse) {
   Pages pages(200);
   const std::size_t page = pages.page;
   std::vector<PageRange> ranges = {
-      {pages.At(1), 2 * page},             // pages 1 and 2
-      {pages.At(4) + 1, 2 * page},         // only page 5 is whole
-      {pages.At(8) + 7, page - 7},         // no whole page
-      {nullptr, 3 * page},                 // nothing
-      {pages.At(10), 0},                   // nothing
-      {pages.At(12), page + page / 2},     // page 12
+      {pages.At(1), 2 * page},          // pages 1 and 2
+      {pages.At(4) + 1, 2 * page},      // only page 5 is whole
+      {pages.At(8) + 7, page - 7},      // no whole page
+      {nullptr, 3 * page},              // nothing
+      {pages.At(10), 0},                // nothing
+      {pages.At(12), page + page / 2},  // page 12
   };
   // More ranges than one call takes: every other page from 20 on.
   for (std::size_t p = 20; p < 200; p += 2) ranges.push_back({pages.At(p), page});
