@@ -34,8 +34,11 @@ constexpr std::size_t PiecesAhead(std::size_t threadCount) noexcept { return kPi
 // them goes back: the copy's peak above the block alone, whatever the
 // number of threads.
 inline constexpr std::size_t kBytesAhead = std::size_t{2} << 20;
-// A mesh's slice put in order where it is takes no more than this many
-// elements: one thread orders it alone.
+// A mesh's slice put in order where it is through a copy of it, as one that
+// uses some of its elements more than once is, takes no more than this many
+// elements: the copy is held on top of the source. One that uses each once
+// goes along the cycles of its order, in one byte an element, whatever its
+// size: faster than a fresh block even though one thread orders it alone.
 inline constexpr std::size_t kInPlaceElements = std::size_t{1} << 20;
 
 // One kind of coordinate in one block the meshes share, copied in pieces
@@ -69,7 +72,7 @@ class OBJBlockCopy {
     for (const auto& mesh : meshes) indicesOf.push_back(sourcesOf(mesh));
     const std::size_t forced = WorkThreads::ForcedFacesPerRange();
     pieceElements = forced != 0 ? forced : kPieceElements;
-    if (slices.local && slices.largest <= kInPlaceElements) {
+    if (slices.local && slices.largestRepeating <= kInPlaceElements) {
       // No fresh memory and none to give back: pieces of whole meshes.
       takeSource();
       for (std::size_t m = 0, elements = 0; m < meshes.size(); ++m) {

@@ -89,15 +89,35 @@ void OBJSharedCoordinates::ShareOut(OBJModelData& model) {
       for (std::size_t m = piece * meshesPerPiece; m < std::min(pending.size(), (piece + 1) * meshesPerPiece); ++m) {
         const OBJMeshSources& sources = pending[m].sources;
         const OBJIndexSpread positionSpread = SpreadOf(sources.positions);
-        ScanMesh(sources.positions, positionSpread, m, positionSlices, positionKinds[m]);
+        ScanMesh(sources.positions, positionSpread, m, positionSlices, positionKinds[m], kInPlaceElements);
         // Normals often read the very list of their positions.
         const bool sameList =
             sources.normals.data() == sources.positions.data() && sources.normals.size() == sources.positions.size();
         ScanMesh(sources.normals, sameList ? positionSpread : SpreadOf(sources.normals), m, normalSlices,
-                 normalKinds[m]);
-        ScanMesh(sources.textureVertices, SpreadOf(sources.textureVertices), m, textureSlices, textureKinds[m]);
+                 normalKinds[m], kInPlaceElements);
+        ScanMesh(sources.textureVertices, SpreadOf(sources.textureVertices), m, textureSlices, textureKinds[m],
+                 kInPlaceElements);
       }
     });
+    // Slices large enough to be worth ordering where they are only if they
+    // use each element once are checked at once, kind by kind.
+    struct Check {
+      std::span<const std::int32_t> indices;
+      std::size_t start;
+      std::uint8_t* kind;
+    };
+    std::vector<Check> checks;
+    const auto toCheck = [&](std::span<const std::int32_t> indices, const OBJSliceStarts& slices,
+                             std::vector<std::uint8_t>& kinds, std::size_t m) {
+      if (OnceToCheck(kinds[m])) checks.push_back({indices, slices.starts[m], &kinds[m]});
+    };
+    for (std::size_t m = 0; m < pending.size(); ++m) {
+      toCheck(pending[m].sources.positions, positionSlices, positionKinds, m);
+      toCheck(pending[m].sources.normals, normalSlices, normalKinds, m);
+      toCheck(pending[m].sources.textureVertices, textureSlices, textureKinds, m);
+    }
+    InOrder(threads, checks.size(),
+            [&](std::size_t c) { CheckOnce(checks[c].indices, checks[c].start, *checks[c].kind); });
     FinishScan(positionSlices, positionKinds, model.positions.size());
     FinishScan(normalSlices, normalKinds, model.normals.size());
     FinishScan(textureSlices, textureKinds, model.textureVertices.size());
