@@ -486,8 +486,9 @@ TEST_F(OBJMeshAssembly, GroupLeavesUnusableCornersOutOfItsVertices) {
 TEST_F(OBJMeshAssembly, MeshesSeeTheirOwnCoordinatesWhetherTheModelsAreTakenOrCopied) {
   struct Case {
     const char* label;
-    std::vector<std::array<std::int32_t, 3>> faces;  // one mesh each, normal index = position index
+    std::vector<std::array<std::int32_t, 3>> faces;  // one mesh each
     int elements;
+    std::vector<std::array<std::int32_t, 3>> normals = {};  // of each face; none, the position indices
   };
   const std::vector<Case> cases = {
       {"in order", {{0, 1, 2}, {3, 4, 5}}, 6},
@@ -496,6 +497,10 @@ TEST_F(OBJMeshAssembly, MeshesSeeTheirOwnCoordinatesWhetherTheModelsAreTakenOrCo
       {"a vertex unused", {{0, 1, 2}, {3, 4, 5}}, 7},
       {"each mesh its own vertices in another order", {{2, 0, 1}, {4, 5, 3}}, 6},
       {"one mesh its own vertices in another order", {{0, 1, 2}, {5, 3, 4}}, 6},
+      {"each mesh its own vertices and normals, each kind in an order of its own",
+       {{2, 0, 1}, {4, 5, 3}},
+       6,
+       {{1, 2, 0}, {5, 3, 4}}},
   };
   for (const std::uint32_t budget : {1u, 3u}) {
     for (const Case& c : cases) {
@@ -503,10 +508,12 @@ TEST_F(OBJMeshAssembly, MeshesSeeTheirOwnCoordinatesWhetherTheModelsAreTakenOrCo
       Reset();
       AddElements(model, c.elements, c.elements);
       std::vector<std::vector<Normal>> expectedNormals;
-      for (const auto& f : c.faces) {
-        AddFace(model, {Corner(f[0], -1, f[0]), Corner(f[1], -1, f[1]), Corner(f[2], -1, f[2])});
+      for (std::size_t face = 0; face < c.faces.size(); ++face) {
+        const auto& f = c.faces[face];
+        const auto& n = c.normals.empty() ? f : c.normals[face];
+        AddFace(model, {Corner(f[0], -1, n[0]), Corner(f[1], -1, n[1]), Corner(f[2], -1, n[2])});
         const auto normal = [&](std::int32_t i) { return model.normals[static_cast<std::size_t>(i)]; };
-        expectedNormals.push_back({normal(f[0]), normal(f[1]), normal(f[2])});
+        expectedNormals.push_back({normal(n[0]), normal(n[1]), normal(n[2])});
       }
       std::vector<const OBJPolygonMesh*> made;
       for (std::size_t m = 0; m < c.faces.size(); ++m) {
