@@ -10,8 +10,6 @@ namespace Ovrin {
 
 namespace {
 
-using namespace PolygonMemory;
-
 // The arrays follow the header in the order vertex, normal, texture, each
 // present only when the polygon has room for it.
 std::uint32_t* ArrayAt(const EditablePolygon* polygon, std::size_t slot) noexcept {
@@ -28,53 +26,54 @@ std::uint32_t* ArrayAt(const EditablePolygon* polygon, std::size_t slot) noexcep
 
 const std::uint32_t* EditablePolygon::VertexIndices() const noexcept { return ArrayAt(this, 0); }
 
-bool EditablePolygon::HasNormals() const noexcept { return (flags & kNormalsSet) != 0; }
+bool EditablePolygon::HasNormals() const noexcept { return (header & kNormalsSet) != 0; }
 
 const std::uint32_t* EditablePolygon::NormalIndices() const noexcept {
   return HasNormals() ? ArrayAt(this, 1) : nullptr;
 }
 
-bool EditablePolygon::HasTextureVertices() const noexcept { return (flags & kTextureVerticesSet) != 0; }
+bool EditablePolygon::HasTextureVertices() const noexcept { return (header & kTextureVerticesSet) != 0; }
 
 const std::uint32_t* EditablePolygon::TextureVertexIndices() const noexcept {
   if (!HasTextureVertices()) return nullptr;
-  return ArrayAt(this, (flags & kRoomForNormals) ? 2 : 1);
+  return ArrayAt(this, (header & kRoomForNormals) ? 2 : 1);
 }
 
 void EditablePolygon::SetVertexIndices(std::uint32_t count, const std::uint32_t* indices) {
-  if (count != cornerCount) ThrowCountMismatch("vertex indices", count, cornerCount);
+  if (count != VertexCount()) ThrowCountMismatch("vertex indices", count, VertexCount());
   if (!indices) throw GeneralException("Cannot set vertex indices from a null array.");
   std::copy_n(indices, count, ArrayAt(this, 0));
 }
 
 void EditablePolygon::SetNormalIndices(std::uint32_t count, const std::uint32_t* indices) {
-  if (!(flags & kRoomForNormals))
+  if (!(header & kRoomForNormals))
     throw GeneralException("Cannot set normal indices: the polygon has no room for them.");
-  if (count != cornerCount) ThrowCountMismatch("normal indices", count, cornerCount);
+  if (count != VertexCount()) ThrowCountMismatch("normal indices", count, VertexCount());
   if (!indices) throw GeneralException("Cannot set normal indices from a null array.");
   std::copy_n(indices, count, ArrayAt(this, 1));
-  flags |= kNormalsSet;
+  header |= kNormalsSet;
 }
 
 void EditablePolygon::SetTextureVertexIndices(std::uint32_t setCount, std::uint32_t dimension,
                                               const std::uint32_t* setIndices, std::uint32_t count,
                                               const std::uint32_t* indices) {
-  if (!(flags & kRoomForTextureVertices)) {
+  if (!(header & kRoomForTextureVertices)) {
     throw GeneralException("Cannot set texture vertex indices: the polygon has no room for them.");
   }
   if (setCount != 1 || dimension != 1 || !setIndices || setIndices[0] != 0) {
     throw GeneralException("Cannot set texture vertex indices: only one set (index 0) of dimension 1 is supported.");
   }
-  if (count != cornerCount) ThrowCountMismatch("texture vertex indices", count, cornerCount);
+  if (count != VertexCount()) ThrowCountMismatch("texture vertex indices", count, VertexCount());
   if (!indices) throw GeneralException("Cannot set texture vertex indices from a null array.");
-  std::copy_n(indices, count, ArrayAt(this, (flags & kRoomForNormals) ? 2 : 1));
-  flags |= kTextureVerticesSet;
+  std::copy_n(indices, count, ArrayAt(this, (header & kRoomForNormals) ? 2 : 1));
+  header |= kTextureVerticesSet;
 }
 
 void EditablePolygon::Destroy() noexcept {
-  const bool standalone = (flags & kStandalone) != 0;
+  const bool standalone = Standalone();
+  unsigned char* const block = reinterpret_cast<unsigned char*>(this) - (standalone ? kCountPrefixBytes : 0);
   this->~EditablePolygon();
-  Release(this, standalone);
+  PolygonMemory::Release(block, standalone);
 }
 
 }  // namespace Ovrin

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "framework/Export.h"
 
@@ -15,7 +17,12 @@ class OVRIN_API EditablePolygon {
   EditablePolygon(const EditablePolygon&) = delete;
   EditablePolygon& operator=(const EditablePolygon&) = delete;
 
-  std::uint32_t VertexCount() const noexcept { return cornerCount; }
+  std::uint32_t VertexCount() const noexcept {
+    const std::uint32_t count = header & kCountMask;
+    if (count != kCountMask) [[likely]]
+      return count;
+    return LargeCount();
+  }
   const std::uint32_t* VertexIndices() const noexcept;
   bool HasNormals() const noexcept;
   // Null when HasNormals() is false.
@@ -39,12 +46,28 @@ class OVRIN_API EditablePolygon {
  private:
   friend class PolygonFactory;
   friend class PolygonMaker;
-  EditablePolygon(std::uint32_t corners, std::uint8_t layoutFlags) noexcept
-      : cornerCount(corners), flags(layoutFlags) {}
+  // The header is one word: the corner count in the low bits, the layout
+  // bits above them. A polygon too large for a slab, allocated on its own,
+  // has all count bits set and keeps its count in the word just before the
+  // header, which starts its allocation.
+  static constexpr std::uint32_t kCountMask = (std::uint32_t{1} << 28) - 1;
+  static constexpr std::uint32_t kRoomForNormals = std::uint32_t{1} << 28;
+  static constexpr std::uint32_t kRoomForTextureVertices = std::uint32_t{1} << 29;
+  static constexpr std::uint32_t kNormalsSet = std::uint32_t{1} << 30;
+  static constexpr std::uint32_t kTextureVerticesSet = std::uint32_t{1} << 31;
+  static constexpr std::size_t kCountPrefixBytes = sizeof(std::uint32_t);
+
+  explicit EditablePolygon(std::uint32_t word) noexcept : header(word) {}
   ~EditablePolygon() = default;
 
-  std::uint32_t cornerCount;
-  std::uint8_t flags;
+  bool Standalone() const noexcept { return (header & kCountMask) == kCountMask; }
+  std::uint32_t LargeCount() const noexcept {
+    std::uint32_t count;
+    std::memcpy(&count, reinterpret_cast<const unsigned char*>(this) - kCountPrefixBytes, sizeof count);
+    return count;
+  }
+
+  std::uint32_t header;
 };
 
 // Deletes a polygon through Destroy; for owning containers.

@@ -8,29 +8,37 @@
 
 namespace Ovrin {
 
-static_assert(sizeof(EditablePolygon) == 8, "the index arrays follow an 8-byte header");
+static_assert(sizeof(EditablePolygon) == 4, "the index arrays follow a one-word header");
 
 EditablePolygon* PolygonFactory::Create(std::uint32_t cornerCount) { return Create(cornerCount, true, true); }
 
 // Room for the header and the arrays, the header made.
-EditablePolygon* PolygonFactory::New(std::uint32_t cornerCount, std::uint8_t flags, std::size_t arrays) {
+EditablePolygon* PolygonFactory::New(std::uint32_t cornerCount, std::uint32_t flags, std::size_t arrays) {
+  // A polygon in a slab has its count in the header.
+  static_assert((PolygonMemory::kLargestSlabBlock - sizeof(EditablePolygon)) / sizeof(std::uint32_t) <
+                EditablePolygon::kCountMask);
   if (cornerCount == 0) throw GeneralException("A polygon needs at least one corner.");
+  const std::size_t bytes = sizeof(EditablePolygon) + arrays * std::size_t{cornerCount} * sizeof(std::uint32_t);
   bool standalone = false;
-  void* block =
-      PolygonMemory::Allocate(sizeof(EditablePolygon) + arrays * cornerCount * sizeof(std::uint32_t), standalone);
-  if (standalone) flags |= PolygonMemory::kStandalone;
-  return new (block) EditablePolygon(cornerCount, flags);
+  if (bytes <= PolygonMemory::kLargestSlabBlock) {
+    return new (PolygonMemory::Allocate(bytes, standalone)) EditablePolygon(cornerCount | flags);
+  }
+  // On its own: the count, too large for the header, goes just before it.
+  auto* const block =
+      static_cast<unsigned char*>(PolygonMemory::Allocate(EditablePolygon::kCountPrefixBytes + bytes, standalone));
+  std::memcpy(block, &cornerCount, sizeof cornerCount);
+  return new (block + EditablePolygon::kCountPrefixBytes) EditablePolygon(EditablePolygon::kCountMask | flags);
 }
 
 EditablePolygon* PolygonFactory::Create(std::uint32_t cornerCount, bool withNormals, bool withTextureVertices) {
-  std::uint8_t flags = 0;
+  std::uint32_t flags = 0;
   std::size_t arrays = 1;
   if (withNormals) {
-    flags |= PolygonMemory::kRoomForNormals;
+    flags |= EditablePolygon::kRoomForNormals;
     ++arrays;
   }
   if (withTextureVertices) {
-    flags |= PolygonMemory::kRoomForTextureVertices;
+    flags |= EditablePolygon::kRoomForTextureVertices;
     ++arrays;
   }
   EditablePolygon* polygon = New(cornerCount, flags, arrays);
@@ -43,14 +51,14 @@ EditablePolygon* PolygonFactory::Create(std::uint32_t cornerCount, bool withNorm
 EditablePolygon* PolygonFactory::CreateWithIndices(std::uint32_t cornerCount, const std::uint32_t* vertices,
                                                    const std::uint32_t* normals, const std::uint32_t* textureVertices) {
   if (vertices == nullptr) throw GeneralException("Cannot set vertex indices from a null array.");
-  std::uint8_t flags = 0;
+  std::uint32_t flags = 0;
   std::size_t arrays = 1;
   if (normals != nullptr) {
-    flags |= PolygonMemory::kRoomForNormals | PolygonMemory::kNormalsSet;
+    flags |= EditablePolygon::kRoomForNormals | EditablePolygon::kNormalsSet;
     ++arrays;
   }
   if (textureVertices != nullptr) {
-    flags |= PolygonMemory::kRoomForTextureVertices | PolygonMemory::kTextureVerticesSet;
+    flags |= EditablePolygon::kRoomForTextureVertices | EditablePolygon::kTextureVerticesSet;
     ++arrays;
   }
   EditablePolygon* polygon = New(cornerCount, flags, arrays);

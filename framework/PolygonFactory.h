@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "framework/EditablePolygon.h"
@@ -25,7 +26,7 @@ class OVRIN_API PolygonFactory {
                                             const std::uint32_t* normals, const std::uint32_t* textureVertices);
 
  private:
-  static EditablePolygon* New(std::uint32_t cornerCount, std::uint8_t flags, std::size_t arrays);
+  static EditablePolygon* New(std::uint32_t cornerCount, std::uint32_t flags, std::size_t arrays);
 };
 
 }  // namespace Ovrin

@@ -21,17 +21,17 @@ EditablePolygon* PolygonMaker::FinishCut(std::uint32_t kept, bool withNormals, b
   // them goes back to the slab.
   const std::size_t bytes = std::size_t{kept} * sizeof(std::uint32_t);
   std::uint32_t* next = indices + kept;
-  std::uint8_t flags = 0;
+  std::uint32_t flags = 0;
   std::size_t arrays = 1;
   if (withNormals) {
     std::memmove(next, Normals(), bytes);
     next += kept;
-    flags |= PolygonMemory::kRoomForNormals | PolygonMemory::kNormalsSet;
+    flags |= EditablePolygon::kRoomForNormals | EditablePolygon::kNormalsSet;
     ++arrays;
   }
   if (withTextureVertices) {
     std::memmove(next, TextureVertices(), bytes);
-    flags |= PolygonMemory::kRoomForTextureVertices | PolygonMemory::kTextureVerticesSet;
+    flags |= EditablePolygon::kRoomForTextureVertices | EditablePolygon::kTextureVerticesSet;
     ++arrays;
   }
   PolygonMemory::ShortenLast(*cursor, startBytes, BlockBytes(kept, arrays));

@@ -61,15 +61,17 @@ class OVRIN_API PolygonMaker {
   }
 
  private:
-  static constexpr std::uint8_t kAllSet = PolygonMemory::kRoomForNormals | PolygonMemory::kNormalsSet |
-                                          PolygonMemory::kRoomForTextureVertices | PolygonMemory::kTextureVerticesSet;
-  EditablePolygon* Made(std::uint8_t flags) noexcept {
+  static constexpr std::uint32_t kAllSet = EditablePolygon::kRoomForNormals | EditablePolygon::kNormalsSet |
+                                           EditablePolygon::kRoomForTextureVertices |
+                                           EditablePolygon::kTextureVerticesSet;
+  // The room of a slab holds no more corners than the header's count does.
+  EditablePolygon* Made(std::uint32_t flags) noexcept {
     unsigned char* const made = block;
     block = nullptr;
-    return new (made) EditablePolygon(room, flags);
+    return new (made) EditablePolygon(room | flags);
   }
   static std::size_t BlockBytes(std::uint32_t corners, std::size_t arrays) noexcept {
-    return (sizeof(EditablePolygon) + arrays * corners * sizeof(std::uint32_t) + 7) & ~std::size_t{7};
+    return sizeof(EditablePolygon) + arrays * std::size_t{corners} * sizeof(std::uint32_t);
   }
   EditablePolygon* FinishCut(std::uint32_t kept, bool withNormals, bool withTextureVertices);
 

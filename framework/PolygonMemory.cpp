@@ -209,7 +209,7 @@ thread_local ThreadSlab threadSlab;
 }  // namespace
 
 void* Allocate(std::size_t bytes, bool& standalone) {
-  bytes = bytes == 0 ? 8 : (bytes + 7) & ~std::size_t{7};
+  bytes = bytes == 0 ? 4 : (bytes + 3) & ~std::size_t{3};
   standalone = bytes > kLargestSlabBlock;
   if (standalone) return ::operator new(bytes);
   return Carve(threadSlab.cursor, bytes);

@@ -9,13 +9,6 @@
 // of the public API; tests include it to see that slabs are returned.
 namespace Ovrin::PolygonMemory {
 
-// Layout bits kept in a polygon's header.
-inline constexpr std::uint8_t kRoomForNormals = 0x01;
-inline constexpr std::uint8_t kRoomForTextureVertices = 0x02;
-inline constexpr std::uint8_t kNormalsSet = 0x04;
-inline constexpr std::uint8_t kTextureVerticesSet = 0x08;
-inline constexpr std::uint8_t kStandalone = 0x10;
-
 // Slabs are this large and aligned to their size, so that the slab of a
 // polygon is found by masking the polygon's address; one page block each
 // (kPageBlockSize), which a list of faces read may hand over already
@@ -25,8 +18,8 @@ inline constexpr std::size_t kSlabSize = std::size_t{2} << 20;
 // most this much at its end.
 inline constexpr std::size_t kLargestSlabBlock = 4096;
 
-// A block of at least bytes bytes, aligned to 8. standalone tells which
-// release it needs.
+// A block of at least bytes bytes, aligned to 4: polygons hold 4-byte
+// indices only. standalone tells which release it needs.
 OVRIN_API void* Allocate(std::size_t bytes, bool& standalone);
 // Safe from any thread.
 OVRIN_API void Release(void* block, bool standalone) noexcept;
@@ -78,7 +71,7 @@ OVRIN_API SlabCursor& ThreadCursor() noexcept;
 // Lets the calling thread's slab go and starts another.
 OVRIN_API void StartThreadSlab();
 
-// A block of bytes bytes (a multiple of 8, 8 to kLargestSlabBlock) from the
+// A block of bytes bytes (a multiple of 4, 4 to kLargestSlabBlock) from the
 // slab of cursor, the calling thread's ThreadCursor(); released as Allocate's.
 inline void* Carve(SlabCursor& cursor, std::size_t bytes) {
   if (bytes > cursor.room) StartThreadSlab();
@@ -89,7 +82,7 @@ inline void* Carve(SlabCursor& cursor, std::size_t bytes) {
   return block;
 }
 // The block of bytes bytes that Carve gave last keeps its first kept bytes (a
-// multiple of 8); with none, it is given back.
+// multiple of 4); with none, it is given back.
 inline void ShortenLast(SlabCursor& cursor, std::size_t bytes, std::size_t kept) noexcept {
   cursor.next -= bytes - kept;
   cursor.room += bytes - kept;

@@ -224,6 +224,8 @@ class OBJMeshAssembler {
 
   std::vector<std::unique_ptr<Builder>> builders;  // one per thread
   bool facePagesMakeSlabs = true;                  // for the batch underway
+  // Where the threads of a batch made at once give their pages back.
+  PageGiveBack* giveBack = nullptr;
   DiagnosticLog* diagnostics = nullptr;
 };
 

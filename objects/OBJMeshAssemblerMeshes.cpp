@@ -34,6 +34,17 @@ class SlabHelpOff {
   PolygonMemory::Helper* before;
 };
 
+class GiveBackUsed {
+ public:
+  GiveBackUsed(PageGiveBack*& where, PageGiveBack& used) noexcept : at(where) { at = &used; }
+  ~GiveBackUsed() { at = nullptr; }
+  GiveBackUsed(const GiveBackUsed&) = delete;
+  GiveBackUsed& operator=(const GiveBackUsed&) = delete;
+
+ private:
+  PageGiveBack*& at;
+};
+
 }  // namespace
 
 bool OBJMeshAssembler::Builder::Overflowed() const noexcept {
@@ -168,10 +179,14 @@ void OBJMeshAssembler::MakeMeshes(OBJMeshBatch& batch, WorkThreads* threads) {
       // This thread makes only its share here: a slab made ready for it ahead
       // would wait, faulted in, on top of the batch's peak.
       const SlabHelpOff helpOff;
+      // The threads give their faces back together, a few steps' worth at a
+      // time: each call stops them all.
+      PageGiveBack together(kGatheredReleaseBytes);
+      const GiveBackUsed used(giveBack, together);
       threads->ForEachOnSlots(slots, [&](unsigned slot, std::size_t piece) {
         Builder& builder = *builders.at(slot);
         // The lists of a mesh made again alone, or later over ranges, stay.
-        OBJMeshBatch::ListGiveBack ownLists(batch, kReleaseStep);
+        OBJMeshBatch::ListGiveBack ownLists(batch, kReleaseStep, &together);
         for (std::size_t task = rows.Take(piece); task < ends.size(); task = rows.Take(piece)) {
           for (std::size_t m = task == 0 ? 0 : ends[task - 1]; m < ends[task]; ++m) {
             if (split[m] != 0) continue;
@@ -184,6 +199,7 @@ void OBJMeshAssembler::MakeMeshes(OBJMeshBatch& batch, WorkThreads* threads) {
         }
         ownLists.Flush();
         ReleaseFaces(builder, 0, 0);
+        together.Flush();
         // This thread may make no polygon again for long.
         PolygonMemory::LetGoOfThreadSlab();
       });
@@ -297,13 +313,14 @@ void OBJMeshAssembler::ReleaseFaces(Builder& builder, std::size_t first, std::si
   const OBJReleaseSpans::Span read{first, end};
   const OBJReleaseSpans::Span gone = read.Empty() ? builder.cornerSpans.Flush() : builder.cornerSpans.Add(read);
   // Their pages, once whole, become polygon slabs: memory written already.
-  model.faces.ReleaseCorners(gone.first, gone.end, facePagesMakeSlabs ? PolygonMemory::AdoptSlabMemory : nullptr);
+  model.faces.ReleaseCorners(gone.first, gone.end, facePagesMakeSlabs ? PolygonMemory::AdoptSlabMemory : nullptr,
+                             giveBack);
   // Their ends, a tenth of the bytes, go back in longer spans.
   const OBJReleaseSpans::Span ends = builder.endSpans.Add(gone);
-  model.faces.ReleaseEnds(ends.first, ends.end);
+  model.faces.ReleaseEnds(ends.first, ends.end, giveBack);
   if (read.Empty()) {
     const OBJReleaseSpans::Span rest = builder.endSpans.Flush();
-    model.faces.ReleaseEnds(rest.first, rest.end);
+    model.faces.ReleaseEnds(rest.first, rest.end, giveBack);
   }
 }
 

@@ -48,12 +48,18 @@ void ForEachStretch(const std::vector<OBJFaceIndices*>& lists, std::size_t from,
 
 }  // namespace
 
-void OBJMeshBatch::GiveBackListPages(std::size_t meshFirst, std::size_t meshEnd) const noexcept {
+void OBJMeshBatch::GiveBackListPages(std::size_t meshFirst, std::size_t meshEnd,
+                                     PageGiveBack* giveBack) const noexcept {
   if (meshFirst >= meshEnd || meshEnd > meshes.size()) return;
   ForEachStretch(lists, meshFirst == 0 ? 0 : meshes[meshFirst - 1].listsEnd, meshes[meshEnd - 1].listsEnd,
-                 [](const std::int32_t* first, const std::int32_t* end) {
-                   ReleasePages(const_cast<std::int32_t*>(first),
-                                static_cast<std::size_t>(end - first) * sizeof(std::int32_t));
+                 [&](const std::int32_t* first, const std::int32_t* end) {
+                   void* const data = const_cast<std::int32_t*>(first);
+                   const auto bytes = static_cast<std::size_t>(end - first) * sizeof(std::int32_t);
+                   if (giveBack != nullptr) {
+                     giveBack->Add(data, bytes);
+                   } else {
+                     ReleasePages(data, bytes);
+                   }
                  });
 }
 
@@ -70,7 +76,7 @@ void OBJMeshBatch::ListGiveBack::Made(std::size_t m) noexcept {
 }
 
 void OBJMeshBatch::ListGiveBack::Flush() noexcept {
-  batch.GiveBackListPages(first, end);
+  batch.GiveBackListPages(first, end, giveBack);
   first = end;
   faces = 0;
 }

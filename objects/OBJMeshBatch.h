@@ -9,6 +9,7 @@
 #include "objects/OBJMeshContent.h"
 #include "objects/OBJMeshSources.h"
 #include "objects/OBJPolygonMesh.h"
+#include "platform/MemoryPages.h"
 #include "reader/OBJFaceIndices.h"
 
 namespace Ovrin {
@@ -39,14 +40,16 @@ class OBJMeshBatch {
   // Gives the pages that the lists of meshes [meshFirst, meshEnd), made and
   // read no more, alone cover back to the system, leaving the lists as they
   // are for ReleaseOwnLists; safe from several threads for distinct meshes.
-  void GiveBackListPages(std::size_t meshFirst, std::size_t meshEnd) const noexcept;
+  // With a giveBack, they go with what other threads give back.
+  void GiveBackListPages(std::size_t meshFirst, std::size_t meshEnd, PageGiveBack* giveBack = nullptr) const noexcept;
 
   // The lists of the meshes one thread makes, given back as they add up to
   // leastFaces: a thread's meshes follow on, and each give-back costs every
   // thread of the process a round of address translations.
   class ListGiveBack {
    public:
-    ListGiveBack(const OBJMeshBatch& of, std::size_t leastFaces) noexcept : batch(of), least(leastFaces) {}
+    ListGiveBack(const OBJMeshBatch& of, std::size_t leastFaces, PageGiveBack* with = nullptr) noexcept
+        : batch(of), least(leastFaces), giveBack(with) {}
     ListGiveBack(const ListGiveBack&) = delete;
     ListGiveBack& operator=(const ListGiveBack&) = delete;
     ~ListGiveBack() { Flush(); }
@@ -57,6 +60,7 @@ class OBJMeshBatch {
    private:
     const OBJMeshBatch& batch;
     std::size_t least;
+    PageGiveBack* giveBack;
     std::size_t first = 0;
     std::size_t end = 0;
     std::size_t faces = 0;

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <span>
 #include <vector>
 
 namespace Ovrin {
@@ -24,6 +28,55 @@ void* AllocatePageBlocks(std::size_t count);
 // once, for memory of a live allocation that will never be read again (the
 // pages would read as zeros). A hint only.
 void ReleasePages(void* data, std::size_t bytes) noexcept;
+// ReleasePages for each range, in as few calls as the system allows: each
+// call stops every thread of the process to flush its address translations,
+// where a call over several ranges does it once.
+struct PageRange {
+  void* data = nullptr;
+  std::size_t bytes = 0;
+};
+void ReleasePageRanges(std::span<const PageRange> ranges) noexcept;
+
+// Ranges that several threads give back, gathered until they add up to a
+// size and then given back together by the thread that adds the last. What
+// a range covers must stay allocated until it is given back: the one who
+// added it learns of it through its done, and whatever is left goes by
+// Flush.
+class PageGiveBack {
+ public:
+  // Called once the range added is given back, on the thread that did it.
+  using Done = void (*)(void* context, std::uint64_t argument) noexcept;
+
+  // gatherBytes 0: each range goes back as it comes.
+  explicit PageGiveBack(std::size_t gatherBytes) noexcept : least(gatherBytes) {}
+  ~PageGiveBack() { Flush(); }
+  PageGiveBack(const PageGiveBack&) = delete;
+  PageGiveBack& operator=(const PageGiveBack&) = delete;
+
+  void Add(void* data, std::size_t bytes, Done done = nullptr, void* context = nullptr,
+           std::uint64_t argument = 0) noexcept;
+  void Flush() noexcept;
+
+ private:
+  struct Entry {
+    PageRange range;
+    Done done = nullptr;
+    void* context = nullptr;
+    std::uint64_t argument = 0;
+  };
+  static constexpr std::size_t kMostEntries = 64;
+  struct Gathered {
+    std::array<Entry, kMostEntries> entries;
+    std::size_t count = 0;
+  };
+  static void GiveBack(const Gathered& gathered) noexcept;
+
+  std::mutex mutex;
+  Gathered gathered;
+  std::size_t bytes = 0;
+  std::size_t least;
+};
+
 // Faults the pages of [data, data + bytes) in, writable, leaving what they
 // hold as it is: several threads can fault the parts of one fresh block at
 // once, where first writes from one thread would fault it page by page. A

@@ -88,43 +88,73 @@ void OBJFaceList::ReleaseFaces(std::size_t first, std::size_t end, PageTaker tak
   ReleaseCorners(first, end, taker);
 }
 
-void OBJFaceList::ReleaseEnds(std::size_t first, std::size_t end) noexcept {
+namespace {
+
+void GiveBack(PageGiveBack* giveBack, void* data, std::size_t bytes) noexcept {
+  if (giveBack != nullptr) {
+    giveBack->Add(data, bytes);
+  } else {
+    ReleasePages(data, bytes);
+  }
+}
+
+}  // namespace
+
+void OBJFaceList::ReleaseEnds(std::size_t first, std::size_t end, PageGiveBack* giveBack) noexcept {
   // Only faces [first, end) read those between offsets[first] and
   // offsets[end].
   if (end > size() || first + 1 >= end) return;
-  ReleasePages(offsets.data() + first + 1, (end - first - 1) * sizeof(std::uint32_t));
+  GiveBack(giveBack, offsets.data() + first + 1, (end - first - 1) * sizeof(std::uint32_t));
 }
 
-void OBJFaceList::ReleaseCorners(std::size_t first, std::size_t end, PageTaker taker) noexcept {
+void OBJFaceList::ReleaseCorners(std::size_t first, std::size_t end, PageTaker taker, PageGiveBack* giveBack) noexcept {
   if (first >= end || end > size()) return;
   const std::size_t firstByte = std::size_t{offsets[first]} * sizeof(OBJFaceVertex);
   const std::size_t endByte = std::size_t{offsets[end]} * sizeof(OBJFaceVertex);
   if (pages == nullptr) {
-    ReleasePages(reinterpret_cast<unsigned char*>(cornerData) + firstByte, endByte - firstByte);
+    GiveBack(giveBack, reinterpret_cast<unsigned char*>(cornerData) + firstByte, endByte - firstByte);
     return;
   }
-  ReleasePageRun(firstByte, endByte, taker);
+  ReleasePageRun(firstByte, endByte, taker, giveBack);
 }
 
-void OBJFaceList::ReleasePageRun(std::size_t firstByte, std::size_t endByte, PageTaker taker) noexcept {
+void OBJFaceList::ReleasePageRun(std::size_t firstByte, std::size_t endByte, PageTaker taker,
+                                 PageGiveBack* giveBack) noexcept {
   if (firstByte >= endByte) return;
-  const std::size_t totalBytes = cornerCount * sizeof(OBJFaceVertex);
   for (std::size_t page = firstByte / kPageBlockSize; page <= (endByte - 1) / kPageBlockSize; ++page) {
     const std::size_t pageBegin = page * kPageBlockSize;
     const std::size_t from = std::max(firstByte, pageBegin);
     const std::size_t to = std::min(endByte, pageBegin + kPageBlockSize);
-    // A taker wants the page faulted in; without one, memory goes back now.
-    if (taker == nullptr) ReleasePages(pages + from, to - from);
     const auto bytes = static_cast<std::uint32_t>(to - from);
-    const auto pageBytes = static_cast<std::uint32_t>(std::min(kPageBlockSize, totalBytes - pageBegin));
-    // acq_rel: the last to release sees every other thread done reading.
-    if (releasedBytes[page].fetch_add(bytes, std::memory_order_acq_rel) + bytes != pageBytes) continue;
-    pageHeld[page] = false;
-    if (taker != nullptr) {
-      taker(pages + pageBegin);
-    } else {
-      ReleasePageBlock(pages + pageBegin);
+    // A taker wants the page faulted in; without one, memory goes back now.
+    if (taker == nullptr && giveBack != nullptr) {
+      // Counted once given back, so that the block is never unmapped while
+      // a range of it waits to be.
+      giveBack->Add(
+          pages + from, bytes,
+          [](void* list, std::uint64_t argument) noexcept {
+            static_cast<OBJFaceList*>(list)->PageReleased(static_cast<std::size_t>(argument >> 32),
+                                                          static_cast<std::uint32_t>(argument), nullptr);
+          },
+          this, (std::uint64_t{page} << 32) | bytes);
+      continue;
     }
+    if (taker == nullptr) ReleasePages(pages + from, to - from);
+    PageReleased(page, bytes, taker);
+  }
+}
+
+void OBJFaceList::PageReleased(std::size_t page, std::uint32_t bytes, PageTaker taker) noexcept {
+  const std::size_t pageBegin = page * kPageBlockSize;
+  const auto pageBytes =
+      static_cast<std::uint32_t>(std::min(kPageBlockSize, cornerCount * sizeof(OBJFaceVertex) - pageBegin));
+  // acq_rel: the last to release sees every other thread done reading.
+  if (releasedBytes[page].fetch_add(bytes, std::memory_order_acq_rel) + bytes != pageBytes) return;
+  pageHeld[page] = false;
+  if (taker != nullptr) {
+    taker(pages + pageBegin);
+  } else {
+    ReleasePageBlock(pages + pageBegin);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/UninitializedAllocator.h"
+#include "platform/MemoryPages.h"
 #include "reader/OBJFaceVertex.h"
 
 namespace Ovrin {
@@ -67,12 +68,17 @@ class OBJFaceList {
   // ReleaseFaces in two halves, for a consumer on several threads: the
   // corners of faces [first, end), and then, for a longer span at once, the
   // ends of faces whose corners went: each give-back costs every thread of
-  // the process a round of address translations.
-  void ReleaseCorners(std::size_t first, std::size_t end, PageTaker taker = nullptr) noexcept;
-  void ReleaseEnds(std::size_t first, std::size_t end) noexcept;
+  // the process a round of address translations. With a giveBack, what goes
+  // back to the system goes with what other threads give back; the list
+  // must outlive its Flush.
+  void ReleaseCorners(std::size_t first, std::size_t end, PageTaker taker = nullptr,
+                      PageGiveBack* giveBack = nullptr) noexcept;
+  void ReleaseEnds(std::size_t first, std::size_t end, PageGiveBack* giveBack = nullptr) noexcept;
 
  private:
-  void ReleasePageRun(std::size_t firstByte, std::size_t endByte, PageTaker taker) noexcept;
+  void ReleasePageRun(std::size_t firstByte, std::size_t endByte, PageTaker taker, PageGiveBack* giveBack) noexcept;
+  // Counts bytes of page block page released; the last ones give it away.
+  void PageReleased(std::size_t page, std::uint32_t bytes, PageTaker taker) noexcept;
   void FreePages() noexcept;
 
   std::vector<OBJFaceVertex, UninitializedAllocator<OBJFaceVertex>> corners;  // unless on pages

@@ -107,9 +107,12 @@ TEST_P(PolygonLayout, MadeWithItsIndicesAnswersAsOneSetAfterwards) {
   }
 }
 
+// From 342 corners with three arrays, 512 with two and 1024 with one, a
+// polygon is too large for a slab and is allocated on its own.
 const Layout kLayouts[] = {
-    {1, false, false}, {3, false, false}, {3, true, false},   {3, false, true},    {3, true, true},
-    {4, true, true},   {5, false, true},  {1000, true, true}, {5000, true, false},  // too large for a slab
+    {1, false, false},    {3, false, false},  {3, true, false},     {3, false, true},    {3, true, true},
+    {4, true, true},      {5, false, true},   {341, true, true},    {342, true, true},   {1023, false, false},
+    {1024, false, false}, {1000, true, true}, {2000, false, false}, {2000, false, true}, {5000, true, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Layouts, PolygonLayout, ::testing::ValuesIn(kLayouts),
@@ -185,6 +188,81 @@ TEST(PolygonFactory, RejectsWhatThePolygonCannotHold) {
   EXPECT_EQ(Read(full->VertexIndices(), 3), std::vector<std::uint32_t>(3, 0));
 }
 
+// Every count a slab holds, with every layout, made one after another on a
+// fresh thread: each polygon takes exactly its header and arrays, so that
+// neighbours in a slab lie end to end, and none writes into another.
+TEST(PolygonFactory, PolygonsOfEveryCountAndLayoutKeepTheirIndicesNextToEachOther) {
+  struct Made {
+    EditablePolygon* polygon;
+    std::uint32_t corners;
+    bool roomForNormals, roomForTextures, normalsSet, texturesSet;
+    std::uint32_t first;  // vertex i is first + i, normal first + 1024 + i, texture first + 2048 + i
+    std::size_t Bytes() const {
+      return 4 * (1 + std::size_t{corners} * (1 + std::size_t{roomForNormals} + std::size_t{roomForTextures}));
+    }
+  };
+  const std::size_t before = PolygonMemory::LiveSlabCount();
+  std::vector<Made> made;
+  std::thread maker([&] {
+    const std::uint32_t setIndex = 0;
+    for (std::uint32_t c = 1; c <= 1023; ++c) {
+      for (int room = 0; room < 4; ++room) {
+        Made m{nullptr, c, (room & 1) != 0, (room & 2) != 0, false, false, std::uint32_t(made.size()) * 4096};
+        const auto vertices = Sequence(c, m.first);
+        const auto normals = Sequence(c, m.first + 1024);
+        const auto textures = Sequence(c, m.first + 2048);
+        if (c % 2 == 0) {
+          m.polygon = PolygonFactory::CreateWithIndices(c, vertices.data(), m.roomForNormals ? normals.data() : nullptr,
+                                                        m.roomForTextures ? textures.data() : nullptr);
+          m.normalsSet = m.roomForNormals;
+          m.texturesSet = m.roomForTextures;
+        } else {
+          // Room left unset on some: its flags and arrays are still its own.
+          m.polygon = PolygonFactory::Create(c, m.roomForNormals, m.roomForTextures);
+          m.polygon->SetVertexIndices(c, vertices.data());
+          m.normalsSet = m.roomForNormals && c % 3 != 0;
+          m.texturesSet = m.roomForTextures && c % 5 != 0;
+          if (m.texturesSet) m.polygon->SetTextureVertexIndices(1, 1, &setIndex, c, textures.data());
+          if (m.normalsSet) m.polygon->SetNormalIndices(c, normals.data());
+        }
+        made.push_back(m);
+      }
+    }
+  });
+  maker.join();
+  constexpr auto kSlabMask = ~static_cast<std::uintptr_t>(PolygonMemory::kSlabSize - 1);
+  std::uintptr_t previousAt = 0;
+  std::size_t previousBytes = 0;
+  std::size_t endToEnd = 0;
+  for (const Made& m : made) {
+    SCOPED_TRACE(std::to_string(m.corners) + " corners, room " + std::to_string(m.roomForNormals) +
+                 std::to_string(m.roomForTextures) + ", set " + std::to_string(m.normalsSet) +
+                 std::to_string(m.texturesSet));
+    ASSERT_EQ(m.polygon->VertexCount(), m.corners);
+    ASSERT_EQ(m.polygon->HasNormals(), m.normalsSet);
+    ASSERT_EQ(m.polygon->HasTextureVertices(), m.texturesSet);
+    ASSERT_EQ(Read(m.polygon->VertexIndices(), m.corners), Sequence(m.corners, m.first));
+    ASSERT_EQ(Read(m.polygon->NormalIndices(), m.corners),
+              m.normalsSet ? Sequence(m.corners, m.first + 1024) : std::vector<std::uint32_t>{});
+    ASSERT_EQ(Read(m.polygon->TextureVertexIndices(), m.corners),
+              m.texturesSet ? Sequence(m.corners, m.first + 2048) : std::vector<std::uint32_t>{});
+    // The next polygon carved from a slab follows at once, in this slab or a fresh one.
+    const std::size_t bytes = m.Bytes();
+    if (bytes > PolygonMemory::kLargestSlabBlock) continue;
+    const auto at = reinterpret_cast<std::uintptr_t>(m.polygon);
+    if (previousAt != 0 && (at & kSlabMask) == (previousAt & kSlabMask)) {
+      ASSERT_EQ(at - previousAt, previousBytes);
+      ++endToEnd;
+    }
+    previousAt = at;
+    previousBytes = bytes;
+  }
+  EXPECT_GT(endToEnd, made.size() / 2);
+  std::shuffle(made.begin(), made.end(), std::mt19937(7));
+  for (const Made& m : made) m.polygon->Destroy();
+  EXPECT_EQ(PolygonMemory::LiveSlabCount(), before);
+}
+
 // A helper that keeps posted work until told to run it; refuses when full.
 class HeldWork final : public PolygonMemory::Helper {
  public:
@@ -236,7 +314,7 @@ void ExpectIntact(const std::vector<EditablePolygon*>& polygons) {
 
 TEST(PolygonFactory, SlabsAreReturnedOnceTheirLastPolygonIsDestroyedInAnyOrder) {
   const std::size_t before = PolygonMemory::LiveSlabCount();
-  // Some 48 bytes a polygon, eight slabs' worth: many slabs, all alive while
+  // Some 42 bytes a polygon, seven slabs' worth: many slabs, all alive while
   // their polygons are.
   std::vector<EditablePolygon*> polygons =
       CreateOnAnotherThread(static_cast<std::uint32_t>(8 * PolygonMemory::kSlabSize / 48));

@@ -58,7 +58,9 @@ struct Cut {
 // polygon CreateWithIndices makes of the corners kept: the same indices, and
 // the same room to set them again.
 TEST(PolygonMaker, MakesWhatCreateWithIndicesMakesOfTheCornersKept) {
-  const Cut cuts[] = {{1, 1}, {3, 3}, {4, 3}, {4, 4}, {7, 5}, {12, 1}, {400, 400}, {400, 3}};  // 400: off the slab
+  // From 342 corners the room is off the slab.
+  const Cut cuts[] = {{1, 1},     {3, 3},     {4, 3},     {4, 4},     {7, 5},     {12, 1},
+                      {341, 341}, {341, 340}, {342, 342}, {342, 341}, {400, 400}, {400, 3}};
   PolygonMaker maker;
   for (const Cut cut : cuts) {
     for (int kinds = 0; kinds < 4; ++kinds) {
@@ -120,11 +122,11 @@ TEST(PolygonMaker, CutAndAbandonedRoomGoesToTheNextPolygon) {
       polygons.emplace_back(maker.Finish(kept, normals, textures));
       at.push_back(reinterpret_cast<const unsigned char*>(polygons.back().get()));
     };
-    make(4, 4, true, true);   // 8 + 48 bytes
-    make(6, 3, true, false);  // 8 + 24
+    make(4, 4, true, true);   // 4 + 48 bytes
+    make(6, 3, true, false);  // 4 + 24
     maker.Start(9);
     maker.Abandon();
-    make(5, 5, false, false);                                     // 8 + 20, and 4 to align
+    make(5, 5, false, false);                                     // 4 + 20
     EXPECT_THROW(maker.Finish(0, true, true), GeneralException);  // no room was taken
     maker.Start(3);
     EXPECT_THROW(maker.Finish(0, true, true), GeneralException);
@@ -133,11 +135,69 @@ TEST(PolygonMaker, CutAndAbandonedRoomGoesToTheNextPolygon) {
     make(3, 3, false, true);
   });
   ASSERT_EQ(at.size(), 4u);
-  EXPECT_EQ(at[1] - at[0], 56);
-  EXPECT_EQ(at[2] - at[1], 32);
-  EXPECT_EQ(at[3] - at[2], 32);
+  EXPECT_EQ(at[1] - at[0], 52);
+  EXPECT_EQ(at[2] - at[1], 28);
+  EXPECT_EQ(at[3] - at[2], 24);
   EXPECT_EQ(Read(polygons[1]->NormalIndices(), 3), Expected(1000, 3));
   EXPECT_EQ(Read(polygons[3]->TextureVertexIndices(), 3), Expected(100000, 3));
+}
+
+// Cuts of every room a slab holds, with each kind of index kept or not, and
+// rooms given back between them: each polygon keeps exactly its own bytes,
+// so that the next follows right after it, and its indices stay its own.
+TEST(PolygonMaker, CutsOfEveryRoomKeepTheirNeighboursIntact) {
+  struct Made {
+    PolygonPtr polygon;
+    std::uint32_t kept;
+    bool normals, textures;
+    std::uint32_t first;  // vertex i is first + i, normal first + 400 + i, texture first + 800 + i
+  };
+  std::vector<Made> made;
+  OnAnotherThread([&] {
+    PolygonMaker maker;
+    std::uint32_t serial = 0;
+    for (std::uint32_t room = 1; room <= 341; ++room) {
+      for (const std::uint32_t kept : {room, room - room / 2, std::uint32_t{1}}) {
+        for (int kinds = 0; kinds < 4; ++kinds) {
+          const std::uint32_t first = ++serial * 1200;
+          maker.Start(room);
+          for (std::uint32_t i = 0; i < room; ++i) {
+            maker.Vertices()[i] = first + i;
+            maker.Normals()[i] = first + 400 + i;
+            maker.TextureVertices()[i] = first + 800 + i;
+          }
+          if (serial % 11 == 0) {
+            maker.Abandon();
+            continue;
+          }
+          made.push_back({PolygonPtr(maker.Finish(kept, (kinds & 1) != 0, (kinds & 2) != 0)), kept, (kinds & 1) != 0,
+                          (kinds & 2) != 0, first});
+        }
+      }
+    }
+  });
+  constexpr auto kSlabMask = ~static_cast<std::uintptr_t>(PolygonMemory::kSlabSize - 1);
+  std::size_t endToEnd = 0;
+  for (std::size_t p = 0; p < made.size(); ++p) {
+    const Made& m = made[p];
+    SCOPED_TRACE(std::to_string(m.kept) + " kept, " + std::to_string(m.normals) + std::to_string(m.textures));
+    ASSERT_EQ(m.polygon->VertexCount(), m.kept);
+    ASSERT_EQ(m.polygon->HasNormals(), m.normals);
+    ASSERT_EQ(m.polygon->HasTextureVertices(), m.textures);
+    ASSERT_EQ(Read(m.polygon->VertexIndices(), m.kept), Expected(m.first, m.kept));
+    ASSERT_EQ(Read(m.polygon->NormalIndices(), m.kept),
+              m.normals ? Expected(m.first + 400, m.kept) : std::vector<std::uint32_t>{});
+    ASSERT_EQ(Read(m.polygon->TextureVertexIndices(), m.kept),
+              m.textures ? Expected(m.first + 800, m.kept) : std::vector<std::uint32_t>{});
+    if (p + 1 == made.size()) break;
+    const auto at = reinterpret_cast<std::uintptr_t>(m.polygon.get());
+    const auto nextAt = reinterpret_cast<std::uintptr_t>(made[p + 1].polygon.get());
+    if ((at & kSlabMask) != (nextAt & kSlabMask)) continue;
+    const std::size_t arrays = 1 + std::size_t{m.normals} + std::size_t{m.textures};
+    ASSERT_EQ(nextAt - at, 4 + 4 * arrays * m.kept);
+    ++endToEnd;
+  }
+  EXPECT_GT(endToEnd, made.size() * 9 / 10);
 }
 
 // Room taken and given back, cut or whole, over many slabs: each slab goes

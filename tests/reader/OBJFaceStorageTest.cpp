@@ -7,6 +7,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/MemoryPages.h"
@@ -169,6 +170,54 @@ TEST(OBJFaceList, LargeListReleasedWithoutTakerOrPartlyStaysSound) {
       std::memset(page, 0x5A, kPageBlockSize);
       ReleasePageBlock(page);
     }
+  }
+}
+
+// Corners and ends given back with other threads' faces: a page block stays
+// mapped until every range of it waiting has gone, and the faces still held
+// keep their corners.
+TEST(OBJFaceList, LargeListGivenBackWithOthersKeepsEachBlockUntilItsRangesGo) {
+  constexpr std::size_t kFaces = 600000;
+  constexpr std::size_t kStep = 10000;
+  struct Case {
+    const char* name;
+    std::size_t gatherBytes;
+    std::size_t step;  // long enough, at the end, for every range to wait
+  };
+  for (const Case c : {Case{"each at once", 0, kStep}, Case{"a few together", std::size_t{1} << 20, kStep},
+                       Case{"all at the end", std::size_t{1} << 40, kFaces / 4}}) {
+    SCOPED_TRACE(c.name);
+    OBJFaceList faces;
+    handover::Fill(faces, kFaces);
+    PageGiveBack together(c.gatherBytes);
+    // Two threads, each its own half, in steps.
+    std::vector<std::thread> threads;
+    for (std::size_t half = 0; half < 2; ++half) {
+      threads.emplace_back([&, half] {
+        for (std::size_t first = half * kFaces / 2; first < (half + 1) * kFaces / 2; first += c.step) {
+          faces.ReleaseCorners(first, first + c.step, nullptr, &together);
+          faces.ReleaseEnds(first, first + c.step, &together);
+        }
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    if (c.gatherBytes > (std::size_t{1} << 30)) {
+      // Nothing went yet: every block is still there to read.
+      for (std::size_t face = 0; face < kFaces; face += 997) ASSERT_TRUE(handover::Intact(faces, face)) << face;
+    }
+    together.Flush();
+  }
+  {
+    // Half given back: the other half reads intact once the first has gone.
+    OBJFaceList faces;
+    handover::Fill(faces, kFaces);
+    PageGiveBack together(std::size_t{1} << 20);
+    for (std::size_t first = 0; first < kFaces / 2; first += kStep) {
+      faces.ReleaseCorners(first, first + kStep, nullptr, &together);
+      faces.ReleaseEnds(first, first + kStep, &together);
+    }
+    together.Flush();
+    for (std::size_t face = kFaces / 2; face < kFaces; face += 101) ASSERT_TRUE(handover::Intact(faces, face)) << face;
   }
 }
 
