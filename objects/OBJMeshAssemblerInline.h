@@ -33,8 +33,9 @@ inline constexpr unsigned kThreadsAtFullReleaseSteps = 4;
 // thread would begin to show.
 inline constexpr std::uint32_t kLeastReleaseStep = 1u << 12;
 // The threads of a batch give back the pages of their faces together, once
-// about this many bytes wait.
-inline constexpr std::size_t kGatheredReleaseBytes = std::size_t{1} << 20;
+// about this many bytes wait: they wait on top of the batch's peak (1 MiB
+// raised it on a 200 MB file at 15 threads by half a MiB).
+inline constexpr std::size_t kGatheredReleaseBytes = std::size_t{1} << 19;
 // A range of faces a thread makes polygons of takes at least this many.
 inline constexpr std::uint32_t kFacesPerRange = 1u << 15;
 // A thread's index maps have room for at least this many elements.
