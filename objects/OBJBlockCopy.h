@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <thread>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -34,8 +35,11 @@ constexpr std::size_t PiecesAhead(std::size_t threadCount) noexcept { return kPi
 // them goes back: the copy's peak above the block alone, whatever the
 // number of threads.
 inline constexpr std::size_t kBytesAhead = std::size_t{2} << 20;
-// A mesh's slice put in order where it is takes no more than this many
-// elements: one thread orders it alone.
+// A mesh's slice put in order where it is through a copy of it, as one that
+// uses some of its elements more than once is, takes no more than this many
+// elements: the copy is held on top of the source. One that uses each once
+// goes along the cycles of its order, in one byte an element, whatever its
+// size: faster than a fresh block even though one thread orders it alone.
 inline constexpr std::size_t kInPlaceElements = std::size_t{1} << 20;
 
 // One kind of coordinate in one block the meshes share, copied in pieces
@@ -69,7 +73,7 @@ class OBJBlockCopy {
     for (const auto& mesh : meshes) indicesOf.push_back(sourcesOf(mesh));
     const std::size_t forced = WorkThreads::ForcedFacesPerRange();
     pieceElements = forced != 0 ? forced : kPieceElements;
-    if (slices.local && slices.largest <= kInPlaceElements) {
+    if (slices.local && slices.largestRepeating <= kInPlaceElements) {
       // No fresh memory and none to give back: pieces of whole meshes.
       takeSource();
       for (std::size_t m = 0, elements = 0; m < meshes.size(); ++m) {
@@ -152,12 +156,14 @@ class OBJBlockCopy {
 
   // Puts mesh m's slice of the source, which holds every element it uses,
   // in the mesh's order where it is: along the cycles of the order when it
-  // uses each element once, through a copy of the slice otherwise.
-  void OrderSlice(std::size_t m, std::vector<std::uint8_t>& unplaced) {
+  // uses each element once, through a copy of the slice otherwise. The
+  // slices of along, whose meshes read the very lists of these, are put in
+  // the same order in the same pass: the lists are read once for all.
+  template <class... Along>
+  void OrderSlice(std::size_t m, std::vector<std::uint8_t>& unplaced, Along&... along) {
     const std::size_t start = slices.starts[m];
     const std::size_t count = slices.starts[m + 1] - start;
     const std::span<const std::int32_t> indices = indicesOf[m];
-    Value* const slice = out + start;
     unplaced.assign(count, 0);
     bool once = true;
     for (const std::int32_t index : indices) {
@@ -166,25 +172,22 @@ class OBJBlockCopy {
       seen = 1;
     }
     if (!once) {
-      const std::vector<Value> copy(slice, slice + count);
-      for (std::size_t at = 0; at < count; ++at) slice[at] = copy[static_cast<std::size_t>(indices[at]) - start];
+      Reorder(indices, start, out + start);
+      (Reorder(indices, start, along.out + start), ...);
       return;
     }
-    // Element at takes the one at indices[at] - start.
-    for (std::size_t cycle = 0; cycle < count; ++cycle) {
-      if (unplaced[cycle] == 0) continue;
-      const Value first = slice[cycle];
-      std::size_t at = cycle;
-      for (;;) {
-        unplaced[at] = 0;
-        const std::size_t from = static_cast<std::size_t>(indices[at]) - start;
-        if (from == cycle) {
-          slice[at] = first;
-          break;
-        }
-        slice[at] = slice[from];
-        at = from;
-      }
+    WalkCycles(indices, start, unplaced, out + start, (along.out + start)...);
+  }
+
+  // Slices put in order where they are, in pieces of whole meshes.
+  bool Ordered() const noexcept { return !meshEnds.empty(); }
+  // Copy(piece) of this and along at once, both Ordered() over the very same
+  // lists.
+  template <class Along>
+  void CopyAlong(std::size_t piece, Along& along) {
+    std::vector<std::uint8_t> unplaced;
+    for (std::size_t m = piece == 0 ? 0 : meshEnds[piece - 1]; m < meshEnds[piece]; ++m) {
+      OrderSlice(m, unplaced, along);
     }
   }
 
@@ -202,6 +205,40 @@ class OBJBlockCopy {
   }
 
  private:
+  template <class>
+  friend class OBJBlockCopy;
+
+  // slice[at] takes slice[indices[at] - start], through a copy of the slice.
+  template <class Element>
+  static void Reorder(std::span<const std::int32_t> indices, std::size_t start, Element* slice) {
+    const std::vector<Element> copy(slice, slice + indices.size());
+    for (std::size_t at = 0; at < indices.size(); ++at) {
+      slice[at] = copy[static_cast<std::size_t>(indices[at]) - start];
+    }
+  }
+
+  // Element at of each slice takes the one at indices[at] - start, along the
+  // cycles of the order; unplaced marks every element of the slices.
+  template <class... Elements>
+  static void WalkCycles(std::span<const std::int32_t> indices, std::size_t start, std::vector<std::uint8_t>& unplaced,
+                         Elements*... slice) {
+    for (std::size_t cycle = 0; cycle < unplaced.size(); ++cycle) {
+      if (unplaced[cycle] == 0) continue;
+      const std::tuple<Elements...> first{slice[cycle]...};
+      std::size_t at = cycle;
+      for (;;) {
+        unplaced[at] = 0;
+        const std::size_t from = static_cast<std::size_t>(indices[at]) - start;
+        if (from == cycle) {
+          std::apply([&](const Elements&... values) { ((slice[at] = values), ...); }, first);
+          break;
+        }
+        ((slice[at] = slice[from]), ...);
+        at = from;
+      }
+    }
+  }
+
   // The block takes the source's pages where they are, at the same offsets,
   // and grows to the slices' total; each piece of whole meshes then reads
   // what its meshes use and writes its slice, from the block's end to its

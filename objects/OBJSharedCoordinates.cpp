@@ -69,11 +69,6 @@ void OBJSharedCoordinates::Clear() noexcept {
 }
 
 void OBJSharedCoordinates::ShareOut(OBJModelData& model) {
-  // Everything the polygons were made from goes first; the meshes hold their
-  // names already.
-  model.faces.Clear();
-  ReleaseMemory(model.groups);
-  ReleaseMemory(model.objects);
   const auto positionsOf = [](const PendingMesh& mesh) { return mesh.sources.positions; };
   const auto normalsOf = [](const PendingMesh& mesh) { return mesh.sources.normals; };
   const auto texturesOf = [](const PendingMesh& mesh) { return mesh.sources.textureVertices; };
@@ -85,19 +80,49 @@ void OBJSharedCoordinates::ShareOut(OBJModelData& model) {
     std::vector<std::uint8_t> positionKinds(pending.size()), normalKinds(pending.size()), textureKinds(pending.size());
     const std::size_t meshesPerPiece =
         1 + pending.size() * kPieceElements / std::max<std::size_t>(1, positionSlices.Total() + normalSlices.Total());
-    InOrder(threads, (pending.size() + meshesPerPiece - 1) / meshesPerPiece, [&](std::size_t piece) {
+    // Everything the polygons were made from goes first, on a thread of its
+    // own while the others scan: giving it back takes a while. The meshes
+    // hold their names already.
+    InOrder(threads, 1 + (pending.size() + meshesPerPiece - 1) / meshesPerPiece, [&](std::size_t taken) {
+      if (taken == 0) {
+        model.faces.Clear();
+        ReleaseMemory(model.groups);
+        ReleaseMemory(model.objects);
+        return;
+      }
+      const std::size_t piece = taken - 1;
       for (std::size_t m = piece * meshesPerPiece; m < std::min(pending.size(), (piece + 1) * meshesPerPiece); ++m) {
         const OBJMeshSources& sources = pending[m].sources;
         const OBJIndexSpread positionSpread = SpreadOf(sources.positions);
-        ScanMesh(sources.positions, positionSpread, m, positionSlices, positionKinds[m]);
+        ScanMesh(sources.positions, positionSpread, m, positionSlices, positionKinds[m], kInPlaceElements);
         // Normals often read the very list of their positions.
         const bool sameList =
             sources.normals.data() == sources.positions.data() && sources.normals.size() == sources.positions.size();
         ScanMesh(sources.normals, sameList ? positionSpread : SpreadOf(sources.normals), m, normalSlices,
-                 normalKinds[m]);
-        ScanMesh(sources.textureVertices, SpreadOf(sources.textureVertices), m, textureSlices, textureKinds[m]);
+                 normalKinds[m], kInPlaceElements);
+        ScanMesh(sources.textureVertices, SpreadOf(sources.textureVertices), m, textureSlices, textureKinds[m],
+                 kInPlaceElements);
       }
     });
+    // Slices large enough to be worth ordering where they are only if they
+    // use each element once are checked at once, kind by kind.
+    struct Check {
+      std::span<const std::int32_t> indices;
+      std::size_t start;
+      std::uint8_t* kind;
+    };
+    std::vector<Check> checks;
+    const auto toCheck = [&](std::span<const std::int32_t> indices, const OBJSliceStarts& slices,
+                             std::vector<std::uint8_t>& kinds, std::size_t m) {
+      if (OnceToCheck(kinds[m])) checks.push_back({indices, slices.starts[m], &kinds[m]});
+    };
+    for (std::size_t m = 0; m < pending.size(); ++m) {
+      toCheck(pending[m].sources.positions, positionSlices, positionKinds, m);
+      toCheck(pending[m].sources.normals, normalSlices, normalKinds, m);
+      toCheck(pending[m].sources.textureVertices, textureSlices, textureKinds, m);
+    }
+    InOrder(threads, checks.size(),
+            [&](std::size_t c) { CheckOnce(checks[c].indices, checks[c].start, *checks[c].kind); });
     FinishScan(positionSlices, positionKinds, model.positions.size());
     FinishScan(normalSlices, normalKinds, model.normals.size());
     FinishScan(textureSlices, textureKinds, model.textureVertices.size());
@@ -119,12 +144,21 @@ void OBJSharedCoordinates::ShareOut(OBJModelData& model) {
   positions.SetScratch(&scratch);
   normals.SetScratch(&scratch);
   textures.SetScratch(&scratch);
+  // Normals that read the very lists of their positions throughout are put
+  // in order in the positions' pass.
+  const bool normalsAlong = positions.Ordered() && normals.Ordered() &&
+                            std::all_of(pending.begin(), pending.end(), [](const PendingMesh& mesh) {
+                              return mesh.sources.normals.data() == mesh.sources.positions.data() &&
+                                     mesh.sources.normals.size() == mesh.sources.positions.size();
+                            });
   const auto copyAll = [&](bool fresh) {
     const std::size_t positionPieces = positions.Fresh() == fresh ? positions.Pieces() : 0;
-    const std::size_t normalPieces = normals.Fresh() == fresh ? normals.Pieces() : 0;
+    const std::size_t normalPieces = normals.Fresh() == fresh && !normalsAlong ? normals.Pieces() : 0;
     const std::size_t texturePieces = textures.Fresh() == fresh ? textures.Pieces() : 0;
     InOrder(threads, positionPieces + normalPieces + texturePieces, [&](std::size_t piece) {
-      if (piece < positionPieces) {
+      if (piece < positionPieces && normalsAlong) {
+        positions.CopyAlong(piece, normals);
+      } else if (piece < positionPieces) {
         positions.Copy(piece);
       } else if (piece < positionPieces + normalPieces) {
         normals.Copy(piece - positionPieces);

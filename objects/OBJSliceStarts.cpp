@@ -8,6 +8,21 @@ namespace {
 
 constexpr std::uint8_t kInOrder = 1;
 constexpr std::uint8_t kInSlice = 2;
+constexpr std::uint8_t kOnce = 4;  // or too small to be checked
+constexpr std::uint8_t kToCheck = 8;
+
+// indices, all in [start, start + indices.size()), name each element once.
+bool EachOnce(std::span<const std::int32_t> indices, std::size_t start) {
+  // One bit an element: the set stays in the cache for slices of millions.
+  std::vector<std::uint64_t> seen((indices.size() + 63) / 64, 0);
+  for (const std::int32_t index : indices) {
+    const std::size_t at = static_cast<std::size_t>(index) - start;
+    const std::uint64_t bit = std::uint64_t{1} << (at % 64);
+    if ((seen[at / 64] & bit) != 0) return false;
+    seen[at / 64] |= bit;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -27,21 +42,31 @@ OBJIndexSpread SpreadOf(std::span<const std::int32_t> indices) noexcept {
 }
 
 void ScanMesh(std::span<const std::int32_t> indices, const OBJIndexSpread& spread, std::size_t m,
-              OBJSliceStarts& slices, std::uint8_t& kind) noexcept {
+              OBJSliceStarts& slices, std::uint8_t& kind, std::size_t checkFrom) noexcept {
   const std::size_t start = slices.starts[m];
   const bool none = indices.empty();
   slices.leastAfter[m] = none ? SIZE_MAX : spread.least;
   slices.greatest[m] = none ? 0 : spread.greatest;
   const bool identity = none || (spread.consecutive && spread.least == start);
   const bool inSlice = none || (spread.least >= start && spread.greatest < start + indices.size());
-  kind = static_cast<std::uint8_t>((identity ? kInOrder : 0) | (inSlice ? kInSlice : 0));
+  const bool once = identity || indices.size() <= checkFrom;
+  kind = static_cast<std::uint8_t>((identity ? kInOrder : 0) | (inSlice ? kInSlice : 0) | (once ? kOnce : 0) |
+                                   (!once && inSlice ? kToCheck : 0));
+}
+
+bool OnceToCheck(std::uint8_t kind) noexcept { return (kind & kToCheck) != 0; }
+
+void CheckOnce(std::span<const std::int32_t> indices, std::size_t start, std::uint8_t& kind) {
+  if (EachOnce(indices, start)) kind |= kOnce;
 }
 
 void FinishScan(OBJSliceStarts& slices, const std::vector<std::uint8_t>& kinds, std::size_t sourceSize) noexcept {
   slices.leastAfter.back() = sourceSize;
   for (std::size_t m = kinds.size(); m-- > 0;) {
     slices.leastAfter[m] = std::min(slices.leastAfter[m], slices.leastAfter[m + 1]);
-    slices.largest = std::max(slices.largest, slices.starts[m + 1] - slices.starts[m]);
+    const std::size_t count = slices.starts[m + 1] - slices.starts[m];
+    slices.largest = std::max(slices.largest, count);
+    if ((kinds[m] & kOnce) == 0) slices.largestRepeating = std::max(slices.largestRepeating, count);
   }
   const bool whole = slices.Total() == sourceSize;
   const auto all = [&](std::uint8_t flag) {

@@ -26,6 +26,9 @@ struct OBJSliceStarts {
   // place, filled from its end, is the block.
   bool behind = true;
   std::size_t largest = 0;  // elements of the largest slice
+  // Elements of the largest slice, past the size checked, not shown to use
+  // each of its elements once.
+  std::size_t largestRepeating = 0;
   std::size_t Total() const noexcept { return starts.back(); }
   // The mesh element lies in.
   std::size_t MeshAt(std::size_t element) const noexcept {
@@ -62,7 +65,13 @@ OBJIndexSpread SpreadOf(std::span<const std::int32_t> indices) noexcept;
 // The least element mesh m uses, and whether it uses the source's elements
 // from its start on in order, or at least within its own slice.
 void ScanMesh(std::span<const std::int32_t> indices, const OBJIndexSpread& spread, std::size_t m,
-              OBJSliceStarts& slices, std::uint8_t& kind) noexcept;
+              OBJSliceStarts& slices, std::uint8_t& kind, std::size_t checkFrom) noexcept;
+// A mesh's slice in its own elements of more than checkFrom is left by the
+// scan to be checked for using each once, apart from the scan: one pass over
+// millions of indices, at once for each kind.
+bool OnceToCheck(std::uint8_t kind) noexcept;
+// indices the mesh uses, its slice starting at start.
+void CheckOnce(std::span<const std::int32_t> indices, std::size_t start, std::uint8_t& kind);
 // Settles the slices' least elements after each mesh and how the block may be
 // made, once every mesh is scanned.
 void FinishScan(OBJSliceStarts& slices, const std::vector<std::uint8_t>& kinds, std::size_t sourceSize) noexcept;

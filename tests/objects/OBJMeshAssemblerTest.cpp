@@ -486,8 +486,9 @@ TEST_F(OBJMeshAssembly, GroupLeavesUnusableCornersOutOfItsVertices) {
 TEST_F(OBJMeshAssembly, MeshesSeeTheirOwnCoordinatesWhetherTheModelsAreTakenOrCopied) {
   struct Case {
     const char* label;
-    std::vector<std::array<std::int32_t, 3>> faces;  // one mesh each, normal index = position index
+    std::vector<std::array<std::int32_t, 3>> faces;  // one mesh each
     int elements;
+    std::vector<std::array<std::int32_t, 3>> normals = {};  // of each face; none, the position indices
   };
   const std::vector<Case> cases = {
       {"in order", {{0, 1, 2}, {3, 4, 5}}, 6},
@@ -496,6 +497,10 @@ TEST_F(OBJMeshAssembly, MeshesSeeTheirOwnCoordinatesWhetherTheModelsAreTakenOrCo
       {"a vertex unused", {{0, 1, 2}, {3, 4, 5}}, 7},
       {"each mesh its own vertices in another order", {{2, 0, 1}, {4, 5, 3}}, 6},
       {"one mesh its own vertices in another order", {{0, 1, 2}, {5, 3, 4}}, 6},
+      {"each mesh its own vertices and normals, each kind in an order of its own",
+       {{2, 0, 1}, {4, 5, 3}},
+       6,
+       {{1, 2, 0}, {5, 3, 4}}},
   };
   for (const std::uint32_t budget : {1u, 3u}) {
     for (const Case& c : cases) {
@@ -503,10 +508,12 @@ TEST_F(OBJMeshAssembly, MeshesSeeTheirOwnCoordinatesWhetherTheModelsAreTakenOrCo
       Reset();
       AddElements(model, c.elements, c.elements);
       std::vector<std::vector<Normal>> expectedNormals;
-      for (const auto& f : c.faces) {
-        AddFace(model, {Corner(f[0], -1, f[0]), Corner(f[1], -1, f[1]), Corner(f[2], -1, f[2])});
+      for (std::size_t face = 0; face < c.faces.size(); ++face) {
+        const auto& f = c.faces[face];
+        const auto& n = c.normals.empty() ? f : c.normals[face];
+        AddFace(model, {Corner(f[0], -1, n[0]), Corner(f[1], -1, n[1]), Corner(f[2], -1, n[2])});
         const auto normal = [&](std::int32_t i) { return model.normals[static_cast<std::size_t>(i)]; };
-        expectedNormals.push_back({normal(f[0]), normal(f[1]), normal(f[2])});
+        expectedNormals.push_back({normal(n[0]), normal(n[1]), normal(n[2])});
       }
       std::vector<const OBJPolygonMesh*> made;
       for (std::size_t m = 0; m < c.faces.size(); ++m) {
@@ -529,6 +536,50 @@ TEST_F(OBJMeshAssembly, MeshesSeeTheirOwnCoordinatesWhetherTheModelsAreTakenOrCo
       }
       EXPECT_TRUE(model.positions.empty());
       EXPECT_TRUE(model.groups.empty());
+    }
+  }
+}
+
+// A mesh of more than a million elements of its own, each used once but out
+// of order, after a small one: every kind is put in order where it is, its
+// slice checked first, on one thread and on three.
+TEST_F(OBJMeshAssembly, LargeSliceOfItsOwnElementsComesOutInTheMeshsOrder) {
+  constexpr int kSmall = 5;
+  constexpr int kLarge = (1 << 20) + 2;  // a multiple of three, prime to the step
+  constexpr int kStep = 7919;
+  const auto used = [](int i) { return kSmall + static_cast<int>(static_cast<std::int64_t>(i) * kStep % kLarge); };
+  for (const std::uint32_t budget : {1u, 3u}) {
+    SCOPED_TRACE("budget " + std::to_string(budget));
+    Reset();
+    AddElements(model, kSmall + kLarge, kSmall + kLarge, kSmall + kLarge);
+    AddFace(model, {Corner(4, 4, 4), Corner(0, 0, 0), Corner(2, 2, 2)});
+    AddFace(model, {Corner(1, 1, 1), Corner(3, 3, 3), Corner(0, 0, 0)});
+    std::vector<std::int32_t> large;
+    for (int i = 0; i < kLarge; i += 3) {
+      large.push_back(static_cast<std::int32_t>(model.faces.size()));
+      AddFace(model, {Corner(used(i), used(i), used(i)), Corner(used(i + 1), used(i + 1), used(i + 1)),
+                      Corner(used(i + 2), used(i + 2), used(i + 2))});
+    }
+    WorkThreads threads(budget);
+    const std::vector<const OBJPolygonMesh*> made = BatchMeshes({{{0, 1}}, {large}}, &threads);
+    CompleteMeshes(&threads);
+    ASSERT_EQ(made.size(), 2u);
+    const std::vector<int> smallUsed = {4, 0, 2, 1, 3};
+    ASSERT_EQ(made[0]->VertexCount(), static_cast<std::uint32_t>(kSmall));
+    for (std::uint32_t i = 0; i < made[0]->VertexCount(); ++i) {
+      ASSERT_EQ(made[0]->VertexAt(i), ModelPosition(static_cast<std::size_t>(smallUsed[i]))) << i;
+    }
+    const OBJPolygonMesh& mesh = *made[1];
+    ASSERT_EQ(mesh.VertexCount(), static_cast<std::uint32_t>(kLarge));
+    ASSERT_EQ(mesh.NormalCount(), static_cast<std::uint32_t>(kLarge));
+    ASSERT_EQ(TextureVertexCount(mesh), static_cast<std::uint32_t>(kLarge));
+    const TextureVertexSet2D& textures = *mesh.TextureVertexSetAt(0);
+    for (int i = 0; i < kLarge; ++i) {
+      const auto at = static_cast<std::uint32_t>(i);
+      const auto element = static_cast<std::size_t>(used(i));
+      ASSERT_EQ(mesh.VertexAt(at), ModelPosition(element)) << i;
+      ASSERT_EQ(mesh.NormalAt(at).Z(), static_cast<double>(element)) << i;
+      ASSERT_EQ(textures.VertexAt(at), ModelTextureVertex(element)) << i;
     }
   }
 }
