@@ -55,8 +55,9 @@ iovec WholePages(const PageRange& range) noexcept {
   return {reinterpret_cast<void*>(begin), end - begin};
 }
 
-// The kernel's name for the calling process, where headers lack it; systems
-// that know neither it nor advice through process_madvise refuse the call.
+// The kernel's name for the calling thread, whose memory is the process's,
+// where headers lack it. Systems that know neither it nor this advice
+// through process_madvise refuse the call, once and for all.
 constexpr int kPidfdSelf = -10000;
 std::atomic<bool> rangesRefused{false};
 
