@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,6 +54,31 @@ constexpr std::string_view kModel =
 
 constexpr std::string_view kLibrary = "newmtl red\nKd 1 0 0\nnewmtl blue\nKd 0 0 1\n";
 
+// Reads path in chunks of every size from 1 to lastChunkBytes, stepping by
+// chunkStep, on each thread count, and checks each read's model against
+// expected and its material table with checkMaterials.
+void ExpectChunkedReadsMatch(const UTF16String& path, OBJReadScope scope, const OBJModelData& expected,
+                             std::initializer_list<unsigned> threadCounts, std::uint64_t lastChunkBytes,
+                             std::uint64_t chunkStep,
+                             const std::function<void(const MTLMaterialTable&)>& checkMaterials) {
+  for (const unsigned threadCount : threadCounts) {
+    WorkThreads threads(threadCount);
+    for (std::uint64_t chunkBytes = 1; chunkBytes <= lastChunkBytes; chunkBytes += chunkStep) {
+      SCOPED_TRACE("scope " + std::to_string(static_cast<int>(scope)) + ", " + std::to_string(threadCount) +
+                   " threads, chunks of " + std::to_string(chunkBytes));
+      OBJLibraryTable chunkedLibraries;
+      OBJFileReader chunked(scope, &chunkedLibraries);
+      chunked.SetThreads(&threads);
+      chunked.SetChunkBytes(chunkBytes);
+      ASSERT_TRUE(chunked.Read(path));
+      ASSERT_EQ("", TestSupport::FirstModelDifference(expected, *chunked.ModelData()));
+      const MTLMaterialTable* chunkedMaterials = chunkedLibraries.MaterialsOf(chunked);
+      ASSERT_NE(nullptr, chunkedMaterials);
+      checkMaterials(*chunkedMaterials);
+    }
+  }
+}
+
 // A border at every byte: each chunk size from one byte to the whole file,
 // with one thread and with several, gives the model of the one-thread read.
 TEST(ChunkedRead, BordersAtEveryByteGiveTheOneThreadModel) {
@@ -65,22 +93,8 @@ TEST(ChunkedRead, BordersAtEveryByteGiveTheOneThreadModel) {
     ASSERT_EQ(7u, expected.faces.size());
     const MTLMaterialTable* materials = wholeLibraries.MaterialsOf(whole);
     ASSERT_NE(nullptr, materials);
-    for (const unsigned threadCount : {1u, 3u}) {
-      WorkThreads threads(threadCount);
-      for (std::uint64_t chunkBytes = 1; chunkBytes <= kModel.size(); ++chunkBytes) {
-        SCOPED_TRACE("scope " + std::to_string(static_cast<int>(scope)) + ", " + std::to_string(threadCount) +
-                     " threads, chunks of " + std::to_string(chunkBytes));
-        OBJLibraryTable chunkedLibraries;
-        OBJFileReader chunked(scope, &chunkedLibraries);
-        chunked.SetThreads(&threads);
-        chunked.SetChunkBytes(chunkBytes);
-        ASSERT_TRUE(chunked.Read(path));
-        ASSERT_EQ("", TestSupport::FirstModelDifference(expected, *chunked.ModelData()));
-        const MTLMaterialTable* chunkedMaterials = chunkedLibraries.MaterialsOf(chunked);
-        ASSERT_NE(nullptr, chunkedMaterials);
-        EXPECT_EQ(materials->size(), chunkedMaterials->size());
-      }
-    }
+    ExpectChunkedReadsMatch(path, scope, expected, {1u, 3u}, kModel.size(), 1,
+                            [&](const MTLMaterialTable& table) { EXPECT_EQ(materials->size(), table.size()); });
   }
 }
 
@@ -158,21 +172,8 @@ TEST(ChunkedRead, MaterialsAndLibrariesAcrossBordersGiveTheOneThreadTables) {
     EXPECT_EQ("red", *expected.faceMaterials.Find(0));    // by its first word
     EXPECT_EQ("green", *expected.faceMaterials.Find(2));  // kept, though no library has it
     EXPECT_EQ("late", *expected.faceMaterials.Find(5));
-    for (const unsigned threadCount : {1u, 3u, 8u}) {
-      WorkThreads threads(threadCount);
-      for (std::uint64_t chunkBytes = 1; chunkBytes <= kMaterials.size(); chunkBytes += 3) {
-        SCOPED_TRACE("scope " + std::to_string(static_cast<int>(scope)) + ", " + std::to_string(threadCount) +
-                     " threads, chunks of " + std::to_string(chunkBytes));
-        OBJLibraryTable chunkedLibraries;
-        OBJFileReader chunked(scope, &chunkedLibraries);
-        chunked.SetThreads(&threads);
-        chunked.SetChunkBytes(chunkBytes);
-        ASSERT_TRUE(chunked.Read(path));
-        ASSERT_EQ("", TestSupport::FirstModelDifference(expected, *chunked.ModelData()));
-        ASSERT_NE(nullptr, chunkedLibraries.MaterialsOf(chunked));
-        EXPECT_EQ(expectedTable, diffuse(*chunkedLibraries.MaterialsOf(chunked)));
-      }
-    }
+    ExpectChunkedReadsMatch(path, scope, expected, {1u, 3u, 8u}, kMaterials.size(), 3,
+                            [&](const MTLMaterialTable& table) { EXPECT_EQ(expectedTable, diffuse(table)); });
   }
 }
 
