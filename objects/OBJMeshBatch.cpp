@@ -53,13 +53,8 @@ void OBJMeshBatch::GiveBackListPages(std::size_t meshFirst, std::size_t meshEnd,
   if (meshFirst >= meshEnd || meshEnd > meshes.size()) return;
   ForEachStretch(lists, meshFirst == 0 ? 0 : meshes[meshFirst - 1].listsEnd, meshes[meshEnd - 1].listsEnd,
                  [&](const std::int32_t* first, const std::int32_t* end) {
-                   void* const data = const_cast<std::int32_t*>(first);
-                   const auto bytes = static_cast<std::size_t>(end - first) * sizeof(std::int32_t);
-                   if (giveBack != nullptr) {
-                     giveBack->Add(data, bytes);
-                   } else {
-                     ReleasePages(data, bytes);
-                   }
+                   ReleasePages(const_cast<std::int32_t*>(first),
+                                static_cast<std::size_t>(end - first) * sizeof(std::int32_t), giveBack);
                  });
 }
 

@@ -109,6 +109,14 @@ void ReleasePageRanges(std::span<const PageRange> ranges) noexcept {
   if (count != 0) AdviseAll(pages, count);
 }
 
+void ReleasePages(void* data, std::size_t bytes, PageGiveBack* with) noexcept {
+  if (with != nullptr) {
+    with->Add(data, bytes);
+  } else {
+    ReleasePages(data, bytes);
+  }
+}
+
 void PageGiveBack::Add(void* data, std::size_t size, Done done, void* context, std::uint64_t argument) noexcept {
   Gathered taken;
   {

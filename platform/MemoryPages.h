@@ -76,6 +76,8 @@ class PageGiveBack {
   std::size_t bytes = 0;
   std::size_t least;
 };
+// ReleasePages, or with a gatherer, along with what other threads give back.
+void ReleasePages(void* data, std::size_t bytes, PageGiveBack* with) noexcept;
 
 // Faults the pages of [data, data + bytes) in, writable, leaving what they
 // hold as it is: several threads can fault the parts of one fresh block at

@@ -88,23 +88,11 @@ void OBJFaceList::ReleaseFaces(std::size_t first, std::size_t end, PageTaker tak
   ReleaseCorners(first, end, taker);
 }
 
-namespace {
-
-void GiveBack(PageGiveBack* giveBack, void* data, std::size_t bytes) noexcept {
-  if (giveBack != nullptr) {
-    giveBack->Add(data, bytes);
-  } else {
-    ReleasePages(data, bytes);
-  }
-}
-
-}  // namespace
-
 void OBJFaceList::ReleaseEnds(std::size_t first, std::size_t end, PageGiveBack* giveBack) noexcept {
   // Only faces [first, end) read those between offsets[first] and
   // offsets[end].
   if (end > size() || first + 1 >= end) return;
-  GiveBack(giveBack, offsets.data() + first + 1, (end - first - 1) * sizeof(std::uint32_t));
+  ReleasePages(offsets.data() + first + 1, (end - first - 1) * sizeof(std::uint32_t), giveBack);
 }
 
 void OBJFaceList::ReleaseCorners(std::size_t first, std::size_t end, PageTaker taker, PageGiveBack* giveBack) noexcept {
@@ -112,7 +100,7 @@ void OBJFaceList::ReleaseCorners(std::size_t first, std::size_t end, PageTaker t
   const std::size_t firstByte = std::size_t{offsets[first]} * sizeof(OBJFaceVertex);
   const std::size_t endByte = std::size_t{offsets[end]} * sizeof(OBJFaceVertex);
   if (pages == nullptr) {
-    GiveBack(giveBack, reinterpret_cast<unsigned char*>(cornerData) + firstByte, endByte - firstByte);
+    ReleasePages(reinterpret_cast<unsigned char*>(cornerData) + firstByte, endByte - firstByte, giveBack);
     return;
   }
   ReleasePageRun(firstByte, endByte, taker, giveBack);
